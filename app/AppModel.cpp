@@ -1,0 +1,679 @@
+#include "AppModel.h"
+#include "Prompts.h"
+#include "FileMovePair.h"
+#include "encoding/WavDecode.h"
+
+namespace
+{
+    const char* const keyPreamp = "preamp";
+    const char* const keyRootDir = "rootdir";
+    const char* const keyOutputFormat = "outputformat";
+    const char* const keyLame = "lame";
+    const char* const keyLang = "lang";
+    const char* const keyThreshold = "threshold";
+    const char* const keySilenceLength = "silencelength";
+    const char* const keyMinSilence = "minsilence";
+    const char* const keyLameVbr = "lame_vbr";
+    const char* const keyLameQuality = "lame_quality";
+    const char* const keyKeepWaves = "keep_waves";
+    const char* const keyAddTrackNumbers = "add_track_num";
+    const char* const keyDeviceSettings = "devicesettings";
+}
+
+//==============================================================================
+juce::File AppModel::getSettingsFile()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Norvale")
+        .getChildFile ("Sulcora.settings");
+}
+
+juce::File AppModel::getDocumentsFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+}
+
+juce::File AppModel::getProgramFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+}
+
+AppModel::AppModel()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Sulcora";
+    options.filenameSuffix = "settings";
+    options.folderName = "Norvale";
+    options.millisecondsBeforeSaving = 500;
+    options.ignoreCaseOfKeyNames = true;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    settings = std::make_unique<juce::PropertiesFile> (getSettingsFile(), options);
+
+    preamp = settings->getBoolValue (keyPreamp, false);
+    rootDir = settings->getValue (keyRootDir, getDocumentsFolder().getFullPathName());
+    destDir = rootDir;
+    outputFormat = settings->getIntValue (keyOutputFormat, OutputFormat::wav);
+
+    if (settings->containsKey (keyLame))
+        lameFile = juce::File::createFileWithoutCheckingPath (settings->getValue (keyLame));
+    else
+        lameFile = getProgramFolder().getChildFile ("lame_enc.so");
+
+    // The language code comes from the settings file: it may only name a file in the program folder.
+    auto languageFile = getProgramFolder().getChildFile (
+        juce::File::createLegalFileName ("lang-" + settings->getValue (keyLang, "en") + ".txt"));
+    language = std::make_unique<juce::LocalisedStrings> (languageFile, false);
+
+    threshold = settings->getIntValue (keyThreshold, -55);
+    silenceLength = settings->getIntValue (keySilenceLength, 15);
+    minSilence = settings->getIntValue (keyMinSilence, 2);
+
+    restoreDeviceState();
+
+    lameVbr = settings->getBoolValue (keyLameVbr, true);
+    lameQuality = settings->getIntValue (keyLameQuality, 2);
+    keepWaves = settings->getBoolValue (keyKeepWaves, false);
+    addTrackNumbers = settings->getBoolValue (keyAddTrackNumbers, true);
+    tracksAdded = 0;
+}
+
+AppModel::~AppModel()
+{
+    tracks.clear();
+    deviceManager.removeAllChangeListeners();
+    setInstalledCallback (nullptr);
+    deviceManager.closeAudioDevice();
+    settings->saveIfNeeded();
+}
+
+//==============================================================================
+void AppModel::setInstalledCallback (juce::AudioIODeviceCallback* callback)
+{
+    if (callback == installedCallback)
+        return;
+
+    if (installedCallback != nullptr)
+        deviceManager.removeAudioCallback (installedCallback);
+
+    installedCallback = callback;
+
+    if (callback != nullptr)
+        deviceManager.addAudioCallback (callback);
+}
+
+void AppModel::restoreDeviceState()
+{
+    std::unique_ptr<juce::XmlElement> state;
+
+    if (settings->containsKey (keyDeviceSettings))
+        state = settings->getXmlValue (keyDeviceSettings);
+
+    deviceManager.initialise (2, 2, state.get(), true, {}, nullptr);
+}
+
+void AppModel::saveDeviceState()
+{
+    if (auto state = deviceManager.createStateXml())
+        settings->setValue (keyDeviceSettings, state.get());
+}
+
+void AppModel::clearDeviceState()
+{
+    if (settings->containsKey (keyDeviceSettings))
+        settings->removeValue (keyDeviceSettings);
+}
+
+//==============================================================================
+void AppModel::setRootDir (const juce::String& d)
+{
+    rootDir = d;
+    settings->setValue (keyRootDir, d);
+}
+
+void AppModel::setPreamp (bool b)
+{
+    preamp = b;
+    settings->setValue (keyPreamp, b);
+}
+
+void AppModel::setThreshold (int t)
+{
+    threshold = t;
+    settings->setValue (keyThreshold, t);
+}
+
+void AppModel::setSilenceLength (int s)
+{
+    silenceLength = s;
+    settings->setValue (keySilenceLength, s);
+}
+
+void AppModel::setMinSilence (int s)
+{
+    minSilence = s;
+    settings->setValue (keyMinSilence, s);
+}
+
+void AppModel::setOutputFormat (int f)
+{
+    outputFormat = f;
+    settings->setValue (keyOutputFormat, f);
+}
+
+bool AppModel::isItunesFormat() const
+{
+    return outputFormat == OutputFormat::itunesAac || outputFormat == OutputFormat::itunesLossless
+           || outputFormat == OutputFormat::itunesMp3;
+}
+
+void AppModel::setLameFile (const juce::File& f)
+{
+    lameFile = f;
+
+    if (f.existsAsFile())
+        settings->setValue (keyLame, f.getFullPathName());
+}
+
+void AppModel::setLameVbr (bool b)
+{
+    lameVbr = b;
+    settings->setValue (keyLameVbr, b);
+}
+
+void AppModel::setLameQuality (int q)
+{
+    lameQuality = q;
+    settings->setValue (keyLameQuality, q);
+}
+
+void AppModel::setKeepWaves (bool b)
+{
+    keepWaves = b;
+    settings->setValue (keyKeepWaves, b);
+}
+
+void AppModel::setAddTrackNumbers (bool b)
+{
+    addTrackNumbers = b;
+    settings->setValue (keyAddTrackNumbers, b);
+}
+
+juce::String AppModel::translate (const juce::String& text) const
+{
+    return language != nullptr ? language->translate (text) : text;
+}
+
+//==============================================================================
+void AppModel::setLevels (float left, float right)
+{
+    levels[0] = left;
+    levels[1] = right;
+}
+
+const float* AppModel::getSmoothedLevels()
+{
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const float current = levels[channel];
+        float& held = smoothedLevels[channel];
+        held = current > held ? current : current + (held - current) / 1.23f;
+    }
+
+    return smoothedLevels;
+}
+
+void AppModel::reservePreviewSamples (int count)
+{
+    const juce::ScopedWriteLock sl (previewLock);
+    previewSamples.ensureStorageAllocated (count);
+    previewCapacity = juce::jmax (previewCapacity, count);
+}
+
+void AppModel::addPreviewSamples (const float* samples, int count)
+{
+    if (count < 1)
+        return;
+
+    const juce::ScopedWriteLock sl (previewLock);
+
+    // With storage reserved for the audio thread, samples beyond it are dropped rather than allocated for.
+    if (previewCapacity > 0)
+        count = juce::jmin (count, previewCapacity - previewSamples.size());
+
+    if (count > 0)
+        previewSamples.addArray (samples, count);
+}
+
+juce::Array<float> AppModel::takePreviewSamples()
+{
+    juce::Array<float> copy;
+    const juce::ScopedWriteLock sl (previewLock);
+    copy.addArray (previewSamples);
+
+    if (previewCapacity > 0)
+        previewSamples.clearQuick();
+    else
+        previewSamples.clear();
+
+    return copy;
+}
+
+void AppModel::beginCalibration()
+{
+    calibrationRequested = false;
+    calibrating = true;
+}
+
+//==============================================================================
+juce::String AppModel::getTrackPath (int i) const
+{
+    return juce::isPositiveAndBelow (i, getNumTracks()) ? tracks[(size_t) i].path : juce::String();
+}
+
+juce::String AppModel::getTrackName (int i) const
+{
+    return juce::isPositiveAndBelow (i, getNumTracks())
+               ? juce::File::createFileWithoutCheckingPath (tracks[(size_t) i].path).getFileNameWithoutExtension()
+               : juce::String();
+}
+
+int AppModel::getTrackFormat (int i) const
+{
+    return juce::isPositiveAndBelow (i, getNumTracks()) ? tracks[(size_t) i].format : -1;
+}
+
+bool AppModel::isTrackCreatedByProgram (int i) const
+{
+    return juce::isPositiveAndBelow (i, getNumTracks()) && tracks[(size_t) i].createdByProgram;
+}
+
+int AppModel::indexOfTrack (const juce::String& path) const
+{
+    for (size_t i = 0; i < tracks.size(); ++i)
+        if (tracks[i].path == path)
+            return (int) i;
+
+    return -1;
+}
+
+bool AppModel::addTrack (const juce::String& path, int format, bool createdByProgram)
+{
+    if (containsTrack (path))
+        return false;
+
+    tracks.push_back ({ path, format, createdByProgram });
+    ++tracksAdded;
+    return true;
+}
+
+bool AppModel::insertTrack (int index, const juce::String& path, int format, bool createdByProgram)
+{
+    if (containsTrack (path))
+        return false;
+
+    index = juce::jlimit (0, getNumTracks(), index);
+    tracks.insert (tracks.begin() + index, TrackEntry { path, format, createdByProgram });
+    return true;
+}
+
+int AppModel::setTrack (int i, int format, const juce::String& path)
+{
+    if (! juce::isPositiveAndBelow (i, getNumTracks()))
+        return -1;
+
+    if (path.isNotEmpty())
+        tracks[(size_t) i].path = path;
+
+    tracks[(size_t) i].format = format;
+    return format;
+}
+
+void AppModel::setTrackPath (int i, const juce::String& path)
+{
+    if (juce::isPositiveAndBelow (i, getNumTracks()))
+        tracks[(size_t) i].path = path;
+}
+
+void AppModel::setTrackCreatedByProgram (int i, bool created)
+{
+    if (juce::isPositiveAndBelow (i, getNumTracks()))
+        tracks[(size_t) i].createdByProgram = created;
+}
+
+void AppModel::removeTrack (const juce::String& path)
+{
+    removeTrackAt (indexOfTrack (path));
+}
+
+void AppModel::removeTrackAt (int i)
+{
+    if (juce::isPositiveAndBelow (i, getNumTracks()))
+        tracks.erase (tracks.begin() + i);
+}
+
+//==============================================================================
+void AppModel::showSuccess (const juce::String& text) const
+{
+    Prompts::get().showMessage (Prompts::Icon::info, translate ("Success"), translate (text), translate ("ok"));
+}
+
+void AppModel::deleteTrackFile (int i)
+{
+    const auto file = juce::File::createFileWithoutCheckingPath (getTrackPath (i));
+
+    if (! file.existsAsFile())
+    {
+        showErrorMessage (translate ("An error occured when trying to delete the track - file not found"));
+        removeTrackAt (i);
+    }
+    else if (file.deleteFile())
+    {
+        removeTrackAt (i);
+        showSuccess ("File has been deleted sucessfully");
+    }
+    else
+    {
+        showErrorMessage (translate ("An error occured when trying to delete the track"));
+    }
+}
+
+void AppModel::removeTracks (const juce::SparseSet<int>& rows, bool deleteFiles)
+{
+    juce::Array<int> selected;
+
+    for (int k = 0; k < rows.size(); ++k)
+        if (juce::isPositiveAndBelow (rows[k], getNumTracks()))
+            selected.add (rows[k]);
+
+    int failures = 0;
+
+    // Rows come in ascending order; each removal moves the later rows up by one.
+    for (int k = 0; k < selected.size(); ++k)
+    {
+        const int row = selected[k] - k;
+
+        if (deleteFiles)
+        {
+            const auto file = juce::File::createFileWithoutCheckingPath (getTrackPath (row));
+
+            if (file.exists() && ! file.deleteFile())
+                ++failures;
+        }
+
+        removeTrackAt (row);
+    }
+
+    if (! deleteFiles)
+        return;
+
+    if (failures == 0)
+        showSuccess ("Files have been deleted sucessfully");
+    else
+        showErrorMessage (
+            translate ("Errors occured when trying to delete the tracks - Not all track may have been deleted"));
+}
+
+void AppModel::deleteAllTrackFiles (bool showSummary)
+{
+    if (projectType == ProjectType::encodeFiles)
+        return;
+
+    int failures = 0;
+
+    // Only files this program wrote are deleted; files the user brought just leave the list.
+    for (int i = getNumTracks(); --i >= 0;)
+    {
+        if (! tracks[(size_t) i].createdByProgram)
+            continue;
+
+        const auto file = juce::File::createFileWithoutCheckingPath (tracks[(size_t) i].path);
+
+        if (! file.existsAsFile() || ! file.deleteFile())
+            ++failures;
+    }
+
+    tracks.clear();
+
+    if (failures > 0)
+        showErrorMessage (juce::String (failures) + translate ("error(s) occured when trying to delete the track(s)"));
+    else if (showSummary)
+        showSuccess ("All Files have been deleted sucessfully");
+}
+
+void AppModel::resetProject()
+{
+    destDir = rootDir;
+    tracks.clear();
+    recordStateValue = RecordState::noCapture;
+    tracksAdded = 0;
+    destDirLocked = true;
+}
+
+//==============================================================================
+int AppModel::formatFromExtension (const juce::String& path)
+{
+    struct Ending
+    {
+        const char* suffix;
+        int code;
+    };
+
+    static const Ending endings[] = { { ".wav", OutputFormat::wav },         { ".m4a", OutputFormat::itunesAac },
+                                      { ".al", OutputFormat::itunesLossless }, { ".aiff", OutputFormat::aiff },
+                                      { ".aif", OutputFormat::aiff },         { ".ogg", OutputFormat::oggVorbis },
+                                      { ".flac", OutputFormat::flac },        { ".mp3", OutputFormat::itunesMp3 } };
+
+    for (const auto& ending : endings)
+        if (path.endsWithIgnoreCase (ending.suffix))
+            return ending.code;
+
+    return OutputFormat::wav;
+}
+
+void AppModel::importAudioFile (const juce::String& path)
+{
+    if (path.endsWithIgnoreCase (".wav") || path.endsWithIgnoreCase (".ogg") || path.endsWithIgnoreCase (".flac")
+        || path.endsWithIgnoreCase (".aif") || path.endsWithIgnoreCase (".aiff"))
+    {
+        removeTrack (path);
+        addTrack (path, formatFromExtension (path));
+        return;
+    }
+
+    if (! (path.endsWithIgnoreCase (".mp3") || path.endsWithIgnoreCase (".m4a")))
+        return;
+
+    const int previousFormat = outputFormat;
+    setOutputFormat (OutputFormat::wav);
+
+    const auto proposed = juce::File::createFileWithoutCheckingPath (path).withFileExtension (".wav");
+    FileMovePair pair (proposed);
+    const auto wavPath = pair.chooseOtherTarget();
+
+    if (wavPath.isNotEmpty())
+    {
+        decodingToWav = true;
+        const auto previousDestination = encodeDestination;
+        encodeDestination = "";
+
+        if (decodeToWav (*this, path, wavPath))
+        {
+            removeTrack (wavPath);
+            addTrack (wavPath, OutputFormat::wav, true);
+        }
+
+        encodeDestination = previousDestination;
+        decodingToWav = false;
+    }
+
+    setOutputFormat (previousFormat);
+}
+
+//==============================================================================
+juce::File AppModel::getSavedTrackListFile()
+{
+    return getDocumentsFolder().getChildFile ("Norvale").getChildFile ("Sulcora").getChildFile ("tracklist.sqx");
+}
+
+bool AppModel::savedTrackListExists() const
+{
+    return getSavedTrackListFile().existsAsFile();
+}
+
+bool AppModel::deleteSavedTrackList()
+{
+    const auto file = getSavedTrackListFile();
+    return file.existsAsFile() && file.deleteFile();
+}
+
+namespace
+{
+    /** The saved list's folder must be a folder; something else standing at its path is reported, never deleted. */
+    bool makeSavedListFolder (const juce::File& folder)
+    {
+        if (folder.exists() && ! folder.isDirectory())
+            return false;
+
+        return folder.isDirectory() || folder.createDirectory().wasOk();
+    }
+
+    /** One byte per character; a path holding a character above 255 is written in UTF-8. */
+    void writeListLine (juce::OutputStream& out, const juce::String& path)
+    {
+        bool wide = false;
+
+        for (auto p = path.getCharPointer(); ! p.isEmpty(); ++p)
+            wide = wide || *p > 255;
+
+        if (wide)
+            out.write (path.toRawUTF8(), path.getNumBytesAsUTF8());
+        else
+            for (auto p = path.getCharPointer(); ! p.isEmpty(); ++p)
+                out.writeByte ((char) (uint8_t) *p);
+
+        out.write ("\r\n", 2);
+    }
+
+    /** The reverse of writeListLine: a line is UTF-8 when it decodes as such to a character above 255. */
+    juce::String readListLine (const juce::MemoryBlock& bytes)
+    {
+        const auto* data = static_cast<const char*> (bytes.getData());
+        const auto size = (int) bytes.getSize();
+
+        if (juce::CharPointer_UTF8::isValidString (data, size))
+        {
+            const auto asUtf8 = juce::String::fromUTF8 (data, size);
+
+            for (auto p = asUtf8.getCharPointer(); ! p.isEmpty(); ++p)
+                if (*p > 255)
+                    return asUtf8;
+        }
+
+        juce::String latin1;
+        latin1.preallocateBytes ((size_t) size * 2);
+
+        for (int i = 0; i < size; ++i)
+            latin1 += juce::String::charToString ((juce::juce_wchar) (uint8_t) data[i]);
+
+        return latin1;
+    }
+}
+
+bool AppModel::saveTrackList()
+{
+    const auto file = getSavedTrackListFile();
+    const auto folder = file.getParentDirectory();
+
+    if (! makeSavedListFolder (folder))
+    {
+        showErrorMessage (translate ("Failed to save the track list : ") + folder.getFullPathName());
+        return false;
+    }
+
+    // Written beside the old list and then moved over it, so a failed save keeps the old one.
+    juce::TemporaryFile temp (file);
+    bool written = false;
+
+    if (auto out = temp.getFile().createOutputStream (32768))
+    {
+        for (const auto& track : tracks)
+            writeListLine (*out, track.path);
+
+        out->flush();
+        written = out->getStatus().wasOk();
+    }
+
+    if (! written || ! temp.overwriteTargetFileWithTemporary())
+    {
+        showErrorMessage (translate ("Failed to save the track list : ") + file.getFullPathName());
+        return false;
+    }
+
+    return true;
+}
+
+bool AppModel::loadSavedTrackList()
+{
+    const auto file = getSavedTrackListFile();
+
+    if (! makeSavedListFolder (file.getParentDirectory()) || ! file.existsAsFile())
+        return false;
+
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+        return false;
+
+    bool allFound = true;
+    juce::String missing;
+
+    while (! in.isExhausted())
+    {
+        juce::MemoryBlock line;
+
+        while (! in.isExhausted())
+        {
+            const char c = in.readByte();
+
+            if (c == '\n')
+                break;
+
+            if (c == '\r')
+            {
+                if (! in.isExhausted())
+                {
+                    const auto pos = in.getPosition();
+
+                    if (in.readByte() != '\n')
+                        in.setPosition (pos);
+                }
+                break;
+            }
+
+            line.append (&c, 1);
+        }
+
+        if (line.isEmpty())
+            break;
+
+        const auto path = readListLine (line);
+
+        if (juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile())
+        {
+            addTrack (path, formatFromExtension (path));
+        }
+        else
+        {
+            allFound = false;
+            missing << "\n" << path;
+        }
+    }
+
+    if (allFound)
+        return file.deleteFile();
+
+    if (missing.isNotEmpty())
+        showErrorMessage (translate ("Failed to load track(s) : ") + missing);
+
+    return false;
+}

@@ -1,0 +1,251 @@
+#pragma once
+
+#include <JuceHeader.h>
+#include <atomic>
+#include <vector>
+
+class AudioReader;
+
+/** Output-format codes of tracks and of the chosen output. */
+namespace OutputFormat
+{
+    enum
+    {
+        wav = 1,
+        itunesAac = 2,
+        itunesLossless = 3,
+        aiff = 4,
+        oggVorbis = 5,
+        flac = 6,
+        itunesMp3 = 7,
+        lameMp3 = 8
+    };
+}
+
+/** 0 records records, 1 converts existing files. */
+namespace ProjectType
+{
+    enum
+    {
+        ripVinyls = 0,
+        encodeFiles = 1
+    };
+}
+
+/** Where a recording run stands. */
+namespace RecordState
+{
+    enum
+    {
+        noCapture = -1,
+        trackStarted = 0,
+        awaitingFirstTrack = 1
+    };
+}
+
+/** One element of the track list. */
+struct TrackEntry
+{
+    juce::String path;
+    int format = OutputFormat::wav;
+    /** True when this program wrote the file (capture, split, merge, speed correction, decode); only such files
+        are deleted by the bulk clean-ups. */
+    bool createdByProgram = false;
+};
+
+//==============================================================================
+/** The one project model: settings, audio device, track list, album data, capture parameters and the state the
+    user interface shares with the audio thread. */
+class AppModel
+{
+public:
+    AppModel();
+    ~AppModel();
+
+    //==============================================================================
+    juce::AudioDeviceManager& getDeviceManager() { return deviceManager; }
+
+    /** Makes the given callback the one installed device callback (removes the previous one). nullptr removes it. */
+    void setInstalledCallback (juce::AudioIODeviceCallback* callback);
+    juce::AudioIODeviceCallback* getInstalledCallback() const { return installedCallback; }
+
+    void restoreDeviceState();
+    void saveDeviceState();
+    void clearDeviceState();
+
+    juce::PropertiesFile& getSettings() { return *settings; }
+
+    /** The settings file location: ~/.config/Norvale/Sulcora.settings. */
+    static juce::File getSettingsFile();
+    /** The documents folder (created when missing). */
+    static juce::File getDocumentsFolder();
+    /** The folder of the running program file. */
+    static juce::File getProgramFolder();
+
+    //==============================================================================
+    juce::String getDestDir() const { return destDir; }
+    void setDestDir (const juce::String& d) { destDir = d; }
+    juce::String getRootDir() const { return rootDir; }
+    void setRootDir (const juce::String& d);
+
+    bool getPreamp() const { return preamp; }
+    void setPreamp (bool b);
+    int getThreshold() const { return threshold; }
+    void setThreshold (int t);
+    int getSilenceLength() const { return silenceLength; }
+    void setSilenceLength (int s);
+    int getMinSilence() const { return minSilence; }
+    void setMinSilence (int s);
+
+    bool isCapturing() const { return capturing; }
+    void setCapturing (bool b) { capturing = b; }
+    bool isDestDirLocked() const { return destDirLocked; }
+    void lockDestDir() { destDirLocked = true; }
+
+    int getOutputFormat() const { return outputFormat; }
+    void setOutputFormat (int f);
+    bool isItunesFormat() const;
+
+    int getProjectType() const { return projectType; }
+    int setProjectType (int t) { return projectType = t; }
+
+    std::atomic<int>& recordState() { return recordStateValue; }
+
+    AudioReader* getPreviewPlayer() const { return previewPlayer; }
+    void setPreviewPlayer (AudioReader* p) { previewPlayer = p; }
+
+    juce::String getAlbum() const { return album; }
+    juce::String getArtist() const { return artist; }
+    juce::String getYear() const { return year; }
+    juce::String getGenre() const { return genre; }
+    void setAlbum (const juce::String& s) { album = s; }
+    void setArtist (const juce::String& s) { artist = s; }
+    void setYear (const juce::String& s) { year = s; }
+    void setGenre (const juce::String& s) { genre = s; }
+    juce::File getFrontCover() const { return frontCover; }
+    void setFrontCover (const juce::File& f) { frontCover = f; }
+    juce::File getBackCover() const { return backCover; }
+    void setBackCover (const juce::File& f) { backCover = f; }
+
+    juce::File getLameFile() const { return lameFile; }
+    void setLameFile (const juce::File& f);
+    bool getLameVbr() const { return lameVbr; }
+    void setLameVbr (bool b);
+    int getLameQuality() const { return lameQuality; }
+    void setLameQuality (int q);
+
+    bool isRumbleFilterOn() const { return rumbleFilter; }
+    bool setRumbleFilter (bool b) { return rumbleFilter = b; }
+    bool isEchoOn() const { return echo; }
+    bool setEcho (bool b) { return echo = b; }
+
+    int getCurrentTrackNumber() const { return currentTrackNumber; }
+    void setCurrentTrackNumber (int n) { currentTrackNumber = n; }
+    juce::String getEncodeDestination() const { return encodeDestination; }
+    void setEncodeDestination (const juce::String& d) { encodeDestination = d; }
+    bool getKeepWaves() const { return keepWaves; }
+    void setKeepWaves (bool b);
+    bool getAddTrackNumbers() const { return addTrackNumbers; }
+    void setAddTrackNumbers (bool b);
+    bool isDecodingToWav() const { return decodingToWav; }
+    void setDecodingToWav (bool b) { decodingToWav = b; }
+    int getNumTracksAdded() const { return tracksAdded; }
+
+    /** The language table's translation of the text, or the text itself. */
+    juce::String translate (const juce::String& text) const;
+
+    //==============================================================================
+    void setLevels (float left, float right);
+    /** Rising levels show at once, falling ones decay by 1/1.23 of the difference per call. */
+    const float* getSmoothedLevels();
+
+    void addPreviewSamples (const float* samples, int count);
+    juce::Array<float> takePreviewSamples();
+    /** Reserves room so that the audio thread can append this many samples without allocating. */
+    void reservePreviewSamples (int count);
+
+    bool exchangeCalibrationRequest (bool value) { return calibrationRequested.exchange (value); }
+    void beginCalibration();
+    void endCalibration() { calibrating = false; }
+    bool isCalibrating() const { return calibrating; }
+    void requestNextTrack() { nextTrackRequested = true; }
+    bool takeNextTrackRequest() { return nextTrackRequested.exchange (false); }
+
+    //==============================================================================
+    int getNumTracks() const { return (int) tracks.size(); }
+    juce::String getTrackPath (int i) const;
+    juce::String getTrackName (int i) const;
+    int getTrackFormat (int i) const;
+    bool isTrackCreatedByProgram (int i) const;
+    int indexOfTrack (const juce::String& path) const;
+    bool containsTrack (const juce::String& path) const { return indexOfTrack (path) != -1; }
+    std::vector<juce::String> getTempFiles() const { return tempFiles; }
+
+    bool addTrack (const juce::String& path, int format, bool createdByProgram = false);
+    bool insertTrack (int index, const juce::String& path, int format, bool createdByProgram = false);
+    int setTrack (int i, int format, const juce::String& path);
+    void setTrackPath (int i, const juce::String& path);
+    void setTrackCreatedByProgram (int i, bool created);
+    void removeTrack (const juce::String& path);
+    void removeTrackAt (int i);
+    void clearTracks() { tracks.clear(); }
+    void removeTracksFromList (const juce::SparseSet<int>& rows) { removeTracks (rows, false); }
+    void addTempFile (const juce::String& path) { tempFiles.push_back (path); }
+
+    void deleteTrackFile (int i);
+    void removeTracks (const juce::SparseSet<int>& rows, bool deleteFiles);
+    void deleteAllTrackFiles (bool showSummary);
+    void resetProject();
+
+    //==============================================================================
+    void importAudioFile (const juce::String& path);
+    static int formatFromExtension (const juce::String& path);
+    /** Returns false (after an error box) when the list could not be written; the old list then stays. */
+    bool saveTrackList();
+    bool loadSavedTrackList();
+    bool savedTrackListExists() const;
+    bool deleteSavedTrackList();
+    static juce::File getSavedTrackListFile();
+
+private:
+    void showSuccess (const juce::String& text) const;
+
+    //==============================================================================
+    juce::AudioDeviceManager deviceManager;
+    juce::AudioIODeviceCallback* installedCallback = nullptr;
+    std::unique_ptr<juce::PropertiesFile> settings;
+    juce::String destDir, rootDir;
+    juce::Array<float> previewSamples;
+    int previewCapacity = 0;
+    std::vector<TrackEntry> tracks;
+    std::vector<juce::String> tempFiles;
+    std::atomic<bool> preamp { false };
+    std::atomic<int> threshold { -55 };
+    int silenceLength = 15, minSilence = 2;
+    std::atomic<bool> capturing { false };
+    bool destDirLocked = false;
+    int outputFormat = OutputFormat::wav;
+    std::atomic<float> levels[2] { { 0.0f }, { 0.0f } };
+    float smoothedLevels[2] { 0.0f, 0.0f };
+    int projectType = ProjectType::ripVinyls;
+    std::atomic<int> recordStateValue { RecordState::noCapture };
+    AudioReader* previewPlayer = nullptr;
+    juce::String album, artist, year, genre;
+    juce::File frontCover, backCover;
+    juce::ReadWriteLock previewLock;
+    juce::File lameFile;
+    bool lameVbr = true;
+    int lameQuality = 2;
+    std::atomic<bool> rumbleFilter { true };
+    int currentTrackNumber = 0;
+    std::unique_ptr<juce::LocalisedStrings> language;
+    std::atomic<bool> calibrationRequested { false }, calibrating { false };
+    juce::String encodeDestination;
+    bool keepWaves = false, addTrackNumbers = true;
+    std::atomic<int> tracksAdded { 0 };
+    std::atomic<bool> echo { false }, nextTrackRequested { false };
+    bool decodingToWav = false;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (AppModel)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AppModel)
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+/** A file to move and its proposed destination, with the "Save elsewhere" dialog that picks another one. */
+struct FileMovePair
+{
+    explicit FileMovePair (const juce::File& targetFile) : target (targetFile) {}
+    FileMovePair (const juce::File& sourceFile, const juce::File& targetFile) : source (sourceFile), target (targetFile)
+    {
+    }
+
+    /** Asks for another target; moves the source there when it exists. Returns the chosen path, or "" on cancel. */
+    juce::String chooseOtherTarget();
+
+    juce::File source, target;
+};
+
+/** A new zero-terminated array of the text's characters, each reduced to its low 8 bits. The caller deletes it
+    with delete[]. */
+char* toNewCharArray (const juce::String& text);

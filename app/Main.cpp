@@ -1,0 +1,3 @@
+#include "MyJUCEApplication.h"
+
+START_JUCE_APPLICATION (MyJUCEApplication)

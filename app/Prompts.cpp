@@ -1,0 +1,106 @@
+#include "Prompts.h"
+
+namespace
+{
+    std::atomic<Prompts*> installedHandler { nullptr };
+}
+
+Prompts& Prompts::get()
+{
+    if (auto* handler = installedHandler.load())
+        return *handler;
+
+    static JucePrompts production;
+    return production;
+}
+
+void Prompts::setHandler (Prompts* handler)
+{
+    installedHandler = handler;
+}
+
+//==============================================================================
+juce::MessageBoxIconType JucePrompts::toJuceIcon (Icon icon)
+{
+    switch (icon)
+    {
+        case Icon::info:     return juce::MessageBoxIconType::InfoIcon;
+        case Icon::warning:  return juce::MessageBoxIconType::WarningIcon;
+        case Icon::question: return juce::MessageBoxIconType::QuestionIcon;
+        case Icon::none:     break;
+    }
+    return juce::MessageBoxIconType::NoIcon;
+}
+
+void JucePrompts::showMessage (Icon icon, const juce::String& title, const juce::String& text,
+                               const juce::String& button)
+{
+    juce::AlertWindow::showMessageBox (toJuceIcon (icon), title, text, button);
+}
+
+bool JucePrompts::showOkCancel (Icon icon, const juce::String& title, const juce::String& text,
+                                const juce::String& button1, const juce::String& button2)
+{
+    return juce::AlertWindow::showOkCancelBox (toJuceIcon (icon), title, text, button1, button2);
+}
+
+int JucePrompts::showYesNoCancel (Icon icon, const juce::String& title, const juce::String& text,
+                                  const juce::String& button1, const juce::String& button2,
+                                  const juce::String& button3)
+{
+    return juce::AlertWindow::showYesNoCancelBox (toJuceIcon (icon), title, text, button1, button2, button3);
+}
+
+juce::File JucePrompts::chooseFileToSave (const juce::String& title, const juce::File& start,
+                                          const juce::String& patterns, bool warnAboutOverwriting)
+{
+    juce::FileChooser chooser (title, start, patterns);
+    return chooser.browseForFileToSave (warnAboutOverwriting) ? chooser.getResult() : juce::File();
+}
+
+juce::File JucePrompts::chooseFileToOpen (const juce::String& title, const juce::File& start,
+                                          const juce::String& patterns)
+{
+    juce::FileChooser chooser (title, start, patterns);
+    return chooser.browseForFileToOpen() ? chooser.getResult() : juce::File();
+}
+
+juce::Array<juce::File> JucePrompts::chooseFilesToOpen (const juce::String& title, const juce::File& start,
+                                                        const juce::String& patterns)
+{
+    juce::FileChooser chooser (title, start, patterns);
+    return chooser.browseForMultipleFilesToOpen() ? chooser.getResults() : juce::Array<juce::File>();
+}
+
+juce::File JucePrompts::chooseDirectory (const juce::String& title, const juce::File& start)
+{
+    juce::FileChooser chooser (title, start);
+    return chooser.browseForDirectory() ? chooser.getResult() : juce::File();
+}
+
+int JucePrompts::showMenu (const juce::PopupMenu& menu)
+{
+    auto copy = menu;
+    return copy.show();
+}
+
+//==============================================================================
+void showErrorMessage (const juce::String& message)
+{
+    auto show = [message]
+    { Prompts::get().showMessage (Prompts::Icon::warning, "Sulcora : Error", message, "ok"); };
+
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && ! mm->isThisTheMessageThread())
+    {
+        juce::WaitableEvent shown;
+        juce::MessageManager::callAsync ([show, &shown]
+                                         {
+                                             show();
+                                             shown.signal();
+                                         });
+        shown.wait (-1);
+        return;
+    }
+
+    show();
+}

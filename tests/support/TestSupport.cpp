@@ -1,0 +1,212 @@
+#include "TestSupport.h"
+
+namespace testing_support
+{
+    bool pumpUntil (std::function<bool()> condition, int timeoutMs)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() >= end)
+                return condition();
+
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        }
+
+        return true;
+    }
+
+    void pump (int milliseconds)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    TempFolder::TempFolder()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getNonexistentChildFile ("sulcora-test", "", false))
+    {
+        folder.createDirectory();
+    }
+
+    TempFolder::~TempFolder()
+    {
+        folder.deleteRecursively();
+    }
+
+    bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate,
+                   int bitsPerSample)
+    {
+        file.deleteFile();
+        auto out = file.createOutputStream();
+
+        if (out == nullptr)
+            return false;
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
+            out.get(), sampleRate, (unsigned int) samples.getNumChannels(), bitsPerSample, {}, 0));
+
+        if (writer == nullptr)
+            return false;
+
+        out.release();
+        return writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
+    }
+
+    juce::AudioBuffer<float> readAudio (const juce::File& file, double* sampleRate)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+        if (reader == nullptr)
+            return {};
+
+        juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&buffer, 0, (int) reader->lengthInSamples, 0, true, true);
+
+        if (sampleRate != nullptr)
+            *sampleRate = reader->sampleRate;
+
+        return buffer;
+    }
+
+    juce::AudioBuffer<float> makeTone (int numChannels, int numFrames, double frequency, double sampleRate,
+                                       float amplitude)
+    {
+        juce::AudioBuffer<float> buffer (numChannels, numFrames);
+
+        for (int i = 0; i < numFrames; ++i)
+        {
+            const auto value = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i
+                                                             / sampleRate);
+            for (int c = 0; c < numChannels; ++c)
+                buffer.setSample (c, i, value);
+        }
+
+        return buffer;
+    }
+
+    int runCommand (const juce::String& command, juce::String* output)
+    {
+        juce::ChildProcess process;
+
+        if (! process.start (juce::StringArray { "/bin/sh", "-c", command + " 2>/dev/null" }))
+            return -1;
+
+        const auto text = process.readAllProcessOutput();
+
+        if (output != nullptr)
+            *output = text;
+
+        process.waitForProcessToFinish (-1);
+        return (int) process.getExitCode();
+    }
+
+    //==============================================================================
+    ScriptedPrompts::ScriptedPrompts() { Prompts::setHandler (this); }
+    ScriptedPrompts::~ScriptedPrompts()
+    {
+        Prompts::setHandler (nullptr);
+        EXPECT_EQ (remainingAnswers(), 0) << "scripted answers were left unused";
+    }
+
+    ScriptedPrompts& ScriptedPrompts::answer (int value)
+    {
+        const juce::ScopedLock sl (lock);
+        answers.push_back ({ value, {} });
+        return *this;
+    }
+
+    ScriptedPrompts& ScriptedPrompts::answerFile (const juce::File& file)
+    {
+        juce::Array<juce::File> files;
+
+        if (file != juce::File())
+            files.add (file);
+
+        return answerFiles (files);
+    }
+
+    ScriptedPrompts& ScriptedPrompts::answerFiles (const juce::Array<juce::File>& files)
+    {
+        const juce::ScopedLock sl (lock);
+        answers.push_back ({ 0, files });
+        return *this;
+    }
+
+    ScriptedPrompts::Answer ScriptedPrompts::next (PromptRecord record)
+    {
+        if (onPrompt)
+            onPrompt (record);
+
+        const juce::ScopedLock sl (lock);
+        records.push_back (record);
+
+        if (answers.empty())
+        {
+            ADD_FAILURE() << "unexpected " << record.kind << " prompt \"" << record.title << "\": " << record.text;
+            return {};
+        }
+
+        auto result = answers.front();
+        answers.pop_front();
+        return result;
+    }
+
+    void ScriptedPrompts::showMessage (Icon icon, const juce::String& title, const juce::String& text,
+                                       const juce::String& button)
+    {
+        next ({ "message", icon, title, text, { button }, {}, {}, {} });
+    }
+
+    bool ScriptedPrompts::showOkCancel (Icon icon, const juce::String& title, const juce::String& text,
+                                        const juce::String& b1, const juce::String& b2)
+    {
+        return next ({ "okCancel", icon, title, text, { b1, b2 }, {}, {}, {} }).value != 0;
+    }
+
+    int ScriptedPrompts::showYesNoCancel (Icon icon, const juce::String& title, const juce::String& text,
+                                          const juce::String& b1, const juce::String& b2, const juce::String& b3)
+    {
+        return next ({ "yesNoCancel", icon, title, text, { b1, b2, b3 }, {}, {}, {} }).value;
+    }
+
+    juce::File ScriptedPrompts::chooseFileToSave (const juce::String& title, const juce::File& start,
+                                                  const juce::String& patterns, bool)
+    {
+        const auto files = next ({ "save", Icon::none, title, {}, {}, start, patterns, {} }).files;
+        return files.isEmpty() ? juce::File() : files[0];
+    }
+
+    juce::File ScriptedPrompts::chooseFileToOpen (const juce::String& title, const juce::File& start,
+                                                  const juce::String& patterns)
+    {
+        const auto files = next ({ "open", Icon::none, title, {}, {}, start, patterns, {} }).files;
+        return files.isEmpty() ? juce::File() : files[0];
+    }
+
+    juce::Array<juce::File> ScriptedPrompts::chooseFilesToOpen (const juce::String& title, const juce::File& start,
+                                                                const juce::String& patterns)
+    {
+        return next ({ "openMany", Icon::none, title, {}, {}, start, patterns, {} }).files;
+    }
+
+    juce::File ScriptedPrompts::chooseDirectory (const juce::String& title, const juce::File& start)
+    {
+        const auto files = next ({ "folder", Icon::none, title, {}, {}, start, {}, {} }).files;
+        return files.isEmpty() ? juce::File() : files[0];
+    }
+
+    int ScriptedPrompts::showMenu (const juce::PopupMenu& menu)
+    {
+        PromptRecord record { "menu", Icon::none, {}, {}, {}, {}, {}, {} };
+
+        for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+            if (! it.getItem().isSeparator)
+                record.menuItems.add (it.getItem().text);
+
+        return next (record).value;
+    }
+}

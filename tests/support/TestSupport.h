@@ -1,0 +1,96 @@
+#pragma once
+
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+#include <deque>
+#include <functional>
+
+#include "app/Prompts.h"
+
+namespace testing_support
+{
+    /** Runs the message loop until the condition holds or the time runs out; returns the condition. */
+    bool pumpUntil (std::function<bool()> condition, int timeoutMs = 5000);
+    /** Runs the message loop for the given time. */
+    void pump (int milliseconds);
+
+    /** A fresh folder under TMPDIR, deleted with the object. */
+    struct TempFolder
+    {
+        TempFolder();
+        ~TempFolder();
+        juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+        juce::File folder;
+    };
+
+    /** Writes a 16-bit PCM WAV file of the given interleaved-by-channel samples. */
+    bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate,
+                   int bitsPerSample = 16);
+    /** Reads a whole audio file as floats; an empty buffer when it cannot be read. */
+    juce::AudioBuffer<float> readAudio (const juce::File& file, double* sampleRate = nullptr);
+    /** A sine tone of the given frequency and amplitude on every channel. */
+    juce::AudioBuffer<float> makeTone (int numChannels, int numFrames, double frequency, double sampleRate,
+                                       float amplitude = 0.5f);
+
+    /** Runs a shell command; returns its exit code and, when asked, its standard output. */
+    int runCommand (const juce::String& command, juce::String* output = nullptr);
+
+    //==============================================================================
+    /** One prompt the program showed. */
+    struct PromptRecord
+    {
+        juce::String kind; // "message", "okCancel", "yesNoCancel", "save", "open", "openMany", "folder", "menu"
+        Prompts::Icon icon = Prompts::Icon::none;
+        juce::String title, text;
+        juce::StringArray buttons;
+        juce::File start;
+        juce::String patterns;
+        juce::StringArray menuItems;
+    };
+
+    /** The test form of the prompt interface: installed while it lives, it answers each prompt with the next
+        scripted answer, records every prompt, and fails the test on a prompt nobody scripted. */
+    class ScriptedPrompts : public Prompts
+    {
+    public:
+        ScriptedPrompts();
+        ~ScriptedPrompts() override;
+
+        /** Answers for notices (the value is ignored), ok/cancel (1 ok, 0 cancel), yes/no/cancel (1, 2, 0) and
+            menus (the item id, 0 for none). */
+        ScriptedPrompts& answer (int value);
+        /** Answers for file dialogs; an empty File is a cancel. */
+        ScriptedPrompts& answerFile (const juce::File& file);
+        ScriptedPrompts& answerFiles (const juce::Array<juce::File>& files);
+
+        /** Called with each prompt before it is answered (may change files on disk, look at the prompt...). */
+        std::function<void (const PromptRecord&)> onPrompt;
+
+        std::vector<PromptRecord> records;
+        int remainingAnswers() const { return (int) answers.size(); }
+
+        void showMessage (Icon, const juce::String&, const juce::String&, const juce::String&) override;
+        bool showOkCancel (Icon, const juce::String&, const juce::String&, const juce::String&,
+                           const juce::String&) override;
+        int showYesNoCancel (Icon, const juce::String&, const juce::String&, const juce::String&,
+                             const juce::String&, const juce::String&) override;
+        juce::File chooseFileToSave (const juce::String&, const juce::File&, const juce::String&, bool) override;
+        juce::File chooseFileToOpen (const juce::String&, const juce::File&, const juce::String&) override;
+        juce::Array<juce::File> chooseFilesToOpen (const juce::String&, const juce::File&,
+                                                   const juce::String&) override;
+        juce::File chooseDirectory (const juce::String&, const juce::File&) override;
+        int showMenu (const juce::PopupMenu&) override;
+
+    private:
+        struct Answer
+        {
+            int value = 0;
+            juce::Array<juce::File> files;
+        };
+
+        Answer next (PromptRecord record);
+
+        juce::CriticalSection lock;
+        std::deque<Answer> answers;
+    };
+}

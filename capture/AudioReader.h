@@ -1,0 +1,55 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+class AppModel;
+
+/** Plays one audio file through the model's audio device, from a sample position, with pause and seek. While it
+    exists it holds the device manager's one callback slot. */
+class AudioReader : public juce::ActionBroadcaster,
+                    public juce::AudioIODeviceCallback
+{
+public:
+    explicit AudioReader (AppModel* model);
+    ~AudioReader() override;
+
+    /** Loads the file and plays it from the given sample. Called once per player. */
+    void play (const juce::File& file, double startPosition);
+    /** Pauses a playing player or resumes a paused one at the sample where it paused. */
+    void togglePause();
+    /** Stops the transport and releases its resources. */
+    void stop();
+    void releaseResources();
+
+    void setPlayPosition (double samplePosition);
+    double getTotalLength() const;
+    int getPlayPosition() const;
+    bool isPlaying() const;
+    bool isPaused() const { return pausedPosition >= 0.0; }
+
+    bool isStopRequested() const { return stopRequested; }
+    void setStopRequested (bool b) { stopRequested = b; }
+    double getSampleRate() const { return sampleRate; }
+
+    //==============================================================================
+    void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
+                                           float* const* outputChannelData, int numOutputChannels, int numSamples,
+                                           const juce::AudioIODeviceCallbackContext& context) override;
+    void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
+    void audioDeviceStopped() override;
+
+private:
+    std::unique_ptr<juce::AudioSourcePlayer> player;
+    std::unique_ptr<juce::AudioTransportSource> transport;
+    std::unique_ptr<juce::AudioFormatReaderSource> readerSource;
+    juce::AudioFormatReader* reader = nullptr;
+    std::unique_ptr<juce::AudioFormatManager> formatManager;
+    bool prepared = false;
+    AppModel* model;
+    bool stopRequested = false;
+    double sampleRate = 44100.0;
+    double pausedPosition = -1.0;
+    juce::TimeSliceThread readAheadThread { "Preview read-ahead" };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioReader)
+};

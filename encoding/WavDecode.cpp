@@ -1,8 +1,11 @@
 #include "WavDecode.h"
+#include "WavConvertor.h"
 #include "app/AppModel.h"
 
-bool decodeToWav (AppModel&, const juce::String&, const juce::String&)
+bool decodeToWav (AppModel& model, const juce::String& sourcePath, const juce::String& wavPath)
 {
-    // Completed with the media-library converter.
-    return false;
+    WavConvertor convertor;
+
+    // A conversion that reports success but left nothing at the destination is no decode.
+    return convertor.convert (sourcePath, wavPath, &model) && juce::File (wavPath).existsAsFile();
 }

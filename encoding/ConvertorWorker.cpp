@@ -1,0 +1,176 @@
+#include "ConvertorWorker.h"
+#include "app/AppModel.h"
+
+namespace
+{
+    /** Hands everything to a stream it does not own: a writer deletes its stream when it is closed, and the file
+        stream must outlive it so that its status can be read after the writer's last bytes. */
+    class ForwardingOutputStream : public juce::OutputStream
+    {
+    public:
+        explicit ForwardingOutputStream (juce::OutputStream& t) : target (t) {}
+
+        void flush() override { target.flush(); }
+        bool setPosition (juce::int64 position) override { return target.setPosition (position); }
+        juce::int64 getPosition() override { return target.getPosition(); }
+        bool write (const void* data, size_t numBytes) override { return target.write (data, numBytes); }
+
+    private:
+        juce::OutputStream& target;
+    };
+}
+
+//==============================================================================
+StereoBlockReader::StereoBlockReader (juce::AudioFormatReader& source, int maxFramesPerBlock)
+    : reader (source), blockSize (juce::jmax (1, maxFramesPerBlock))
+{
+    left.allocate ((size_t) blockSize, true);
+    right.allocate ((size_t) blockSize, true);
+    buffers[0] = left.get();
+    buffers[1] = right.get();
+    channels[0] = left.get();
+    channels[1] = right.get();
+    channels[2] = nullptr;
+}
+
+int StereoBlockReader::floatTo16Bit (float x) noexcept
+{
+    return juce::roundToInt (juce::jlimit (-32767.0f, 32767.0f, 32767.0f * x));
+}
+
+bool StereoBlockReader::read (juce::int64 position, int numFrames)
+{
+    jassert (numFrames <= blockSize);
+
+    if (! reader.read (buffers, 2, position, numFrames, true))
+        return false;
+
+    if (reader.usesFloatingPointData)
+    {
+        for (auto* channel : buffers)
+        {
+            auto* asFloat = reinterpret_cast<const float*> (channel);
+
+            for (int i = 0; i < numFrames; ++i)
+                channel[i] = floatTo16Bit (asFloat[i]) * 65536;
+        }
+    }
+
+    return true;
+}
+
+void StereoBlockReader::copyInterleaved16 (juce::int16* destination, int numFrames) const noexcept
+{
+    for (int i = 0; i < numFrames; ++i)
+    {
+        *destination++ = (juce::int16) (left[i] >> 16);
+        *destination++ = (juce::int16) (right[i] >> 16);
+    }
+}
+
+//==============================================================================
+BlockCopyResult copyBlocks (juce::AudioFormatReader& reader, juce::AudioFormatWriter& writer,
+                            ConversionProgress& progress, int blockSize, juce::FileOutputStream* watchedOutput)
+{
+    StereoBlockReader blocks (reader, blockSize);
+    const auto length = reader.lengthInSamples;
+
+    for (juce::int64 position = 0; position < length; position += blockSize)
+    {
+        if (progress.shouldStop())
+            return BlockCopyResult::cancelled;
+
+        progress.setProgress ((double) position / (double) length);
+
+        const auto numFrames = (int) juce::jmin ((juce::int64) blockSize, length - position);
+
+        if (! blocks.read (position, numFrames))
+            return BlockCopyResult::readFailed;
+
+        if (! writer.write (blocks.getChannels(), numFrames))
+            return BlockCopyResult::writeFailed;
+
+        if (watchedOutput != nullptr && watchedOutput->getStatus().failed())
+            return BlockCopyResult::writeFailed;
+    }
+
+    return BlockCopyResult::finished;
+}
+
+//==============================================================================
+juce::String conversionStatusLine (const juce::File& source)
+{
+    return source.getFileNameWithoutExtension();
+}
+
+juce::String translatedTitle (const juce::String& title, const AppModel* model)
+{
+    return model != nullptr ? model->translate (title) : title;
+}
+
+bool runFormatConversion (const FormatConversion& conversion, ConversionProgress& progress)
+{
+    jassert (conversion.sourceFormat != nullptr && conversion.destinationFormat != nullptr);
+
+    const auto& destination = conversion.destination;
+    progress.setStatus (conversionStatusLine (conversion.source));
+
+    if (! conversion.source.existsAsFile())
+        return false;
+
+    // JUCE's file streams append to an existing file.
+    if (destination.exists() && ! destination.deleteFile())
+        return false;
+
+    auto output = std::make_unique<juce::FileOutputStream> (destination, 32768);
+    std::unique_ptr<juce::AudioFormatReader> reader;
+
+    if (auto input = conversion.source.createInputStream())
+        reader.reset (conversion.sourceFormat->createReaderFor (input.release(), true));
+
+    if (reader == nullptr || output->failedToOpen())
+        return false;
+
+    auto forwarding = std::make_unique<ForwardingOutputStream> (*output);
+    std::unique_ptr<juce::AudioFormatWriter> writer (conversion.destinationFormat->createWriterFor (
+        forwarding.get(), reader->sampleRate, 2, conversion.bitsPerSample, conversion.metadata,
+        conversion.qualityOptionIndex));
+
+    if (writer == nullptr)
+        return false;
+
+    forwarding.release(); // the writer owns it now
+
+    const auto copied = copyBlocks (*reader, *writer, progress, conversion.blockSize, output.get());
+
+    if (copied == BlockCopyResult::finished)
+        progress.setProgress (1.0);
+
+    // Closing the writer writes its last bytes (headers, the encoder's tail); the file's status then tells
+    // whether everything reached the disk.
+    reader.reset();
+    writer.reset();
+    output->flush();
+    const bool written = output->getStatus().wasOk();
+    output.reset();
+
+    if (copied == BlockCopyResult::cancelled || copied == BlockCopyResult::writeFailed || ! written)
+    {
+        destination.deleteFile();
+        return false;
+    }
+
+    return copied == BlockCopyResult::finished;
+}
+
+//==============================================================================
+FormatConvertorThread::FormatConvertorThread (const juce::String& title, FormatConversion conversionToRun)
+    : juce::ThreadWithProgressWindow (title, true, true, 10000, "Cancel"), conversion (std::move (conversionToRun))
+{
+}
+
+void FormatConvertorThread::run()
+{
+    WindowConversionProgress progress (*this);
+    result = runFormatConversion (conversion, progress);
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+/** What a conversion core reports to and asks of whoever runs it: a progress value, a status line and whether it
+    should stop. The progress-window shells forward these to their window and their thread's exit request; tests
+    and benchmarks use their own. */
+class ConversionProgress
+{
+public:
+    virtual ~ConversionProgress() = default;
+
+    virtual void setProgress (double) {}
+    virtual void setStatus (const juce::String&) {}
+    /** Looked at once per block. */
+    virtual bool shouldStop() { return false; }
+};
+
+/** Forwards a conversion core's reports to a juce::ThreadWithProgressWindow (its bar, its status line and its
+    thread's exit request, which Cancel raises). */
+class WindowConversionProgress : public ConversionProgress
+{
+public:
+    explicit WindowConversionProgress (juce::ThreadWithProgressWindow& w) : window (w) {}
+
+    void setProgress (double p) override { window.setProgress (p); }
+    void setStatus (const juce::String& s) override { window.setStatusMessage (s); }
+    bool shouldStop() override { return window.threadShouldExit(); }
+
+private:
+    juce::ThreadWithProgressWindow& window;
+};
+
+//==============================================================================
+/** Reads a source block by block as two channels of 16-bit values, each held left-justified in a 32-bit integer
+    (value * 65536), which is what 16-bit writers keep and what the Vorbis writer scales back to floats.
+
+    Floating-point sources are rounded to 16 bits (32767 * x, clipped to +-32767); integer sources pass as they
+    are (16-bit writers keep their top 16 bits); a mono source fills both channels. The buffers are allocated once, when the reader
+    is built, and reused for every block. */
+class StereoBlockReader
+{
+public:
+    StereoBlockReader (juce::AudioFormatReader& source, int maxFramesPerBlock);
+
+    /** Reads numFrames (at most the block size) frames from the position; frames past the end are silence.
+        Returns false when the source could not be read. */
+    bool read (juce::int64 position, int numFrames);
+
+    /** The two channels of the last block, as the writers' write() takes them. */
+    const int** getChannels() noexcept { return channels; }
+
+    /** The last block as interleaved 16-bit values, left and right alternating (2 * numFrames values). */
+    void copyInterleaved16 (juce::int16* destination, int numFrames) const noexcept;
+
+    int getBlockSize() const noexcept { return blockSize; }
+
+    /** The float-to-16-bit rule used for floating-point sources: round (clamp (32767 * x, -32767, 32767)). */
+    static int floatTo16Bit (float x) noexcept;
+
+private:
+    juce::AudioFormatReader& reader;
+    int blockSize;
+    juce::HeapBlock<int> left, right;
+    int* buffers[2];
+    const int* channels[3];
+};
+
+//==============================================================================
+/** How a block copy ended. */
+enum class BlockCopyResult
+{
+    finished,
+    readFailed,
+    writeFailed,
+    cancelled
+};
+
+/** Copies every frame of the reader into the writer, in blocks of blockSize frames, through a StereoBlockReader.
+    Looks at shouldStop() before each block and reports position / length as the progress. The writer must take
+    two channels. When watchedOutput is given, a failed status of that stream after a block counts as a failed
+    write too (the Vorbis writer does not look at its stream's results). */
+BlockCopyResult copyBlocks (juce::AudioFormatReader& reader, juce::AudioFormatWriter& writer,
+                            ConversionProgress& progress, int blockSize = 100000,
+                            juce::FileOutputStream* watchedOutput = nullptr);
+
+//==============================================================================
+/** One file conversion with JUCE's readers and writers: what the AIFF, FLAC and Ogg Vorbis encoders and the local
+    WAV decoder share. */
+struct FormatConversion
+{
+    juce::File source, destination;
+    std::shared_ptr<juce::AudioFormat> sourceFormat;      // reads the source
+    std::shared_ptr<juce::AudioFormat> destinationFormat; // writes the destination
+    int bitsPerSample = 16;
+    int qualityOptionIndex = 0;
+    juce::StringPairArray metadata;
+    int blockSize = 100000;
+};
+
+/** Runs the conversion; true when the destination holds the whole source.
+
+    - The status line is the source's file name without its extension.
+    - A missing source fails and leaves everything untouched.
+    - An existing destination is deleted first; one that cannot be deleted fails.
+    - No reader (not a file of the source format), no output stream or a refused writer: false; an empty
+      destination file is left as JUCE's stream created it.
+    - Cancel, a failed write or a failed final flush (a full disk): the destination is deleted, false.
+    - A failed read in the middle: what was written is finished and kept, false.
+
+    The writer writes through a stream that forwards to a file stream owned here, so that the file stream's
+    status can be checked after the writer has written its last bytes and been closed. */
+bool runFormatConversion (const FormatConversion& conversion, ConversionProgress& progress);
+
+/** The file name without its extension, the status line of the converters. */
+juce::String conversionStatusLine (const juce::File& source);
+
+/** The thread-window title of a converter, translated by the model when there is one. */
+juce::String translatedTitle (const juce::String& title, const class AppModel* model);
+
+//==============================================================================
+/** The progress-window shell shared by the AIFF, FLAC, Ogg Vorbis and local WAV workers: a window with the given
+    title, a bar, a "Cancel" button and a 10000 ms wait after Cancel, whose thread runs one FormatConversion. */
+class FormatConvertorThread : public juce::ThreadWithProgressWindow
+{
+public:
+    FormatConvertorThread (const juce::String& title, FormatConversion conversionToRun);
+
+    void run() override;
+
+    bool getResult() const noexcept { return result; }
+
+protected:
+    FormatConversion conversion;
+    std::atomic<bool> result { true };
+};

@@ -1,0 +1,66 @@
+#include "WavConvertor.h"
+#include "app/AppModel.h"
+
+std::shared_ptr<juce::AudioFormat> WavConvertor::localDecoderFor (const juce::String& sourcePath)
+{
+    if (sourcePath.endsWithIgnoreCase (".ogg"))
+        return std::make_shared<juce::OggVorbisAudioFormat>();
+
+    if (sourcePath.endsWithIgnoreCase (".flac"))
+        return std::make_shared<juce::FlacAudioFormat>();
+
+    if (sourcePath.endsWithIgnoreCase (".aif") || sourcePath.endsWithIgnoreCase (".aiff"))
+        return std::make_shared<juce::AiffAudioFormat>();
+
+    return nullptr;
+}
+
+FormatConversion WavConvertor::makeConversion (const juce::File& source, const juce::File& destination)
+{
+    FormatConversion conversion;
+    conversion.source = source;
+    conversion.destination = destination;
+    conversion.sourceFormat = localDecoderFor (source.getFullPathName());
+    conversion.destinationFormat = std::make_shared<juce::WavAudioFormat>();
+    conversion.bitsPerSample = 16;
+    conversion.qualityOptionIndex = 0;
+    return conversion;
+}
+
+bool WavConvertor::convert (const juce::String& sourcePath, const juce::String& destinationPath, AppModel* model)
+{
+    WavConvertorThread worker (model, sourcePath, destinationPath);
+    worker.runThread (juce::Thread::Priority::normal);
+    return worker.getResult();
+}
+
+//==============================================================================
+WavConvertorThread::WavConvertorThread (AppModel* m, const juce::String& source, const juce::String& destination)
+    : juce::ThreadWithProgressWindow (translatedTitle ("Converting to WAV...", m), true, true,
+                                      WavConvertor::localDecoderFor (source) != nullptr ? 10000 : -1, "Cancel"),
+      model (m),
+      sourcePath (source),
+      destinationPath (destination),
+      outputFormat (m != nullptr ? m->getOutputFormat() : (int) OutputFormat::wav)
+{
+}
+
+void WavConvertorThread::run()
+{
+    if (WavConvertor::localDecoderFor (sourcePath) != nullptr)
+    {
+        WindowConversionProgress progress (*this);
+        result = runFormatConversion (WavConvertor::makeConversion (juce::File (sourcePath),
+                                                                    juce::File (destinationPath)),
+                                      progress);
+        return;
+    }
+
+    result = sendToMediaLibrary();
+}
+
+bool WavConvertorThread::sendToMediaLibrary()
+{
+    setStatusMessage (TRANS ("Sending track to iTunes..."));
+    return false;
+}

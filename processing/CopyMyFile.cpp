@@ -1,0 +1,109 @@
+#include "processing/CopyMyFile.h"
+
+#include <cstdio>
+
+namespace
+{
+    bool renameFile (const juce::File& from, const juce::File& to)
+    {
+        // rename() replaces an existing file in one step, which File::moveFileTo does not (it deletes first).
+        return std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
+    }
+
+    // File::copyFileTo does not look at its write results, so a full disk would pass for a finished copy;
+    // this copy checks every write and the final length.
+    bool copyContents (const juce::File& from, const juce::File& to)
+    {
+        juce::FileInputStream in (from);
+
+        if (! in.openedOk())
+            return false;
+
+        bool ok = true;
+
+        {
+            juce::FileOutputStream out (to);
+
+            if (out.failedToOpen())
+                return false;
+
+            constexpr int chunkSize = 1 << 16;
+            juce::HeapBlock<char> chunk (chunkSize);
+
+            for (;;)
+            {
+                const auto numRead = in.read (chunk.get(), chunkSize);
+
+                if (numRead < 0)
+                    ok = false;
+
+                if (numRead <= 0)
+                    break;
+
+                if (! out.write (chunk.get(), (size_t) numRead))
+                {
+                    ok = false;
+                    break;
+                }
+            }
+
+            out.flush();
+            ok = ok && out.getStatus().wasOk() && out.getPosition() == from.getSize();
+        }
+
+        if (! ok)
+            to.deleteFile();
+
+        return ok;
+    }
+}
+
+bool copyOrMoveFile (const juce::File& source, const juce::File& target, bool move)
+{
+    if (source == target)
+        return source.existsAsFile();
+
+    if (! source.existsAsFile() || target.isDirectory())
+        return false;
+
+    const auto staging = target.getSiblingFile ("." + target.getFileName() + ".partial")
+                             .getNonexistentSibling (false);
+
+    const auto renamed = move && renameFile (source, staging);
+
+    if (! renamed && ! copyContents (source, staging))
+        return false;
+
+    if (! renameFile (staging, target))
+    {
+        // A renamed source goes back to its name; if even that fails its contents stay in the staging file.
+        if (renamed)
+            renameFile (staging, source);
+        else
+            staging.deleteFile();
+
+        return false;
+    }
+
+    if (move && ! renamed)
+        source.deleteFile();
+
+    return true;
+}
+
+//==============================================================================
+CopyMyFile::CopyMyFile (const juce::File& sourceFile, const juce::File& targetFile, bool shouldMove)
+    : juce::ThreadWithProgressWindow (TRANS ("Copying..."), false, true, -1, "Cancel"),
+      source (sourceFile),
+      target (targetFile),
+      move (shouldMove)
+{
+}
+
+CopyMyFile::~CopyMyFile() = default;
+
+void CopyMyFile::run()
+{
+    setStatusMessage (TRANS ("Copying current track..."));
+    succeeded = copyOrMoveFile (source, target, move);
+}

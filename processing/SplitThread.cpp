@@ -1,0 +1,72 @@
+#include "processing/SplitThread.h"
+
+bool splitTrackFile (const juce::File& source, const juce::File& firstPart, const juce::File& secondPart,
+                     double positionSeconds, const TrackWorkSink& sink)
+{
+    if (! source.existsAsFile())
+        return false;
+
+    TrackFrameSource input (source);
+
+    if (! input.isOpen())
+        return false;
+
+    // The small allowance keeps a position computed as samples / rate from landing one frame early.
+    const auto position = (juce::int64) juce::jmax (0.0, positionSeconds * trackOutputRate + 1.0e-6);
+    const auto total = input.getLengthInFrames();
+    const auto cut = juce::jmin (position, total);
+
+    sink.status (TRANS ("Splitting ") + source.getFileNameWithoutExtension() + TRANS ("\nat ")
+                 + formatSampleTime (position, trackOutputRate));
+
+    if (secondPart.existsAsFile())
+        secondPart.deleteFile();
+
+    TrackWavWriter first;
+
+    if (! first.open (firstPart))
+        return false;
+
+    if (! copyTrackFrames (input, first, cut, 0, total, sink))
+        return false; // the unfinished first part is deleted with its writer
+
+    if (! first.finish())
+        return false;
+
+    TrackWavWriter second;
+
+    if (! second.open (secondPart))
+        return false;
+
+    if (! copyTrackFrames (input, second, total - cut, cut, total, sink))
+        return false;
+
+    if (! second.finish())
+        return false;
+
+    sink.progress (1.0);
+    return true;
+}
+
+//==============================================================================
+SplitThread::SplitThread (const juce::File& sourceFile, const juce::File& first, const juce::File& second,
+                          double positionSeconds)
+    : juce::ThreadWithProgressWindow (TRANS ("Splitting..."), true, true, 10000, "Cancel"),
+      source (sourceFile),
+      firstPart (first),
+      secondPart (second),
+      splitPosition (positionSeconds)
+{
+}
+
+SplitThread::~SplitThread() = default;
+
+void SplitThread::run()
+{
+    succeeded = splitTrackFile (source, firstPart, secondPart, splitPosition, TrackWorkSink::forWindow (*this));
+}
+
+juce::String SplitThread::formatTime (int samples)
+{
+    return formatSampleTime (samples, trackOutputRate);
+}

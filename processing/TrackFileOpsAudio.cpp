@@ -1,0 +1,218 @@
+#include "processing/TrackFileOpsAudio.h"
+
+TrackWorkSink TrackWorkSink::forWindow (juce::ThreadWithProgressWindow& window)
+{
+    TrackWorkSink sink;
+    sink.onProgress = [&window] (double value) { window.setProgress (value); };
+    sink.onStatus = [&window] (const juce::String& text) { window.setStatusMessage (text); };
+    sink.stopRequested = [&window] { return window.threadShouldExit(); };
+    return sink;
+}
+
+//==============================================================================
+TrackFrameSource::TrackFrameSource (const juce::File& file, double speedFactor)
+{
+    formatManager.registerBasicFormats();
+
+    if (! file.existsAsFile() || speedFactor <= 0.0)
+        return;
+
+    auto* reader = formatManager.createReaderFor (file);
+
+    if (reader == nullptr)
+        return;
+
+    if (reader->sampleRate < 1.0 || reader->lengthInSamples < 0)
+    {
+        delete reader;
+        return;
+    }
+
+    sourceRate = reader->sampleRate;
+    const auto sourceLength = reader->lengthInSamples;
+    readerSource = std::make_unique<juce::AudioFormatReaderSource> (reader, true);
+
+    // Source samples consumed per output frame. Each output frame k starts at source position k * step, so the
+    // source fills ceil (length / step) frames; the small allowance keeps an exact quotient from rounding up.
+    const auto step = sourceRate * speedFactor / trackOutputRate;
+    lengthInFrames = (juce::int64) std::ceil ((double) sourceLength / step - 1.0e-6);
+
+    // A resampler pulls the reader source directly: the transport source would zero a stream's last frame when
+    // the length is one more than a multiple of the block size, and at a step of 1 the resampler copies exactly.
+    resampler = std::make_unique<juce::ResamplingAudioSource> (readerSource.get(), false, 2);
+    resampler->setResamplingRatio (step);
+    resampler->prepareToPlay (trackBlockFrames, trackOutputRate);
+    readerSource->setNextReadPosition (0);
+}
+
+TrackFrameSource::~TrackFrameSource()
+{
+    if (resampler != nullptr)
+        resampler->releaseResources();
+
+    resampler.reset();
+    readerSource.reset();
+}
+
+void TrackFrameSource::read (juce::AudioBuffer<float>& block, int start, int numFrames)
+{
+    if (numFrames <= 0)
+        return;
+
+    if (resampler == nullptr)
+    {
+        block.clear (start, numFrames);
+        return;
+    }
+
+    resampler->getNextAudioBlock (juce::AudioSourceChannelInfo (&block, start, numFrames));
+}
+
+//==============================================================================
+TrackWavWriter::~TrackWavWriter()
+{
+    discard();
+}
+
+bool TrackWavWriter::open (const juce::File& target)
+{
+    discard();
+    file = target;
+    failed = false;
+
+    if (file.exists() && (file.isDirectory() || ! file.deleteFile()))
+        return false;
+
+    auto out = std::make_unique<juce::FileOutputStream> (file, 32768);
+
+    if (out->failedToOpen())
+        return false;
+
+    juce::WavAudioFormat wav;
+    auto* raw = out.get();
+    writer.reset (wav.createWriterFor (raw, trackOutputRate, 2, 16, {}, 0));
+
+    if (writer == nullptr)
+    {
+        out.reset();
+        file.deleteFile();
+        return false;
+    }
+
+    out.release(); // the writer owns the stream now
+    stream = raw;
+    return true;
+}
+
+bool TrackWavWriter::write (const juce::AudioBuffer<float>& block, int start, int numFrames)
+{
+    if (writer == nullptr || failed)
+        return false;
+
+    if (numFrames <= 0)
+        return true;
+
+    if (capacity < numFrames)
+    {
+        samples.malloc ((size_t) numFrames * 2);
+        capacity = numFrames;
+    }
+
+    int* channels[3] = { samples.get(), samples.get() + capacity, nullptr };
+    const auto numSourceChannels = block.getNumChannels();
+
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto* in = block.getReadPointer (juce::jmin (c, numSourceChannels - 1), start);
+        auto* out = channels[c];
+
+        for (int i = 0; i < numFrames; ++i)
+        {
+            // The WAV writer takes 32-bit left-justified values and keeps their top 16 bits.
+            const auto scaled = juce::jlimit (-32768.0f, 32767.0f, in[i] * 32768.0f);
+            out[i] = (int) std::lrint (scaled) * 65536;
+        }
+    }
+
+    if (! writer->write (const_cast<const int**> (channels), numFrames) || ! stream->getStatus().wasOk())
+        failed = true;
+
+    return ! failed;
+}
+
+bool TrackWavWriter::finish()
+{
+    if (writer == nullptr)
+        return false;
+
+    if (! failed)
+    {
+        writer->flush();
+        failed = ! stream->getStatus().wasOk();
+    }
+
+    writer.reset(); // writes the final header and closes the file
+    stream = nullptr;
+
+    if (failed)
+        file.deleteFile();
+
+    return ! failed;
+}
+
+void TrackWavWriter::discard()
+{
+    if (writer == nullptr)
+        return;
+
+    writer.reset();
+    stream = nullptr;
+    file.deleteFile();
+}
+
+//==============================================================================
+bool copyTrackFrames (TrackFrameSource& source, TrackWavWriter& writer, juce::int64 count, juce::int64 done,
+                      juce::int64 total, const TrackWorkSink& sink)
+{
+    juce::AudioBuffer<float> block (2, trackBlockFrames);
+
+    for (juce::int64 copied = 0; copied < count;)
+    {
+        if (sink.shouldStop())
+            return false;
+
+        sink.progress (total > 0 ? juce::jmin (1.0, (double) (done + copied) / (double) total) : 0.0);
+
+        const auto n = (int) juce::jmin ((juce::int64) trackBlockFrames, count - copied);
+        source.read (block, 0, n);
+
+        if (! writer.write (block, 0, n))
+            return false;
+
+        copied += n;
+    }
+
+    return true;
+}
+
+//==============================================================================
+juce::String formatSampleTime (juce::int64 samples, double sampleRate)
+{
+    const auto r = (juce::int64) sampleRate;
+
+    if (r < 1)
+        return {};
+
+    const auto s = samples / r;
+    const auto cc = (int) ((double) (samples % r) / sampleRate * 100.0);
+    const auto m = s / 60;
+    const auto s2 = s % 60;
+
+    juce::String text;
+
+    if (m > 0)
+        text << juce::String (m) << ":" << (s2 <= 9 ? "0" : "");
+
+    text << juce::String (s2) << "." << (cc <= 9 ? "0" : "") << juce::String (cc);
+    return text;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Convertor.h"
+#include "Mp3LameConvertorCore.h"
+
+/** Encodes a WAV file into an MP3 file through the LAME library named by the "lame" setting, with the
+    "lame_vbr" and "lame_quality" settings. */
+class Mp3LameConvertor : public Convertor
+{
+public:
+    bool convert (const juce::String& sourcePath, const juce::String& destinationPath, AppModel* model) override;
+};
+
+/** The progress-window worker of Mp3LameConvertor. Building it loads the library and opens the encoder stream
+    (on the caller's thread); its thread encodes. */
+class Mp3LameConvertorThread : public juce::ThreadWithProgressWindow
+{
+public:
+    Mp3LameConvertorThread (const juce::String& sourcePath, const juce::String& destinationPath, AppModel& model);
+
+    /** False when building failed: running the worker then has nothing to do. */
+    bool isReady() const noexcept { return ready; }
+
+    void run() override;
+
+    bool getResult() const noexcept { return result; }
+
+private:
+    Mp3LameConvertorCore core;
+    bool ready = false;
+    std::atomic<bool> result { false };
+};

@@ -30,7 +30,12 @@ juce::File AppModel::getSettingsFile()
 
 juce::File AppModel::getDocumentsFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    const auto folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+
+    if (! folder.exists())
+        folder.createDirectory();
+
+    return folder;
 }
 
 juce::File AppModel::getProgramFolder()
@@ -226,7 +231,7 @@ void AppModel::reservePreviewSamples (int count)
 {
     const juce::ScopedWriteLock sl (previewLock);
     previewSamples.ensureStorageAllocated (count);
-    previewCapacity = juce::jmax (previewCapacity, count);
+    previewCapacity = juce::jmax (previewCapacity.load(), count);
 }
 
 void AppModel::addPreviewSamples (const float* samples, int count)
@@ -246,16 +251,15 @@ void AppModel::addPreviewSamples (const float* samples, int count)
 
 juce::Array<float> AppModel::takePreviewSamples()
 {
-    juce::Array<float> copy;
+    // The buffer is swapped out whole, so the lock is held for no allocation or copy. With storage reserved for
+    // the audio thread, the model gets a fresh reserved buffer (allocated here, before the lock); otherwise it is
+    // left with none.
+    juce::Array<float> taken;
+    taken.ensureStorageAllocated (previewCapacity);
+
     const juce::ScopedWriteLock sl (previewLock);
-    copy.addArray (previewSamples);
-
-    if (previewCapacity > 0)
-        previewSamples.clearQuick();
-    else
-        previewSamples.clear();
-
-    return copy;
+    previewSamples.swapWith (taken);
+    return taken;
 }
 
 void AppModel::beginCalibration()
@@ -359,9 +363,12 @@ void AppModel::showSuccess (const juce::String& text) const
 
 void AppModel::deleteTrackFile (int i)
 {
+    if (! juce::isPositiveAndBelow (i, getNumTracks()))
+        return;
+
     const auto file = juce::File::createFileWithoutCheckingPath (getTrackPath (i));
 
-    if (! file.existsAsFile())
+    if (! file.exists())
     {
         showErrorMessage (translate ("An error occured when trying to delete the track - file not found"));
         removeTrackAt (i);
@@ -486,7 +493,8 @@ void AppModel::importAudioFile (const juce::String& path)
     const int previousFormat = outputFormat;
     setOutputFormat (OutputFormat::wav);
 
-    const auto proposed = juce::File::createFileWithoutCheckingPath (path).withFileExtension (".wav");
+    const auto proposed = juce::File::createFileWithoutCheckingPath (path.upToLastOccurrenceOf (".", false, false)
+                                                                     + ".wav");
     FileMovePair pair (proposed);
     const auto wavPath = pair.chooseOtherTarget();
 
@@ -555,14 +563,11 @@ namespace
     }
 
     /** The reverse of writeListLine: a line is UTF-8 when it decodes as such to a character above 255. */
-    juce::String readListLine (const juce::MemoryBlock& bytes)
+    juce::String readListLine (const char* data, size_t size)
     {
-        const auto* data = static_cast<const char*> (bytes.getData());
-        const auto size = (int) bytes.getSize();
-
-        if (juce::CharPointer_UTF8::isValidString (data, size))
+        if (juce::CharPointer_UTF8::isValidString (data, (int) size))
         {
-            const auto asUtf8 = juce::String::fromUTF8 (data, size);
+            const auto asUtf8 = juce::String::fromUTF8 (data, (int) size);
 
             for (auto p = asUtf8.getCharPointer(); ! p.isEmpty(); ++p)
                 if (*p > 255)
@@ -570,9 +575,9 @@ namespace
         }
 
         juce::String latin1;
-        latin1.preallocateBytes ((size_t) size * 2);
+        latin1.preallocateBytes (size * 2);
 
-        for (int i = 0; i < size; ++i)
+        for (size_t i = 0; i < size; ++i)
             latin1 += juce::String::charToString ((juce::juce_wchar) (uint8_t) data[i]);
 
         return latin1;
@@ -590,18 +595,24 @@ bool AppModel::saveTrackList()
         return false;
     }
 
-    // Written beside the old list and then moved over it, so a failed save keeps the old one.
+    juce::MemoryOutputStream bytes;
+
+    for (const auto& track : tracks)
+        writeListLine (bytes, track.path);
+
+    // Written beside the old list and then moved over it, so a failed save keeps the old one. A short write is
+    // caught by the size on disk (the stream does not report it).
     juce::TemporaryFile temp (file);
     bool written = false;
 
     if (auto out = temp.getFile().createOutputStream (32768))
     {
-        for (const auto& track : tracks)
-            writeListLine (*out, track.path);
-
+        written = out->write (bytes.getData(), bytes.getDataSize());
         out->flush();
-        written = out->getStatus().wasOk();
+        written = written && out->getStatus().wasOk();
     }
+
+    written = written && temp.getFile().getSize() == (juce::int64) bytes.getDataSize();
 
     if (! written || ! temp.overwriteTargetFileWithTemporary())
     {
@@ -619,46 +630,37 @@ bool AppModel::loadSavedTrackList()
     if (! makeSavedListFolder (file.getParentDirectory()) || ! file.existsAsFile())
         return false;
 
-    juce::FileInputStream in (file);
+    juce::MemoryBlock content;
 
-    if (! in.openedOk())
+    if (! file.loadFileAsData (content))
         return false;
 
+    const auto* data = static_cast<const char*> (content.getData());
+    const auto size = content.getSize();
     bool allFound = true;
     juce::String missing;
 
-    while (! in.isExhausted())
+    for (size_t pos = 0; pos < size;)
     {
-        juce::MemoryBlock line;
+        // A line ends at LF, CR or CR LF; the first empty line ends the list.
+        auto end = pos;
 
-        while (! in.isExhausted())
-        {
-            const char c = in.readByte();
+        while (end < size && data[end] != '\n' && data[end] != '\r')
+            ++end;
 
-            if (c == '\n')
-                break;
-
-            if (c == '\r')
-            {
-                if (! in.isExhausted())
-                {
-                    const auto pos = in.getPosition();
-
-                    if (in.readByte() != '\n')
-                        in.setPosition (pos);
-                }
-                break;
-            }
-
-            line.append (&c, 1);
-        }
-
-        if (line.isEmpty())
+        if (end == pos)
             break;
 
-        const auto path = readListLine (line);
+        const auto path = readListLine (data + pos, end - pos);
+        pos = end + 1;
 
-        if (juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile())
+        if (data[end] == '\r' && pos < size && data[pos] == '\n')
+            ++pos;
+
+        // Paths are taken exactly as written: only an absolute path naming an existing file is listed.
+        const auto listed = juce::File::createFileWithoutCheckingPath (path);
+
+        if (path.startsWithChar ('/') && listed.existsAsFile())
         {
             addTrack (path, formatFromExtension (path));
         }

@@ -161,7 +161,8 @@ public:
 
     void addPreviewSamples (const float* samples, int count);
     juce::Array<float> takePreviewSamples();
-    /** Reserves room so that the audio thread can append this many samples without allocating. */
+    /** Reserves room so that the audio thread can append this many samples between two takes without allocating;
+        from then on samples beyond that room are dropped. */
     void reservePreviewSamples (int count);
 
     bool exchangeCalibrationRequest (bool value) { return calibrationRequested.exchange (value); }
@@ -216,12 +217,12 @@ private:
     std::unique_ptr<juce::PropertiesFile> settings;
     juce::String destDir, rootDir;
     juce::Array<float> previewSamples;
-    int previewCapacity = 0;
+    std::atomic<int> previewCapacity { 0 };
     std::vector<TrackEntry> tracks;
     std::vector<juce::String> tempFiles;
     std::atomic<bool> preamp { false };
     std::atomic<int> threshold { -55 };
-    int silenceLength = 15, minSilence = 2;
+    std::atomic<int> silenceLength { 15 }, minSilence { 2 };
     std::atomic<bool> capturing { false };
     bool destDirLocked = false;
     int outputFormat = OutputFormat::wav;

@@ -10,8 +10,9 @@ juce::String FileMovePair::chooseOtherTarget()
 
     target = chosen;
 
-    if (source.existsAsFile())
-        source.moveFileTo (chosen);
+    // A move that fails leaves the source where it was and counts as a cancel.
+    if (source.existsAsFile() && ! source.moveFileTo (chosen))
+        return {};
 
     return chosen.getFullPathName();
 }

@@ -10,7 +10,8 @@ struct FileMovePair
     {
     }
 
-    /** Asks for another target; moves the source there when it exists. Returns the chosen path, or "" on cancel. */
+    /** Asks for another target; moves the source there when it exists. Returns the chosen path, or "" when the
+        user cancels or the move fails. */
     juce::String chooseOtherTarget();
 
     juce::File source, target;

@@ -90,17 +90,28 @@ void showErrorMessage (const juce::String& message)
     auto show = [message]
     { Prompts::get().showMessage (Prompts::Icon::warning, "Sulcora : Error", message, "ok"); };
 
-    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && ! mm->isThisTheMessageThread())
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (mm == nullptr || mm->isThisTheMessageThread())
     {
-        juce::WaitableEvent shown;
-        juce::MessageManager::callAsync ([show, &shown]
-                                         {
-                                             show();
-                                             shown.signal();
-                                         });
-        shown.wait (-1);
+        show();
         return;
     }
 
-    show();
+    // Shown on the message thread while this thread waits. A worker that is asked to exit stops waiting (the box
+    // stays up until the user closes it), so a Cancel that waits for the worker never waits for the box.
+    auto closed = std::make_shared<juce::WaitableEvent>();
+
+    if (! juce::MessageManager::callAsync ([show, closed]
+                                           {
+                                               show();
+                                               closed->signal();
+                                           }))
+        return;
+
+    auto* thread = juce::Thread::getCurrentThread();
+
+    while (! closed->wait (50))
+        if (thread != nullptr && thread->threadShouldExit())
+            return;
 }

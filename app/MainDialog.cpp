@@ -7,6 +7,7 @@ MainDialog::MainDialog()
 {
     setOpaque (true);
     setVisible (true);
+    // The window owns the frame and deletes it; the window is not resized to fit it.
     setContentOwned (new MainComponent (this), false);
     setUsingNativeTitleBar (true);
     setResizable (false, false);
@@ -14,6 +15,7 @@ MainDialog::MainDialog()
 
 void MainDialog::closeButtonPressed()
 {
+    // Quits without a prompt, whatever page or capture state the wizard is in.
     if (auto* app = juce::JUCEApplication::getInstance())
         app->systemRequestedQuit();
 }

@@ -4,6 +4,51 @@
 const char* const MyJUCEApplication::applicationName = "Norvale Sulcora";
 const char* const MyJUCEApplication::applicationVersion = "1.0";
 
+//==============================================================================
+QuitWhenIdle::QuitWhenIdle (std::function<void()> f) : quitFunction (std::move (f)) {}
+
+QuitWhenIdle::~QuitWhenIdle()
+{
+    stopTimer();
+}
+
+void QuitWhenIdle::request()
+{
+    auto* modal = juce::ModalComponentManager::getInstance();
+
+    if (! pending && modal->getNumModalComponents() == 0)
+    {
+        pending = true;
+        quitFunction();
+        return;
+    }
+
+    pending = true;
+    idleTicks = 0;
+    modal->cancelAllModalComponents();
+    startTimer (tickMs);
+}
+
+void QuitWhenIdle::timerCallback()
+{
+    auto* modal = juce::ModalComponentManager::getInstance();
+
+    // A step that goes on after its box was cancelled may open the next one: cancel that too.
+    if (modal->getNumModalComponents() > 0)
+    {
+        modal->cancelAllModalComponents();
+        idleTicks = 0;
+        return;
+    }
+
+    if (++idleTicks * tickMs >= idleMsBeforeQuit)
+    {
+        stopTimer();
+        quitFunction();
+    }
+}
+
+//==============================================================================
 MyJUCEApplication::MyJUCEApplication() = default;
 MyJUCEApplication::~MyJUCEApplication() = default;
 
@@ -19,6 +64,7 @@ void MyJUCEApplication::initialise (const juce::String&)
 
 void MyJUCEApplication::shutdown()
 {
+    // Deleting the window deletes the wizard frame, which stops the audio and deletes its pages before its model.
     mainWindow = nullptr;
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
@@ -30,8 +76,5 @@ void MyJUCEApplication::anotherInstanceStarted (const juce::String&) {}
 
 void MyJUCEApplication::systemRequestedQuit()
 {
-    // A quit requested while a modal loop runs (a progress window, an alert) first ends those loops: JUCE's own
-    // quit only takes effect once the outermost loop returns.
-    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-    quit();
+    quitWhenIdle.request();
 }

@@ -1,0 +1,66 @@
+#include "ui/pages/Page.h"
+#include "ui/pages/LogoData.h"
+
+juce::String Page::webAddress = "https://www.norvale.example/sulcora/";
+std::function<void (const juce::URL&)> Page::openUrl = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
+
+Page::Page (const juce::String& name, AppModel* m) : juce::Component (name), model (m)
+{
+    logo = juce::ImageFileFormat::loadFrom (LogoData::logoJpeg, (size_t) LogoData::logoJpegSize);
+}
+
+Page::~Page()
+{
+    hoverTimer.stopTimer();
+}
+
+bool Page::isInLinkBox (int x, int y)
+{
+    // Unsigned comparison: negative coordinates are outside.
+    return (unsigned int) x <= 200u && (unsigned int) y <= 60u;
+}
+
+void Page::mouseDown (const juce::MouseEvent& e)
+{
+    if (! isInLinkBox (e.x, e.y))
+        return;
+
+    const juce::URL url (webAddress);
+    if (url.toString (false).isNotEmpty() && openUrl != nullptr)
+        openUrl (url);
+}
+
+void Page::mouseMove (const juce::MouseEvent& e)
+{
+    if (hoverTimer.hovering)
+    {
+        hoverTimer.hovering = false;
+        mouseMovedAfterHover();
+    }
+    hoverTimer.position = e.getPosition();
+    hoverTimer.startTimer (hoverDelayMs);
+}
+
+void Page::mouseExit (const juce::MouseEvent&)
+{
+    hoverTimer.stopTimer();
+    hoverTimer.hovering = false;
+}
+
+void Page::HoverTimer::timerCallback()
+{
+    stopTimer();
+    hovering = true;
+    page.mouseHovered (position.x, position.y);
+}
+
+void Page::mouseHovered (int x, int y)
+{
+    setMouseCursor (isInLinkBox (x, y) ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+}
+
+void Page::paint (juce::Graphics& g)
+{
+    if (logo.isValid())
+        g.drawImageAt (logo, 0, 0);
+}

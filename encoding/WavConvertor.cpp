@@ -1,4 +1,5 @@
 #include "WavConvertor.h"
+#include "ITunesBridge.h"
 #include "app/AppModel.h"
 
 std::shared_ptr<juce::AudioFormat> WavConvertor::localDecoderFor (const juce::String& sourcePath)
@@ -62,5 +63,50 @@ void WavConvertorThread::run()
 bool WavConvertorThread::sendToMediaLibrary()
 {
     setStatusMessage (TRANS ("Sending track to iTunes..."));
-    return false;
+
+    bool converted = false;
+    const bool threadInitialised = ITunesBridge::initialiseThread();
+
+    {
+        ITunesBridge bridge;
+        // Cancel stops the media library's conversion; the bridge then shows no error box.
+        bridge.setStopCheck ([this] { return threadShouldExit(); });
+        ITunesBridge::hideITunesWindow();
+
+        if (bridge.selectEncoder (outputFormat) == -1)
+        {
+            bridge.restoreEncoder();
+        }
+        else
+        {
+            ITunesBridge::hideITunesWindow();
+            setProgress (1.0);
+
+            if (bridge.convertFile (sourcePath, destinationPath) == -1)
+            {
+                bridge.restoreEncoder();
+            }
+            else
+            {
+                converted = true;
+                ITunesBridge::hideITunesWindow();
+                bridge.restoreEncoder();
+                ITunesBridge::hideITunesWindow();
+            }
+        }
+    }
+
+    if (threadInitialised)
+        ITunesBridge::uninitialiseThread();
+
+    if (! converted)
+        return false;
+
+    auto resultPath = destinationPath;
+
+    if (model != nullptr && model->getEncodeDestination().isNotEmpty())
+        resultPath = ITunesBridge::moveConvertedTrack (destinationPath, model);
+
+    // A conversion that left no file behind is no conversion.
+    return resultPath.isNotEmpty() && juce::File (resultPath).existsAsFile();
 }

@@ -1,0 +1,60 @@
+#include "Tagging.h"
+#include "app/AppModel.h"
+
+#include <taglib/fileref.h>
+#include <taglib/tag.h>
+
+namespace
+{
+    TagLib::String toTagText (const juce::String& text)
+    {
+        return TagLib::String (text.toRawUTF8(), TagLib::String::UTF8);
+    }
+
+    void copyCover (const juce::File& cover, const juce::String& name, const juce::String& folder)
+    {
+        if (folder.isEmpty() || ! cover.existsAsFile())
+            return;
+
+        const auto target = juce::File (folder).getChildFile (name + cover.getFileExtension());
+
+        if (target == cover)
+            return;
+
+        if (target.existsAsFile())
+            target.deleteFile();
+
+        cover.copyFileTo (target);
+    }
+}
+
+void tagEncodedFile (const AppModel& model, const juce::String& title, const juce::File& file, int trackNumber)
+{
+    const auto format = model.getOutputFormat();
+
+    if (format == OutputFormat::itunesAac || format == OutputFormat::itunesMp3
+        || format == OutputFormat::itunesLossless)
+        return;
+
+    TagLib::FileRef ref (file.getFullPathName().toRawUTF8(), true, TagLib::AudioProperties::Average);
+    auto* tag = ref.isNull() ? nullptr : ref.tag();
+
+    if (tag == nullptr)
+        return;
+
+    const auto year = model.getYear().getIntValue();
+
+    tag->setTitle (toTagText (title));
+    tag->setAlbum (toTagText (model.getAlbum()));
+    tag->setArtist (toTagText (model.getArtist()));
+    tag->setYear (year > 0 ? (unsigned int) year : 0u);
+    tag->setGenre (toTagText (model.getGenre()));
+    tag->setTrack (trackNumber > 0 ? (unsigned int) trackNumber : 0u);
+    ref.save();
+}
+
+void copyCoversToAlbumFolder (const AppModel& model)
+{
+    copyCover (model.getFrontCover(), "Front", model.getDestDir());
+    copyCover (model.getBackCover(), "Back", model.getDestDir());
+}

@@ -1,22 +1,39 @@
 #include "ConvertorWorker.h"
 #include "app/AppModel.h"
 
+#include <cmath>
+
 namespace
 {
-    /** Hands everything to a stream it does not own: a writer deletes its stream when it is closed, and the file
-        stream must outlive it so that its status can be read after the writer's last bytes. */
+    /** What the writer's stream found: a failed (or short) write and the end of the furthest byte written. */
+    struct WriteCheck
+    {
+        bool failed = false;
+        juce::int64 end = 0;
+    };
+
+    /** Hands everything to a stream it does not own (a writer deletes its stream when it is closed, and the file
+        stream must outlive it) and notes what went wrong in a WriteCheck. */
     class ForwardingOutputStream : public juce::OutputStream
     {
     public:
-        explicit ForwardingOutputStream (juce::OutputStream& t) : target (t) {}
+        ForwardingOutputStream (juce::OutputStream& t, WriteCheck& c) : target (t), check (c) {}
 
         void flush() override { target.flush(); }
         bool setPosition (juce::int64 position) override { return target.setPosition (position); }
         juce::int64 getPosition() override { return target.getPosition(); }
-        bool write (const void* data, size_t numBytes) override { return target.write (data, numBytes); }
+
+        bool write (const void* data, size_t numBytes) override
+        {
+            const bool ok = target.write (data, numBytes);
+            check.failed = check.failed || ! ok;
+            check.end = juce::jmax (check.end, target.getPosition());
+            return ok;
+        }
 
     private:
         juce::OutputStream& target;
+        WriteCheck& check;
     };
 }
 
@@ -35,7 +52,10 @@ StereoBlockReader::StereoBlockReader (juce::AudioFormatReader& source, int maxFr
 
 int StereoBlockReader::floatTo16Bit (float x) noexcept
 {
-    return juce::roundToInt (juce::jlimit (-32767.0f, 32767.0f, 32767.0f * x));
+    if (std::isnan (x))
+        return 0;
+
+    return (int) std::round (juce::jlimit (-32767.0f, 32767.0f, 32767.0f * x));
 }
 
 bool StereoBlockReader::read (juce::int64 position, int numFrames)
@@ -70,7 +90,7 @@ void StereoBlockReader::copyInterleaved16 (juce::int16* destination, int numFram
 
 //==============================================================================
 BlockCopyResult copyBlocks (juce::AudioFormatReader& reader, juce::AudioFormatWriter& writer,
-                            ConversionProgress& progress, int blockSize, juce::FileOutputStream* watchedOutput)
+                            ConversionProgress& progress, int blockSize, const std::function<bool()>& outputFailed)
 {
     StereoBlockReader blocks (reader, blockSize);
     const auto length = reader.lengthInSamples;
@@ -90,7 +110,7 @@ BlockCopyResult copyBlocks (juce::AudioFormatReader& reader, juce::AudioFormatWr
         if (! writer.write (blocks.getChannels(), numFrames))
             return BlockCopyResult::writeFailed;
 
-        if (watchedOutput != nullptr && watchedOutput->getStatus().failed())
+        if (outputFailed != nullptr && outputFailed())
             return BlockCopyResult::writeFailed;
     }
 
@@ -131,7 +151,8 @@ bool runFormatConversion (const FormatConversion& conversion, ConversionProgress
     if (reader == nullptr || output->failedToOpen())
         return false;
 
-    auto forwarding = std::make_unique<ForwardingOutputStream> (*output);
+    WriteCheck check;
+    auto forwarding = std::make_unique<ForwardingOutputStream> (*output, check);
     std::unique_ptr<juce::AudioFormatWriter> writer (conversion.destinationFormat->createWriterFor (
         forwarding.get(), reader->sampleRate, 2, conversion.bitsPerSample, conversion.metadata,
         conversion.qualityOptionIndex));
@@ -141,18 +162,20 @@ bool runFormatConversion (const FormatConversion& conversion, ConversionProgress
 
     forwarding.release(); // the writer owns it now
 
-    const auto copied = copyBlocks (*reader, *writer, progress, conversion.blockSize, output.get());
+    const auto copied = copyBlocks (*reader, *writer, progress, conversion.blockSize,
+                                    [&] { return check.failed || output->getStatus().failed(); });
 
     if (copied == BlockCopyResult::finished)
         progress.setProgress (1.0);
 
-    // Closing the writer writes its last bytes (headers, the encoder's tail); the file's status then tells
-    // whether everything reached the disk.
+    // Closing the writer writes its last bytes (headers, the encoder's tail). JUCE's file stream does not report
+    // a short write in its final flush, so the closed file's size shows whether every byte reached the disk.
     reader.reset();
     writer.reset();
     output->flush();
-    const bool written = output->getStatus().wasOk();
+    const bool streamOk = ! check.failed && output->getStatus().wasOk();
     output.reset();
+    const bool written = streamOk && destination.getSize() >= check.end;
 
     if (copied == BlockCopyResult::cancelled || copied == BlockCopyResult::writeFailed || ! written)
     {

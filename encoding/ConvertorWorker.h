@@ -78,11 +78,11 @@ enum class BlockCopyResult
 
 /** Copies every frame of the reader into the writer, in blocks of blockSize frames, through a StereoBlockReader.
     Looks at shouldStop() before each block and reports position / length as the progress. The writer must take
-    two channels. When watchedOutput is given, a failed status of that stream after a block counts as a failed
-    write too (the Vorbis writer does not look at its stream's results). */
+    two channels. When outputFailed is given and answers true after a block, that counts as a failed write too
+    (the Vorbis writer does not look at its stream's results). */
 BlockCopyResult copyBlocks (juce::AudioFormatReader& reader, juce::AudioFormatWriter& writer,
                             ConversionProgress& progress, int blockSize = 100000,
-                            juce::FileOutputStream* watchedOutput = nullptr);
+                            const std::function<bool()>& outputFailed = {});
 
 //==============================================================================
 /** One file conversion with JUCE's readers and writers: what the AIFF, FLAC and Ogg Vorbis encoders and the local
@@ -108,8 +108,9 @@ struct FormatConversion
     - Cancel, a failed write or a failed final flush (a full disk): the destination is deleted, false.
     - A failed read in the middle: what was written is finished and kept, false.
 
-    The writer writes through a stream that forwards to a file stream owned here, so that the file stream's
-    status can be checked after the writer has written its last bytes and been closed. */
+    The writer writes through a stream that forwards to a file stream owned here and notes every failed or short
+    write and the furthest byte written, so that after the writer's last bytes and the final flush the file can be
+    checked to hold all of them. */
 bool runFormatConversion (const FormatConversion& conversion, ConversionProgress& progress);
 
 /** The file name without its extension, the status line of the converters. */

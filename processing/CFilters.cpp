@@ -1,0 +1,214 @@
+#include "CFilters.h"
+#include "FiltersProgressThread.h"
+#include "app/Prompts.h"
+
+#include <cstring>
+
+namespace
+{
+    /** The inverse of toNewCharArray: each byte is one character code 0..255. */
+    juce::File fileFromCharArray (const char* path)
+    {
+        std::vector<juce::juce_wchar> chars;
+
+        for (auto* p = path; p != nullptr && *p != 0; ++p)
+            chars.push_back ((juce::juce_wchar) (unsigned char) *p);
+
+        chars.push_back (0);
+        return juce::File (juce::String (juce::CharPointer_UTF32 (chars.data())));
+    }
+
+    struct SilentProgress : FilterRun::Progress
+    {
+        void setProgress (double) override {}
+        void setStatus (const juce::String&) override {}
+        bool shouldStop() override { return false; }
+    };
+}
+
+CFilters::CFilters() = default;
+CFilters::~CFilters() = default;
+
+bool CFilters::applyFilters (const char* inputPath, const char* outputPath, int denoise, int declick,
+                             bool normalize)
+{
+    return process (fileFromCharArray (inputPath), fileFromCharArray (outputPath), denoise, declick, normalize,
+                    [] (FilterRun& work)
+                    {
+                        FiltersProgressThread thread (work);
+                        thread.runThread (juce::Thread::Priority::normal);
+                        return thread.done ? FilterRun::Result::completed : thread.result;
+                    });
+}
+
+bool CFilters::applyFiltersWithoutWindow (const juce::File& input, const juce::File& output, int denoise,
+                                          int declick, bool normalize, FilterRun::Progress* progress)
+{
+    return process (input, output, denoise, declick, normalize,
+                    [progress] (FilterRun& work)
+                    {
+                        SilentProgress silent;
+                        return work.run (progress != nullptr ? *progress : silent);
+                    });
+}
+
+bool CFilters::process (const juce::File& input, const juce::File& output, int denoise, int declick,
+                        bool normalize, const Runner& runner)
+{
+    if (! openInput (input) || ! readAll())
+    {
+        reader.reset();
+        samples.free();
+        showErrorMessage ("Error while opening input file");
+        return false;
+    }
+
+    if (! openOutput (output))
+    {
+        samples.free();
+        showErrorMessage ("Error while opening output file");
+        return false;
+    }
+
+    auto result = FilterRun::Result::cancelled;
+
+    {
+        FilterRun work (normalize, denoise, declick, samples.get(), numChannels, numFrames, *writer);
+        result = runner (work);
+    }
+
+    if (result == FilterRun::Result::completed && ! finishOutput())
+        result = FilterRun::Result::writeFailed;
+
+    writer.reset();
+    outputStream = nullptr;
+    samples.free();
+
+    if (result == FilterRun::Result::completed)
+        return true;
+
+    // A cancelled or cut-off run leaves no output behind.
+    output.deleteFile();
+
+    if (result == FilterRun::Result::writeFailed)
+        showErrorMessage ("Error while writing output file");
+
+    return false;
+}
+
+//==============================================================================
+bool CFilters::openInput (const juce::File& input)
+{
+    reader.reset();
+
+    if (! input.existsAsFile())
+        return false;
+
+    auto stream = input.createInputStream();
+
+    if (stream == nullptr)
+        return false;
+
+    juce::WavAudioFormat wav;
+    reader.reset (wav.createReaderFor (stream.release(), true)); // the stream goes with the reader, also on failure
+    return reader != nullptr;
+}
+
+bool CFilters::readAll()
+{
+    numChannels = (int) reader->numChannels;
+    numFrames = reader->lengthInSamples;
+    sampleRate = reader->sampleRate;
+    bitsPerSample = (int) reader->bitsPerSample;
+    metadata.clear();
+    metadata.addArray (reader->metadataValues);
+
+    const auto total = numFrames * numChannels;
+
+    if (numChannels <= 0 || numFrames < 0 || total > maxBufferBytes / (juce::int64) sizeof (float))
+        return false;
+
+    samples.malloc ((size_t) juce::jmax ((juce::int64) 1, total));
+
+    if (samples == nullptr)
+        return false;
+
+    // Chunks go straight into the interleaved buffer; every sample keeps 16-bit precision.
+    constexpr int chunkFrames = 16384;
+    const bool floatInput = reader->usesFloatingPointData;
+    juce::HeapBlock<int> chunk ((size_t) (chunkFrames * numChannels));
+    juce::HeapBlock<int*> channels ((size_t) numChannels);
+
+    for (int c = 0; c < numChannels; ++c)
+        channels[c] = chunk + c * chunkFrames;
+
+    for (juce::int64 start = 0; start < numFrames; start += chunkFrames)
+    {
+        const int count = (int) juce::jmin ((juce::int64) chunkFrames, numFrames - start);
+
+        if (! reader->read (channels.get(), numChannels, start, count, false))
+            return false;
+
+        auto* dest = samples + start * numChannels;
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const int* source = channels[c];
+
+            for (int i = 0; i < count; ++i)
+            {
+                int value;
+
+                if (floatInput)
+                {
+                    float f;
+                    std::memcpy (&f, source + i, sizeof (float));
+                    value = FilterRun::toInt16 (f);
+                }
+                else
+                {
+                    value = source[i] >> 16; // the top 16 bits of the left-justified sample
+                }
+
+                dest[i * numChannels + c] = FilterRun::int16Scale * (float) value;
+            }
+        }
+    }
+
+    reader.reset();
+    return true;
+}
+
+bool CFilters::openOutput (const juce::File& output)
+{
+    if (output.exists() && ! output.deleteFile())
+        return false;
+
+    auto stream = std::make_unique<juce::FileOutputStream> (output, 32768);
+
+    if (stream->failedToOpen())
+        return false;
+
+    juce::WavAudioFormat wav;
+    auto* rawStream = stream.get();
+    writer.reset (wav.createWriterFor (rawStream, sampleRate, (unsigned int) numChannels, bitsPerSample, metadata, 0));
+
+    if (writer == nullptr)
+    {
+        stream.reset();
+        output.deleteFile();
+        return false;
+    }
+
+    stream.release();
+    outputStream = rawStream;
+    return true;
+}
+
+bool CFilters::finishOutput()
+{
+    // The header and the last buffered bytes must reach the file, or the run did not complete.
+    const bool headerWritten = writer->flush();
+    outputStream->flush();
+    return headerWritten && outputStream->getStatus().wasOk();
+}

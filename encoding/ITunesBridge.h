@@ -57,6 +57,9 @@ public:
     static bool initialiseThread();
     static void uninitialiseThread();
 
+    /** False when the library is absent or fails to load: the caller then shows the "not found" notice. */
+    static bool isAvailable();
+
     /** The automation table in use: the loaded library's, or the one a test installed; null when the library is
         absent or fails to load. */
     static const ItAutomationApi* getAutomation();
@@ -73,7 +76,7 @@ private:
     int setEncoder (int outputFormat);
     bool waitForStatus (ItObject* operation);
     int fail (const char* text);
-    juce::String readString (ItResult (*getter) (ItObject*, char**), ItObject* object);
+    bool readString (ItResult (*getter) (ItObject*, char**), ItObject* object, juce::String& text);
 
     /** Holds one reference; releases the old one when it is reused and when the bridge is destroyed. */
     struct Ref

@@ -67,10 +67,11 @@ void DeclickerState::process (float* block)
 
     if (countdown >= 0)
     {
-        // A line still pending: draw it to the end of the block towards the delayed sample where it will end.
+        // A line still pending: draw it to the end of the block towards the delayed sample where it will end,
+        // c samples after this block's last one (index 255 + c), so that both parts lie on one straight line.
         const int c = countdown;
         const float target = delayRing[(std::size_t) ((delayPos + c) % delaySize)];
-        const float slope = (target - lineValue) / ((float) (blockSize + c) - lineStart);
+        const float slope = (target - lineValue) / ((float) (blockSize - 1 + c) - lineStart);
 
         for (int j = (int) lineStart + 1; j < blockSize; ++j)
         {

@@ -1,0 +1,525 @@
+#include "WorkerFixtures.h"
+
+#include "processing/CopyMyFile.h"
+#include "processing/MergeThread.h"
+#include "processing/SpeedCorrection.h"
+#include "processing/SplitThread.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace worker_fixtures;
+using testing_support::TempFolder;
+
+namespace
+{
+    juce::MemoryBlock contents (const juce::File& f)
+    {
+        juce::MemoryBlock block;
+        f.loadFileAsData (block);
+        return block;
+    }
+
+    int roundUpToBlocks (juce::int64 frames)
+    {
+        return (int) ((frames + trackBlockFrames - 1) / trackBlockFrames * trackBlockFrames);
+    }
+
+    void expectTrackFormat (const Decoded& d)
+    {
+        EXPECT_EQ (d.rate, 44100.0);
+        EXPECT_EQ (d.bits, 16);
+        EXPECT_EQ (d.channels.size(), 2u);
+    }
+}
+
+//==============================================================================
+TEST (TrackFormatting, TimeTexts)
+{
+    struct Case { juce::int64 samples; double rate; const char* text; };
+    const Case cases[] = {
+        { 0, 44100.0, "0.00" },
+        { 44100, 44100.0, "1.00" },
+        { 60 * 44100, 44100.0, "1:00.00" },
+        { 125 * 44100 + 27342, 44100.0, "2:05.62" },
+        { 125 * 44100 + 11025, 44100.0, "2:05.25" },
+        { 59 * 44100 + 44055, 44100.0, "59.99" },  // 59.999 s: hundredths are truncated
+        { 600 * 44100, 44100.0, "10:00.00" },
+        { 65 * 48000 + 24000, 48000.0, "1:05.50" },
+        { 5 * 22050 + 1543, 22050.0, "5.06" },
+        { 12345, 0.0, "" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (formatSampleTime (c.samples, c.rate), juce::String (c.text)) << c.samples << " at " << c.rate;
+
+    EXPECT_EQ (SplitThread::formatTime (125 * 44100 + 11025), "2:05.25");
+}
+
+TEST (TrackWavWriter, RoundsToTheNearestStepAndClamps)
+{
+    struct Case { float value; int expected; };
+    const Case cases[] = {
+        { 20000.4f / 32768.0f, 20000 }, { 20000.6f / 32768.0f, 20001 },
+        { -20000.4f / 32768.0f, -20000 }, { -20000.6f / 32768.0f, -20001 },
+        { 16385.0f / 32768.0f, 16385 }, { 32767.0f / 32768.0f, 32767 },  // above half scale: no step lost
+        { 1.0f, 32767 }, { 1.5f, 32767 }, { -1.0f, -32768 }, { -3.0f, -32768 },
+        { 0.4f / 32768.0f, 0 }, { -0.4f / 32768.0f, 0 }, { 0.0f, 0 },
+    };
+    const int n = (int) std::size (cases);
+
+    TempFolder tmp;
+    juce::AudioBuffer<float> mono (1, n);
+
+    for (int i = 0; i < n; ++i)
+        mono.setSample (0, i, cases[i].value);
+
+    TrackWavWriter writer;
+    ASSERT_TRUE (writer.open (tmp.file ("out.wav")));
+    ASSERT_TRUE (writer.write (mono, 0, n));
+    ASSERT_TRUE (writer.finish());
+
+    const auto out = readInts (tmp.file ("out.wav"));
+    expectTrackFormat (out);
+    ASSERT_EQ (out.length(), n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        EXPECT_EQ (out.channels[0][(size_t) i], cases[i].expected) << "value " << cases[i].value;
+        EXPECT_EQ (out.channels[1][(size_t) i], cases[i].expected) << "one channel goes to both";
+    }
+}
+
+//==============================================================================
+TEST (SplitTrackFile, PartsHoldEveryFrameOnceAt44100)
+{
+    TempFolder tmp;
+    const int n = 10000;
+    const auto frames = uniqueFrames (n);
+    const auto source = tmp.file ("Track1.wav");
+    ASSERT_TRUE (writeInts (source, frames, 44100.0));
+    const auto original = contents (source);
+
+    // At the start, on a block boundary, inside the first block, one past a boundary, inside a block, at the
+    // end and past the end.
+    for (const int cut : { 0, 4 * 960, 500, 961, 3333, n, n + 5000 })
+    {
+        SCOPED_TRACE (cut);
+        const auto first = tmp.file ("Track1_start.wav"), second = tmp.file ("Track1_end.wav");
+        ASSERT_TRUE (splitTrackFile (source, first, second, cut / 44100.0, {}));
+
+        const auto a = readInts (first), b = readInts (second);
+        expectTrackFormat (a);
+        expectTrackFormat (b);
+        const auto firstLength = std::min (cut, n);
+        EXPECT_EQ (a.length(), firstLength);
+        EXPECT_EQ (a.channels, slice (frames, 0, firstLength));
+        EXPECT_EQ (join (a.channels, b.channels), frames);
+    }
+
+    EXPECT_EQ (contents (source), original);
+}
+
+TEST (SplitTrackFile, CountsOtherRatesIn44100HzFrames)
+{
+    for (const double rate : { 48000.0, 22050.0 })
+    {
+        SCOPED_TRACE (rate);
+        TempFolder tmp;
+        // Half a second of silence, then a second at half scale: the step must fall on output frame 22050.
+        const int n = (int) (rate * 1.5), stepAt = (int) (rate * 0.5);
+        Frames frames (2, std::vector<int> ((size_t) n, 0));
+
+        for (auto& c : frames)
+            std::fill (c.begin() + stepAt, c.end(), 16384);
+
+        const auto source = tmp.file ("side.wav");
+        ASSERT_TRUE (writeInts (source, frames, rate));
+        const auto first = tmp.file ("a.wav"), second = tmp.file ("b.wav");
+        ASSERT_TRUE (splitTrackFile (source, first, second, 0.5, {}));
+
+        const auto a = readInts (first), b = readInts (second);
+        expectTrackFormat (a);
+        EXPECT_EQ (a.length(), 22050);
+        EXPECT_EQ (a.length() + b.length(), 66150);
+
+        const auto whole = join (a.channels, b.channels);
+        const auto rise = std::find_if (whole[0].begin(), whole[0].end(), [] (int v) { return v > 8192; });
+        const auto riseAt = (int) (rise - whole[0].begin());
+        EXPECT_GE (riseAt, 22050);
+        EXPECT_LE (riseAt, 22053);
+        EXPECT_NEAR (whole[0][30000], 16384, 40);
+    }
+}
+
+TEST (SplitTrackFile, StopDeletesOnlyThePartBeingWritten)
+{
+    TempFolder tmp;
+    const auto source = tmp.file ("Track2.wav");
+    const auto frames = uniqueFrames (20000);
+    ASSERT_TRUE (writeInts (source, frames, 44100.0));
+    const auto original = contents (source);
+
+    // The first part (10000 frames) takes 11 blocks: stop tests 1 to 11 fall in it, 12 on are in the second.
+    struct Case { int stopAt; bool firstRemains; };
+    for (const auto& c : { Case { 1, false }, Case { 6, false }, Case { 11, false }, Case { 12, true }, Case { 16, true } })
+    {
+        SCOPED_TRACE (c.stopAt);
+        const auto first = tmp.file ("a.wav"), second = tmp.file ("b.wav");
+        StopAfter stop (c.stopAt);
+        EXPECT_FALSE (splitTrackFile (source, first, second, 10000 / 44100.0, stop.sink()));
+        EXPECT_FALSE (second.exists());
+        ASSERT_EQ (first.exists(), c.firstRemains);
+
+        if (c.firstRemains)
+            EXPECT_EQ (readInts (first).channels, slice (frames, 0, 10000));
+
+        first.deleteFile();
+    }
+
+    EXPECT_EQ (contents (source), original);
+}
+
+TEST (SplitTrackFile, FailuresWriteNothing)
+{
+    TempFolder tmp;
+    const auto good = tmp.file ("good.wav"), garbage = tmp.file ("garbage.wav"), blocked = tmp.file ("blocked.wav");
+    ASSERT_TRUE (writeInts (good, uniqueFrames (3000), 44100.0));
+    ASSERT_TRUE (garbage.replaceWithText ("not audio"));
+    ASSERT_TRUE (blocked.getChildFile ("keep").create()); // a non-empty folder where a part should go
+
+    struct Case { juce::File source, first, second; };
+    for (const auto& c : { Case { tmp.file ("missing.wav"), tmp.file ("a.wav"), tmp.file ("b.wav") },
+                           Case { garbage, tmp.file ("a.wav"), tmp.file ("b.wav") },
+                           Case { good, blocked, tmp.file ("b.wav") } })
+    {
+        SCOPED_TRACE (c.source.getFileName() + " -> " + c.first.getFileName());
+        EXPECT_FALSE (splitTrackFile (c.source, c.first, c.second, 0.01, {}));
+        EXPECT_FALSE (c.second.exists());
+        EXPECT_FALSE (tmp.file ("a.wav").exists());
+    }
+
+    EXPECT_TRUE (blocked.getChildFile ("keep").exists());
+}
+
+TEST (SplitTrackFile, StatusNamesTrackAndPosition)
+{
+    TempFolder tmp;
+    const auto source = tmp.file ("Side A.wav");
+    ASSERT_TRUE (writeInts (source, uniqueFrames (2000), 44100.0));
+    StopAfter watch (0);
+    ASSERT_TRUE (splitTrackFile (source, tmp.file ("a.wav"), tmp.file ("b.wav"), 125.25, watch.sink()));
+    EXPECT_EQ (watch.statuses, juce::StringArray { "Splitting Side A\nat 2:05.25" });
+}
+
+//==============================================================================
+TEST (MergeTrackFiles, JoinsFrameForFrame)
+{
+    TempFolder tmp;
+    const auto secondFrames = uniqueFrames (2000, 50000);
+    const auto second = tmp.file ("Track3.wav");
+    ASSERT_TRUE (writeInts (second, secondFrames, 44100.0));
+
+    for (const int length1 : { 500, 960, 961, 1000, 1921, 1922 })
+    {
+        SCOPED_TRACE (length1);
+        const auto firstFrames = uniqueFrames (length1);
+        const auto first = tmp.file ("Track2.wav"), output = tmp.file ("merged.wav");
+        ASSERT_TRUE (writeInts (first, firstFrames, 44100.0));
+        const auto original1 = contents (first), original2 = contents (second);
+
+        ASSERT_TRUE (mergeTrackFiles (first, second, output, {}));
+        const auto out = readInts (output);
+        expectTrackFormat (out);
+        EXPECT_EQ (out.channels, join (firstFrames, secondFrames));
+        EXPECT_EQ (contents (first), original1);
+        EXPECT_EQ (contents (second), original2);
+        output.deleteFile();
+    }
+}
+
+TEST (MergeTrackFiles, MonoAndOtherRatesJoinAt44100)
+{
+    TempFolder tmp;
+    // A mono track comes out on both channels.
+    const auto monoFrames = slice (uniqueFrames (1500), 0, 1500);
+    const Frames mono { monoFrames[0] };
+    const auto stereoFrames = uniqueFrames (1000, 7000);
+    ASSERT_TRUE (writeInts (tmp.file ("mono.wav"), mono, 44100.0));
+    ASSERT_TRUE (writeInts (tmp.file ("stereo.wav"), stereoFrames, 44100.0));
+    ASSERT_TRUE (mergeTrackFiles (tmp.file ("mono.wav"), tmp.file ("stereo.wav"), tmp.file ("out.wav"), {}));
+    EXPECT_EQ (readInts (tmp.file ("out.wav")).channels, join (Frames { mono[0], mono[0] }, stereoFrames));
+
+    // One second at 48 kHz and one at 22.05 kHz make exactly two seconds at 44.1 kHz, each at its own pitch.
+    ASSERT_TRUE (writeInts (tmp.file ("a48.wav"), sineFrames (2, 48000, 1000.0, 48000.0), 48000.0));
+    ASSERT_TRUE (writeInts (tmp.file ("b22.wav"), sineFrames (2, 22050, 500.0, 22050.0), 22050.0));
+    ASSERT_TRUE (mergeTrackFiles (tmp.file ("a48.wav"), tmp.file ("b22.wav"), tmp.file ("rates.wav"), {}));
+    const auto out = readInts (tmp.file ("rates.wav"));
+    expectTrackFormat (out);
+    EXPECT_EQ (out.length(), 88200);
+    EXPECT_NEAR (measureFrequency (out.channels[0], 1000, 43000, 44100.0), 1000.0, 0.05);
+    EXPECT_NEAR (measureFrequency (out.channels[1], 45000, 87000, 44100.0), 500.0, 0.05);
+}
+
+TEST (MergeTrackFiles, FailuresLeaveNoOutput)
+{
+    TempFolder tmp;
+    const auto good = tmp.file ("good.wav"), garbage = tmp.file ("garbage.wav"), output = tmp.file ("out.wav");
+    ASSERT_TRUE (writeInts (good, uniqueFrames (3000), 44100.0));
+    ASSERT_TRUE (garbage.replaceWithText ("not audio"));
+
+    struct Case { juce::File first, second; };
+    for (const auto& c : { Case { good, tmp.file ("missing.wav") }, Case { tmp.file ("missing.wav"), good },
+                           Case { garbage, good }, Case { good, garbage } })
+    {
+        SCOPED_TRACE (c.first.getFileName() + " + " + c.second.getFileName());
+        EXPECT_FALSE (mergeTrackFiles (c.first, c.second, output, {}));
+        EXPECT_FALSE (output.exists());
+    }
+
+    ASSERT_TRUE (output.getChildFile ("keep").create());
+    EXPECT_FALSE (mergeTrackFiles (good, good, output, {}));
+    EXPECT_TRUE (output.getChildFile ("keep").exists());
+}
+
+TEST (MergeTrackFiles, StopDeletesOutputAndKeepsTracks)
+{
+    TempFolder tmp;
+    const auto first = tmp.file ("1.wav"), second = tmp.file ("2.wav"), output = tmp.file ("out.wav");
+    ASSERT_TRUE (writeInts (first, uniqueFrames (5000), 44100.0));  // 6 blocks
+    ASSERT_TRUE (writeInts (second, uniqueFrames (5000, 9), 44100.0));
+    const auto original1 = contents (first), original2 = contents (second);
+
+    for (const int stopAt : { 1, 3, 6, 7, 12 })
+    {
+        SCOPED_TRACE (stopAt);
+        StopAfter stop (stopAt);
+        EXPECT_FALSE (mergeTrackFiles (first, second, output, stop.sink()));
+        EXPECT_FALSE (output.exists());
+    }
+
+    EXPECT_EQ (contents (first), original1);
+    EXPECT_EQ (contents (second), original2);
+
+    // Progress runs over the whole output: from 0 over the first track, on from half way over the second.
+    StopAfter watch (0);
+    ASSERT_TRUE (mergeTrackFiles (first, second, output, watch.sink()));
+    EXPECT_EQ (watch.progress.front(), 0.0);
+    EXPECT_TRUE (std::is_sorted (watch.progress.begin(), watch.progress.end()));
+    EXPECT_EQ (std::count (watch.progress.begin(), watch.progress.end(), 5000.0 / 10000.0), 1);
+    EXPECT_EQ (watch.progress.back(), 1.0);
+    EXPECT_EQ (watch.statuses, (juce::StringArray { "Appending 1\nto\nout", "Appending 2\nto\nout" }));
+}
+
+//==============================================================================
+TEST (CorrectTrackSpeed, WritesWholeBlocksOverTheTrack)
+{
+    struct Case { double rate; int frames; double ratio; int expected; };
+    const Case cases[] = {
+        { 44100.0, 74000, 0.74, 105 * 960 },   // 104 blocks reach only 99840 x 0.74 < 74000
+        { 44100.0, 74000, SpeedCorrection::ratio45to33, 105 * 960 },
+        { 44100.0, 1000, 1.0, 960 * 2 },
+        { 44100.0, 960, 1.0, 960 },
+        { 48000.0, 48000, 1.0, roundUpToBlocks (44100) },
+        { 48000.0, 48000, SpeedCorrection::ratio45to33, roundUpToBlocks (59535) },
+        { 22050.0, 22050, 1.0, roundUpToBlocks (44100) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " Hz, " + juce::String (c.frames) + " frames, ratio "
+                      + juce::String (c.ratio));
+        TempFolder tmp;
+        const auto track = tmp.file ("Track1.wav"), temporary = tmp.file ("temp.wav");
+        ASSERT_TRUE (writeInts (track, uniqueFrames (c.frames), c.rate));
+        ASSERT_TRUE (correctTrackSpeed (track, temporary, c.ratio, {}));
+
+        const auto out = readInts (track);
+        expectTrackFormat (out);
+        EXPECT_EQ (out.length(), c.expected);
+        EXPECT_FALSE (temporary.exists());
+        EXPECT_EQ (tmp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+    }
+}
+
+TEST (CorrectTrackSpeed, RatioOneCopiesEverySample)
+{
+    TempFolder tmp;
+    const auto frames = uniqueFrames (74000);
+    const auto track = tmp.file ("t.wav");
+    ASSERT_TRUE (writeInts (track, frames, 44100.0));
+    ASSERT_TRUE (correctTrackSpeed (track, tmp.file ("temp.wav"), 1.0, {}));
+
+    const auto out = readInts (track);
+    ASSERT_EQ (out.length(), roundUpToBlocks (74000));
+    EXPECT_EQ (slice (out.channels, 0, 74000), frames);
+    EXPECT_EQ (slice (out.channels, 74000, out.length() - 74000), (Frames (2, std::vector<int> (880, 0))));
+}
+
+TEST (CorrectTrackSpeed, LowersPitchAndStretchesBy27Over20)
+{
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        SCOPED_TRACE (rate);
+        TempFolder tmp;
+        const auto track = tmp.file ("45rpm.wav");
+        const int n = (int) rate * 2;
+        ASSERT_TRUE (writeInts (track, sineFrames (2, n, 1000.0, rate), rate));
+        StopAfter watch (0);
+        ASSERT_TRUE (correctTrackSpeed (track, tmp.file ("temp.wav"), SpeedCorrection::ratio45to33, watch.sink()));
+
+        const auto out = readInts (track);
+        const auto stretched = 2 * 44100 * 27 / 20; // 119070 frames of music
+        EXPECT_NEAR (measureFrequency (out.channels[0], 2000, stretched - 2000, 44100.0), 20000.0 / 27.0, 0.05);
+        const auto lastSound = std::find_if (out.channels[0].rbegin(), out.channels[0].rend(),
+                                             [] (int v) { return std::abs (v) > 64; });
+        EXPECT_NEAR ((double) (out.channels[0].rend() - lastSound), stretched, 4.0);
+        EXPECT_EQ (out.length(), roundUpToBlocks (stretched));
+
+        EXPECT_TRUE (std::is_sorted (watch.progress.begin(), watch.progress.end()));
+        EXPECT_EQ (watch.progress.back(), 1.0);
+        EXPECT_LT (watch.progress[watch.progress.size() - 2], 1.0);
+        EXPECT_EQ (watch.statuses, juce::StringArray { "45rpm" });
+    }
+}
+
+TEST (CorrectTrackSpeed, StopOrFailureKeepsTheTrack)
+{
+    TempFolder tmp;
+    const auto track = tmp.file ("t.wav"), temporary = tmp.file ("temp.wav"), garbage = tmp.file ("garbage.wav");
+    ASSERT_TRUE (writeInts (track, uniqueFrames (30000), 44100.0));
+    ASSERT_TRUE (garbage.replaceWithText ("not audio"));
+    const auto original = contents (track);
+
+    for (const int stopAt : { 1, 20, 43 })
+    {
+        SCOPED_TRACE (stopAt);
+        StopAfter stop (stopAt);
+        EXPECT_FALSE (correctTrackSpeed (track, temporary, SpeedCorrection::ratio45to33, stop.sink()));
+        EXPECT_FALSE (temporary.exists());
+        EXPECT_EQ (contents (track), original);
+    }
+
+    EXPECT_FALSE (correctTrackSpeed (tmp.file ("missing.wav"), temporary, 0.74, {}));
+    EXPECT_FALSE (correctTrackSpeed (garbage, temporary, 0.74, {}));
+    EXPECT_FALSE (temporary.exists());
+    EXPECT_EQ (garbage.loadFileAsString(), "not audio");
+}
+
+//==============================================================================
+TEST (CopyOrMoveFile, ReplacesTargetsAndKeepsThemOnFailure)
+{
+    TempFolder tmp;
+    const auto otherFileSystem = juce::File ("/dev/shm").getNonexistentChildFile ("sulcora-copy", "", false);
+    otherFileSystem.createDirectory();
+
+    struct Case
+    {
+        const char* name;
+        juce::File source, target;
+        bool move, ok;
+    };
+
+    const auto src = tmp.file ("src.wav"), dst = tmp.file ("sub/dst.wav"), dir = tmp.file ("dir.wav");
+    dst.getParentDirectory().createDirectory();
+    ASSERT_TRUE (dir.getChildFile ("keep").create());
+    const auto far = otherFileSystem.getChildFile ("far.wav");
+
+    const Case cases[] = {
+        { "copy over an existing file", src, dst, false, true },
+        { "move over an existing file", src, dst, true, true },
+        { "copy to a new name", src, tmp.file ("new.wav"), false, true },
+        { "move to a new name", src, tmp.file ("sub/new.wav"), true, true },
+        { "copy onto itself", src, src, false, true },
+        { "move onto itself", src, src, true, true },
+        { "copy a missing file", tmp.file ("missing.wav"), dst, false, false },
+        { "move a missing file", tmp.file ("missing.wav"), dst, true, false },
+        { "copy onto a folder", src, dir, false, false },
+        { "move onto a folder", src, dir, true, false },
+        { "move across file systems", far, dst, true, true },
+        { "move back across file systems", src, far, true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (src.replaceWithText ("new contents"));
+        ASSERT_TRUE (dst.replaceWithText ("old target"));
+        ASSERT_TRUE (far.replaceWithText ("far contents"));
+        tmp.file ("new.wav").deleteFile();
+        tmp.file ("sub/new.wav").deleteFile();
+        const auto sourceText = c.source.loadFileAsString();
+        const auto targetText = c.target.existsAsFile() ? c.target.loadFileAsString() : juce::String();
+
+        EXPECT_EQ (copyOrMoveFile (c.source, c.target, c.move), c.ok);
+
+        if (c.ok)
+        {
+            EXPECT_EQ (c.target.loadFileAsString(), sourceText);
+            EXPECT_EQ (c.source.existsAsFile(), ! c.move || c.source == c.target);
+        }
+        else
+        {
+            EXPECT_EQ (c.source.existsAsFile() ? c.source.loadFileAsString() : juce::String(), sourceText);
+            EXPECT_EQ (c.target.existsAsFile() ? c.target.loadFileAsString() : juce::String(), targetText);
+        }
+
+        EXPECT_TRUE (dir.getChildFile ("keep").exists());
+
+        for (const auto& folder : { tmp.folder, dst.getParentDirectory(), otherFileSystem })
+            EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*.partial*"), 0);
+    }
+
+    otherFileSystem.deleteRecursively();
+}
+
+//==============================================================================
+// Every worker in a child process whose files may not grow beyond 64 kB: each write failure must be reported,
+// leave no output behind and keep sources and targets as they were.
+TEST (TrackWorkers, WriteFailuresAreReportedAndCleanedUp)
+{
+    TempFolder tmp;
+    const auto track = tmp.file ("long.wav"), other = tmp.file ("other.wav"), target = tmp.file ("target.wav");
+    ASSERT_TRUE (writeInts (track, uniqueFrames (60000), 44100.0)); // 240 kB
+    ASSERT_TRUE (writeInts (other, uniqueFrames (100), 44100.0));
+    ASSERT_TRUE (target.replaceWithText ("old target"));
+    const auto original = contents (track);
+    const auto temporary = tmp.file ("temp.wav");
+    const auto far = juce::File ("/dev/shm").getNonexistentChildFile ("sulcora-far", ".wav", false);
+    ASSERT_TRUE (track.copyFileTo (far));
+
+    const auto pid = fork();
+    ASSERT_GE (pid, 0);
+
+    if (pid == 0)
+    {
+        const rlimit limit { 65536, 65536 };
+        setrlimit (RLIMIT_FSIZE, &limit);
+        signal (SIGXFSZ, SIG_IGN);
+        int failures = 0;
+        failures |= splitTrackFile (track, tmp.file ("a.wav"), tmp.file ("b.wav"), 1.0, {}) ? 1 : 0;
+        failures |= splitTrackFile (track, tmp.file ("c.wav"), tmp.file ("d.wav"), 0.0, {}) ? 2 : 0;
+        failures |= mergeTrackFiles (track, other, tmp.file ("m.wav"), {}) ? 4 : 0;
+        failures |= correctTrackSpeed (track, temporary, 1.0, {}) ? 8 : 0;
+        failures |= copyOrMoveFile (track, target, false) ? 16 : 0;
+        failures |= copyOrMoveFile (far, target, true) ? 32 : 0; // across file systems: a copy
+        _exit (failures);
+    }
+
+    int status = 0;
+    ASSERT_EQ (waitpid (pid, &status, 0), pid);
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 0) << "bit set = a worker that reported success";
+
+    for (const auto* name : { "a.wav", "b.wav", "d.wav", "m.wav", "temp.wav" })
+        EXPECT_FALSE (tmp.file (name).exists()) << name;
+
+    EXPECT_EQ (readInts (tmp.file ("c.wav")).length(), 0); // the empty first part was complete
+    EXPECT_EQ (contents (track), original);
+    EXPECT_EQ (contents (far), original);
+    EXPECT_EQ (target.loadFileAsString(), "old target");
+    far.deleteFile();
+    EXPECT_EQ (tmp.folder.getNumberOfChildFiles (juce::File::findFiles, "*.partial*"), 0);
+}

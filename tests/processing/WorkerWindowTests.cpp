@@ -1,0 +1,139 @@
+#include "WorkerFixtures.h"
+
+#include "processing/CopyMyFile.h"
+#include "processing/SpeedCorrection.h"
+#include "processing/TrackFileOps.h"
+
+using namespace worker_fixtures;
+using testing_support::TempFolder;
+
+namespace
+{
+    /** Watches the message loop for the worker's modal progress window, notes what it shows and, when asked,
+        presses its Cancel button as soon as it appears. */
+    struct WindowWatcher : private juce::Timer
+    {
+        explicit WindowWatcher (bool pressCancel) : cancel (pressCancel) { startTimer (2); }
+        ~WindowWatcher() override { stopTimer(); }
+
+        juce::String title;
+        juce::StringArray buttons;
+        bool hasProgressBar = false;
+        bool cancelPressed = false;
+
+    private:
+        void timerCallback() override
+        {
+            auto* window = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+
+            if (window == nullptr || title.isNotEmpty())
+                return;
+
+            title = window->getName();
+
+            for (auto* child : window->getChildren())
+            {
+                if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                    buttons.add (button->getButtonText());
+
+                hasProgressBar = hasProgressBar || dynamic_cast<juce::ProgressBar*> (child) != nullptr;
+            }
+
+            if (cancel)
+                for (auto* child : window->getChildren())
+                    if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                    {
+                        button->triggerClick();
+                        cancelPressed = true;
+                    }
+        }
+
+        bool cancel;
+    };
+
+    juce::int64 tempWavCount()
+    {
+        return juce::File::getSpecialLocation (juce::File::tempDirectory)
+            .getNumberOfChildFiles (juce::File::findFiles, "*.wav");
+    }
+}
+
+TEST (WorkerWindows, SplitAndMergeRunInTheirWindows)
+{
+    TempFolder tmp;
+    const auto track = tmp.file ("Track1.wav"), next = tmp.file ("Track2.wav");
+    const auto frames = uniqueFrames (30000), nextFrames = uniqueFrames (3000, 777);
+    ASSERT_TRUE (writeInts (track, frames, 44100.0));
+    ASSERT_TRUE (writeInts (next, nextFrames, 44100.0));
+
+    {
+        WindowWatcher watcher (false);
+        ASSERT_TRUE (TrackFileOps (track).split (0.5, tmp.file ("Track1_start.wav"), tmp.file ("Track1_end.wav")));
+        EXPECT_EQ (watcher.title, "Splitting...");
+        EXPECT_EQ (watcher.buttons, juce::StringArray { "Cancel" });
+        EXPECT_TRUE (watcher.hasProgressBar);
+        EXPECT_EQ (join (readInts (tmp.file ("Track1_start.wav")).channels,
+                         readInts (tmp.file ("Track1_end.wav")).channels), frames);
+    }
+
+    {
+        WindowWatcher watcher (false);
+        ASSERT_TRUE (TrackFileOps (track).merge (next, tmp.file ("merged.wav")));
+        EXPECT_EQ (watcher.title, "Merging...");
+        EXPECT_EQ (watcher.buttons, juce::StringArray { "Cancel" });
+        EXPECT_TRUE (watcher.hasProgressBar);
+        EXPECT_EQ (readInts (tmp.file ("merged.wav")).channels, join (frames, nextFrames));
+    }
+}
+
+TEST (WorkerWindows, CancelInTheSplitWindowLeavesNoPart)
+{
+    TempFolder tmp;
+    const auto track = tmp.file ("Long.wav");
+    // Ten minutes of a quiet tone: long enough that Cancel comes while the first part is being written.
+    ASSERT_TRUE (writeInts (track, sineFrames (2, 600 * 44100, 440.0, 44100.0, 0.1), 44100.0));
+    const auto size = track.getSize();
+
+    WindowWatcher watcher (true);
+    EXPECT_FALSE (TrackFileOps (track).split (700.0, tmp.file ("a.wav"), tmp.file ("b.wav")));
+    EXPECT_TRUE (watcher.cancelPressed);
+    EXPECT_FALSE (tmp.file ("a.wav").exists());
+    EXPECT_FALSE (tmp.file ("b.wav").exists());
+    EXPECT_EQ (track.getSize(), size);
+}
+
+TEST (WorkerWindows, SpeedCorrectionReplacesTheTrack)
+{
+    TempFolder tmp;
+    auto track = tmp.file ("Track1.wav");
+    ASSERT_TRUE (writeInts (track, sineFrames (2, 44100, 1000.0, 44100.0), 44100.0));
+    const auto tempsBefore = tempWavCount();
+
+    WindowWatcher watcher (false);
+    ASSERT_TRUE (SpeedCorrection().resampleTrack (&track, SpeedCorrection::ratio45to33));
+    EXPECT_EQ (watcher.title, "Resampling...");
+    EXPECT_EQ (watcher.buttons, juce::StringArray { "Cancel" });
+    EXPECT_TRUE (watcher.hasProgressBar);
+    EXPECT_EQ (track, tmp.file ("Track1.wav"));
+    EXPECT_EQ (readInts (track).length(), 63 * 960); // 59535 frames of music
+    EXPECT_EQ (tempWavCount(), tempsBefore);
+}
+
+TEST (WorkerWindows, CopyRunsToItsEndDespiteCancel)
+{
+    TempFolder tmp;
+    const auto source = tmp.file ("big.wav"), target = tmp.file ("copy.wav");
+    ASSERT_TRUE (writeInts (source, sineFrames (2, 300 * 44100, 440.0, 44100.0, 0.1), 44100.0));
+    ASSERT_TRUE (target.replaceWithText ("old"));
+
+    WindowWatcher watcher (true);
+    CopyMyFile worker (source, target, false);
+    worker.runThread (juce::Thread::Priority::normal);
+    EXPECT_TRUE (watcher.cancelPressed);
+    EXPECT_TRUE (worker.succeeded);
+    EXPECT_EQ (watcher.title, "Copying...");
+    EXPECT_EQ (watcher.buttons, juce::StringArray { "Cancel" });
+    EXPECT_FALSE (watcher.hasProgressBar);
+    EXPECT_EQ (target.getSize(), source.getSize());
+    EXPECT_TRUE (target.hasIdenticalContentTo (source));
+}

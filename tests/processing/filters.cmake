@@ -1,0 +1,4 @@
+sulcora_add_test (processing_dsp_tests SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/RealFftTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DeclickerTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DenoiserTests.cpp)

@@ -28,8 +28,9 @@ public:
     int getTrackNumber() const { return trackNumber; }
     void setTrackNumber (int n) { trackNumber = n; }
     int addToTrackNumber (int d) { return trackNumber += d; }
-    /** Samples per channel that reached the current file. */
-    int getSamplesWritten() const { return samplesWritten; }
+    /** Samples per channel that reached the file of the current track number: 0 until its first block, so a new
+        track's first position report never carries the previous file's count. */
+    int getSamplesWritten() const { return hasOpenFile() ? samplesWritten : 0; }
     juce::String getDir() const { return dir; }
     /** True while a file of the current track number is open. */
     bool hasOpenFile() const { return writer != nullptr && writerTrackNumber == trackNumber; }

@@ -1,0 +1,457 @@
+#include "CaptureFixture.h"
+
+using namespace testing_support;
+
+namespace
+{
+    // 8000 Hz in blocks of 800: ten blocks a second, so a minimum gap of 1 s is 10 blocks and a stop length of
+    // 2 s is 20 blocks.
+    const TestDeviceSettings slow { 2, 2, 8000.0, 800 };
+
+    float soundValue (int block) { return 0.2f + 0.004f * (float) (block % 100); }
+
+    std::string repeat (char c, int n) { return std::string ((size_t) n, c); }
+
+    /** The per-block values of a recorded file (blocks of 800 frames), rounded to the 16-bit step. */
+    std::vector<int> blockValues (const juce::File& f, int blockSize = 800)
+    {
+        const auto audio = readAudio (f);
+        std::vector<int> values;
+
+        for (int start = 0; start < audio.getNumSamples(); start += blockSize)
+        {
+            values.push_back ((int) std::lround (audio.getSample (0, start) * 32768.0f));
+            EXPECT_EQ (audio.getSample (0, start), audio.getSample (1, start));
+        }
+
+        EXPECT_EQ (audio.getNumSamples() % blockSize, 0) << f.getFileName();
+        return values;
+    }
+
+    std::vector<int> expectedValues (const std::string& pattern, int from, int to)
+    {
+        std::vector<int> v;
+
+        for (int i = from; i < to; ++i)
+        {
+            const bool sound = pattern[(size_t) i] == 's' || pattern[(size_t) i] == '>';
+            v.push_back (sound ? (int) std::lround (soundValue (i) * 32767.0f) : 0);
+        }
+
+        return v;
+    }
+}
+
+struct Capture : public CaptureFixture
+{
+    /** Feeds a programme of blocks: 's' sound, '.' silence, '>' sound and ',' silence with a split request made
+        just before the block. */
+    void feed (const std::string& pattern)
+    {
+        device->setBlockHook ([this, pattern, first = device->getNumBlocksDelivered()] (int index)
+        {
+            const int i = index - first;
+            if (i >= 0 && i < (int) pattern.size() && (pattern[(size_t) i] == '>' || pattern[(size_t) i] == ','))
+                model->requestNextTrack();
+        });
+
+        for (size_t i = 0; i < pattern.size(); ++i)
+        {
+            const bool sound = pattern[i] == 's' || pattern[i] == '>';
+            device->queueBlock (constantBlock (2, 800, sound ? soundValue ((int) i) : 0.0f));
+        }
+
+        ASSERT_TRUE (device->waitUntilDelivered());
+    }
+
+    void setUpSlowRecording()
+    {
+        open (slow);
+        model->setThreshold (10);
+        model->setMinSilence (1);
+        model->setSilenceLength (2);
+    }
+};
+
+TEST_F (Capture, BlockCountsUseIntegerArithmeticAndEachStartTakesTheDevicesRate)
+{
+    struct Case { double rate; int buffer; int silence, minimum; int silenceBlocks, minimumBlocks; };
+    const Case cases[] = { { 44100, 512, 15, 2, 1291, 172 }, { 48000, 256, 15, 2, 2812, 375 },
+                           { 96000, 441, 15, 2, 3265, 435 }, { 44100.0, 4096, 10, 1, 107, 10 },
+                           { 22050, 1024, 3, 3, 64, 64 } };
+    open ({ 2, 2, 44100.0, 512 });
+
+    for (const auto& c : cases)
+    {
+        auto setup = model->getDeviceManager().getAudioDeviceSetup();
+        setup.sampleRate = c.rate;
+        setup.bufferSize = c.buffer;
+        ASSERT_TRUE (model->getDeviceManager().setAudioDeviceSetup (setup, true).isEmpty());
+        AudioCallback::setClock (dynamic_cast<TestAudioDevice*> (model->getDeviceManager().getCurrentAudioDevice())->clock());
+        model->setSilenceLength (c.silence);
+        model->setMinSilence (c.minimum);
+
+        ASSERT_TRUE (audio->startCapture (true)) << c.rate;
+        EXPECT_EQ (audio->getState()->silenceLengthBlocks, c.silenceBlocks) << c.rate << "/" << c.buffer;
+        EXPECT_EQ (audio->getState()->minSilenceBlocks, c.minimumBlocks) << c.rate << "/" << c.buffer;
+        EXPECT_EQ (audio->getCallback()->getSampleRate(), (int) c.rate);
+        EXPECT_EQ (RecordingWriter::getInstance ({}, -1, 0)->getSampleRate(), (int) c.rate);
+        audio->stopCapture();
+        ASSERT_TRUE (waitFor ("END", (int) (&c - cases) + 1));
+    }
+}
+
+TEST_F (Capture, TheSilenceStateMachineCutsTracksAsTheBlockTablesSay)
+{
+    struct Case
+    {
+        const char* name;
+        std::string pattern;
+        std::vector<std::pair<int, int>> files; // block ranges written to Track1, Track2, ...
+        juce::StringArray events;
+        const char* notice;
+    };
+
+    const std::string end = repeat ('.', 25);
+    const Case cases[] = {
+        { "leading silence is never written", repeat ('.', 5) + "sss" + end, { { 5, 18 } },
+          { "STARTED", "TRACK", "STALED", "END" }, "No more stream detected" },
+        { "a gap of the minimum stays in the track", "sss" + repeat ('.', 10) + "sss" + end, { { 0, 26 } },
+          { "STARTED", "TRACK", "STALED", "END" }, "No more stream detected" },
+        { "a gap of minimum + 1 ends the track", "sss" + repeat ('.', 11) + "sss" + end, { { 0, 13 }, { 14, 27 } },
+          { "STARTED", "TRACK", "STALED", "TRACK", "STALED", "END" }, "No more stream detected" },
+        { "a split in sound", "ss>s" + end, { { 0, 2 }, { 2, 14 } },
+          { "STARTED", "TRACK", "TRACK", "STALED", "END" }, "No more stream detected" },
+        { "a split in the gap", "sss..." + std::string (",") + repeat ('.', 21), { { 0, 6 }, { 6, 13 } },
+          { "STARTED", "TRACK", "TRACK", "STALED", "END" }, "No more stream detected" },
+        { "a split after the track ended is dropped", "sss" + repeat ('.', 12) + "," + repeat ('.', 12), { { 0, 13 } },
+          { "STARTED", "TRACK", "STALED", "END" }, "No more stream detected" },
+        { "a split before any sound is dropped", ",..s" + end, { { 3, 14 } },
+          { "STARTED", "TRACK", "STALED", "END" }, "No more stream detected" },
+        { "silence only", end, {}, { "STARTED", "END" }, "No stream detected" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TearDown();
+        SetUp();
+        messages.clear();
+        setUpSlowRecording();
+        ScriptedPrompts prompts;
+        prompts.answer (1);
+
+        ASSERT_TRUE (audio->startCapture (true));
+        feed (c.pattern);
+        ASSERT_TRUE (waitFor ("END"));
+
+        EXPECT_EQ (events(), c.events);
+        ASSERT_EQ (prompts.records.size(), 1u);
+        EXPECT_EQ (prompts.records[0].title, "End Capture");
+        EXPECT_EQ (prompts.records[0].text, c.notice);
+        EXPECT_EQ (prompts.records[0].buttons, juce::StringArray ("ok"));
+
+        juce::StringArray expectedNames;
+        for (size_t f = 0; f < c.files.size(); ++f)
+        {
+            const auto name = "Track" + juce::String ((int) f + 1) + ".wav";
+            expectedNames.add (name);
+            EXPECT_EQ (blockValues (dest.getChildFile (name)), expectedValues (c.pattern, c.files[f].first, c.files[f].second))
+                << name;
+        }
+        EXPECT_EQ (listedNames(), expectedNames);
+        EXPECT_FALSE (dest.getChildFile ("Track" + juce::String ((int) c.files.size() + 1) + ".wav").exists());
+
+        // Position reports count the samples already in the current file.
+        int expectedCount = 0;
+        for (auto& m : messages)
+        {
+            if (m == "TRACK" && c.files.size() > 0)
+                expectedCount = -1;
+            if (m.startsWith ("TRACK TIME "))
+            {
+                const int n = m.fromLastOccurrenceOf (" ", false, false).getIntValue();
+                if (expectedCount == -1 || n == 0)
+                    expectedCount = 0;
+                EXPECT_EQ (n, expectedCount) << m;
+                expectedCount = n + 800;
+            }
+        }
+    }
+}
+
+TEST_F (Capture, CalibrationSetsTheThresholdFiveAboveTheLoudestBlockAndStopsTheRun)
+{
+    open (slow);
+    model->setThreshold (-65);
+    model->exchangeCalibrationRequest (true);
+    ASSERT_TRUE (audio->startCapture (false));
+
+    for (const float level : { 3.2f, 7.9f, 7.1f })
+        device->queueBlock (constantBlock (2, 800, level / 80.0f));
+
+    ASSERT_TRUE (device->waitUntilDelivered());
+    ASSERT_TRUE (pumpUntil ([&] { return model->getThreshold() == 12; }));
+    EXPECT_TRUE (model->isCalibrating());
+    EXPECT_FALSE (audio->startCapture (false)) << "a start during a calibration is refused";
+
+    // Five seconds are 50 blocks: the rest of them compare, the 51st ends the calibration.
+    device->queueSignal (constantBlock (2, 800 * 47, 0.0f), 800);
+    device->queueBlock (constantBlock (2, 800, 0.3f));  // block 51: not compared
+    ASSERT_TRUE (device->waitUntilDelivered());
+    ASSERT_TRUE (waitFor ("END"));
+    EXPECT_EQ (model->getThreshold(), 12);
+    EXPECT_FALSE (model->isCalibrating());
+    EXPECT_EQ (events(), juce::StringArray ({ "STARTED", "END" }));
+}
+
+TEST_F (Capture, CalibrationAt44100Compares431BlocksAndTheNextEndsIt)
+{
+    open ({ 2, 2, 44100.0, 512 });
+    model->setThreshold (-65);
+    model->exchangeCalibrationRequest (true);
+    ASSERT_TRUE (audio->startCapture (false));
+    device->queueSignal (constantBlock (2, 512 * 430, 0.01f), 512);
+    device->queueBlock (constantBlock (2, 512, 0.25f)); // block 431: level 20
+    device->queueBlock (constantBlock (2, 512, 0.5f));  // block 432: ends the calibration
+    ASSERT_TRUE (device->waitUntilDelivered());
+    ASSERT_TRUE (waitFor ("END"));
+    EXPECT_EQ (model->getThreshold(), 25);
+}
+
+TEST_F (Capture, ABlockClockFrozenForTwelveBlocksGivesErrorAndForgetsTheDeviceState)
+{
+    for (const bool record : { true, false })
+    {
+        SCOPED_TRACE (record ? "recording" : "monitoring");
+        TearDown();
+        SetUp();
+        messages.clear();
+        open (slow);
+        model->saveDeviceState();
+        ASSERT_TRUE (model->getSettings().containsKey ("devicesettings"));
+        model->setThreshold (10);
+
+        ASSERT_TRUE (audio->startCapture (record));
+        // The first block comes a block's duration after the start, the following ones in the same millisecond.
+        device->setBlockHook ([this] (int index) { if (index == 0) device->setClockStepMs (0.0); });
+        device->queueSignal (constantBlock (2, 800 * 11, 0.5f), 800);
+        ASSERT_TRUE (device->waitUntilDelivered());
+        pump (100);
+        EXPECT_EQ (countOf ("ERROR"), 0) << "eleven blocks are not enough";
+        EXPECT_FALSE (audio->getCallback()->isStopped());
+
+        device->queueBlock (constantBlock (2, 800, 0.5f));
+        ASSERT_TRUE (device->waitUntilDelivered());
+        ASSERT_TRUE (waitFor ("ERROR"));
+        EXPECT_TRUE (audio->getCallback()->isStopped());
+        EXPECT_FALSE (model->getSettings().containsKey ("devicesettings"));
+
+        if (record)
+        {
+            ASSERT_TRUE (waitFor ("END")) << "a recording run stops itself";
+        }
+        else
+        {
+            pump (800);
+            EXPECT_EQ (countOf ("END"), 0) << "a monitoring run is left to the capture page";
+            audio->stopCapture();
+            ASSERT_TRUE (waitFor ("END"));
+        }
+    }
+}
+
+TEST_F (Capture, OneInputChannelGivesTheSameSamplesOnBothChannelsAndANullFirstInputIsSkipped)
+{
+    open ({ 1, 2, 8000.0, 800 });
+    model->setThreshold (10);
+    model->setPreamp (false);
+    model->setRumbleFilter (true);
+    ASSERT_TRUE (audio->startCapture (true));
+    device->queueSignal (makeTone (1, 8000, 440.0, 8000.0, 0.5f), 800);
+    ASSERT_TRUE (device->waitUntilDelivered());
+    audio->stopCapture();
+    ASSERT_TRUE (waitFor ("END"));
+
+    const auto recorded = readAudio (dest.getChildFile ("Track1.wav"));
+    ASSERT_EQ (recorded.getNumSamples(), 8000);
+    for (int i = 0; i < 8000; ++i)
+        ASSERT_EQ (recorded.getSample (0, i), recorded.getSample (1, i));
+    EXPECT_EQ (device->getNumInputBlocksChanged(), 0) << "the device's input arrays are never written";
+
+    // Three inputs with a null first entry: inputs 2 and 3 become left and right.
+    TearDown();
+    SetUp();
+    open ({ 3, 2, 8000.0, 800 });
+    model->setThreshold (10);
+    device->setNullInputChannel (0);
+    ASSERT_TRUE (audio->startCapture (true));
+    juce::AudioBuffer<float> block (3, 800);
+    block.clear();
+    juce::FloatVectorOperations::fill (block.getWritePointer (1), 0.25f, 800);
+    juce::FloatVectorOperations::fill (block.getWritePointer (2), -0.5f, 800);
+    device->queueBlock (block);
+    ASSERT_TRUE (device->waitUntilDelivered());
+    audio->stopCapture();
+    ASSERT_TRUE (waitFor ("END"));
+    const auto three = readAudio (dest.getChildFile ("Track1.wav"));
+    ASSERT_EQ (three.getNumSamples(), 800);
+    EXPECT_NEAR (three.getSample (0, 10), 0.25f, 1.0e-4f);
+    EXPECT_NEAR (three.getSample (1, 10), -0.5f, 1.0e-4f);
+}
+
+TEST_F (Capture, EchoCopiesTheFilteredInputAndEveryOtherOutputIsSilent)
+{
+    open ({ 2, 3, 8000.0, 800 });
+    model->setPreamp (false);
+    model->setRumbleFilter (true);
+    model->setEcho (true);
+    ASSERT_TRUE (audio->startCapture (false));
+    const auto tone = makeTone (2, 1600, 1000.0, 8000.0, 0.5f);
+    device->queueSignal (tone, 800);
+    ASSERT_TRUE (device->waitUntilDelivered());
+
+    model->setEcho (false);
+    device->queueSignal (tone, 800);
+    ASSERT_TRUE (device->waitUntilDelivered());
+    audio->stopCapture();
+    ASSERT_TRUE (waitFor ("END"));
+
+    const auto out = device->getRecordedOutput();
+    ASSERT_EQ (out.getNumChannels(), 3);
+    ASSERT_EQ (out.getNumSamples(), 3200);
+    EXPECT_GT (out.getMagnitude (0, 0, 1600), 0.2f) << "echoed, RIAA-filtered";
+    EXPECT_EQ (out.getMagnitude (0, 0, 1600), out.getMagnitude (1, 0, 1600));
+    EXPECT_EQ (out.getMagnitude (2, 0, 1600), 0.0f) << "the third output is zeroed, not left as it was";
+    EXPECT_EQ (out.getMagnitude (0, 1600, 1600), 0.0f);
+    EXPECT_EQ (out.getMagnitude (1, 1600, 1600), 0.0f);
+    EXPECT_EQ (out.getMagnitude (2, 1600, 1600), 0.0f);
+    EXPECT_EQ (device->getNumInputBlocksChanged(), 0);
+
+    // The preview gets the filtered left samples.
+    EXPECT_GT (model->takePreviewSamples().size(), 0);
+}
+
+TEST_F (Capture, TwoRunsNumberOnAndAStopBeforeSoundListsNothing)
+{
+    setUpSlowRecording();
+    model->setSilenceLength (100);
+
+    ASSERT_TRUE (audio->startCapture (true));
+    feed ("sss" + repeat ('.', 11) + "ss");
+    audio->stopCapture();
+    ASSERT_TRUE (waitFor ("END"));
+    EXPECT_EQ (listedNames(), juce::StringArray ({ "Track1.wav", "Track2.wav" }));
+
+    // A run stopped before any sound lists nothing, not even the last run's file when the user removed it.
+    model->removeTrackAt (1);
+    ASSERT_TRUE (audio->startCapture (true));
+    feed ("....");
+    audio->stopCapture();
+    ASSERT_TRUE (waitFor ("END", 2));
+    EXPECT_EQ (listedNames(), juce::StringArray ({ "Track1.wav" }));
+
+    // The next run's first file comes after the tracks added so far, and only with sound.
+    messages.clear();
+    ASSERT_TRUE (audio->startCapture (true));
+    feed ("..ss");
+    audio->stopCapture();
+    ASSERT_TRUE (waitFor ("END"));
+    EXPECT_EQ (events(), juce::StringArray ({ "STARTED", "TRACK", "END" }));
+    EXPECT_EQ (listedNames(), juce::StringArray ({ "Track1.wav", "Track3.wav" }));
+    EXPECT_EQ (blockValues (dest.getChildFile ("Track3.wav")).size(), 2u);
+}
+
+TEST_F (Capture, TheFirstTrackNumberIsNeverThatOfAListedFile)
+{
+    setUpSlowRecording();
+    juce::AudioBuffer<float> old (2, 100);
+    old.clear();
+    ASSERT_TRUE (writeWav (dest.getChildFile ("Track2.wav"), old, 8000.0));
+    model->addTrack (dest.getChildFile ("Track2.wav").getFullPathName(), OutputFormat::wav);
+    ASSERT_EQ (model->getNumTracksAdded(), 1);
+
+    ASSERT_TRUE (audio->startCapture (true));
+    feed ("ss");
+    audio->stopCapture();
+    ASSERT_TRUE (waitFor ("END"));
+    EXPECT_EQ (listedNames(), juce::StringArray ({ "Track2.wav", "Track3.wav" }));
+    EXPECT_EQ (readAudio (dest.getChildFile ("Track2.wav")).getNumSamples(), 100) << "the listed track is untouched";
+}
+
+TEST_F (Capture, StopsAreServedOnceAndAStartIsRefusedWhileARunIsActive)
+{
+    setUpSlowRecording();
+    EXPECT_FALSE (audio->startCapture (true) && audio->startCapture (true)) << "the second start is refused";
+    audio->stopCapture();
+    audio->stopCapture();
+    ASSERT_TRUE (waitFor ("END"));
+    pump (200);
+    EXPECT_EQ (events(), juce::StringArray ({ "STARTED", "END" }));
+
+    // A user stop while the end notice is up races the stop the notice would request: one END, one listed file.
+    messages.clear();
+    ScriptedPrompts prompts;
+    prompts.answer (1);
+    prompts.onPrompt = [this] (const PromptRecord&) { audio->stopCapture(); };
+    ASSERT_TRUE (audio->startCapture (true));
+    feed ("ss" + repeat ('.', 25));
+    ASSERT_TRUE (waitFor ("END"));
+    pump (1000);
+    EXPECT_EQ (events(), juce::StringArray ({ "STARTED", "TRACK", "STALED", "END" }));
+    EXPECT_EQ (listedNames(), juce::StringArray ({ "Track1.wav" }));
+    EXPECT_EQ (prompts.records.size(), 1u);
+
+    // A restart right after a stop is watched too: its own end by silence is served.
+    messages.clear();
+    prompts.onPrompt = nullptr;
+    prompts.answer (1);
+    ASSERT_TRUE (audio->startCapture (true));
+    audio->stopCapture();
+    ASSERT_TRUE (waitFor ("END"));
+    ASSERT_TRUE (audio->startCapture (true));
+    feed ("ss" + repeat ('.', 25));
+    ASSERT_TRUE (waitFor ("END", 2));
+    EXPECT_EQ (listedNames(), juce::StringArray ({ "Track1.wav", "Track2.wav" }));
+}
+
+TEST_F (Capture, NoDeviceMeansNoStartAndTheControllerCanBeDeletedWhileItWatches)
+{
+    audio = Audio::getInstance (model.get(), this);
+    model->getDeviceManager().closeAudioDevice();
+    const int before = model->recordState();
+    EXPECT_FALSE (audio->startCapture (true));
+    EXPECT_EQ ((int) model->recordState(), before);
+    pump (100);
+    EXPECT_TRUE (messages.isEmpty());
+
+    open (slow);
+    ASSERT_TRUE (audio->startCapture (false));
+    EXPECT_TRUE (audio->isThreadRunning());
+    const auto t0 = juce::Time::getMillisecondCounter();
+    Audio::deleteInstance();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - t0, 1000u);
+    EXPECT_EQ (Audio::getInstanceWithoutCreating(), nullptr);
+    EXPECT_EQ (model->getInstalledCallback(), nullptr);
+}
+
+TEST_F (Capture, AFileThatCannotBeWrittenStopsTheCaptureWithOneErrorBox)
+{
+    setUpSlowRecording();
+    for (auto* n : { "Track1.wav", "Track01.wav" })
+    {
+        dest.getChildFile (n).createDirectory();
+        dest.getChildFile (n).getChildFile ("x").create();
+    }
+
+    ScriptedPrompts prompts;
+    prompts.answer (1);
+    ASSERT_TRUE (audio->startCapture (true));
+    feed ("ssssss");
+    ASSERT_TRUE (waitFor ("END"));
+    pump (300);
+    ASSERT_EQ (prompts.records.size(), 1u);
+    EXPECT_EQ (prompts.records[0].title, "Sulcora : Error");
+    EXPECT_TRUE (prompts.records[0].text.startsWith ("Error while writing output file"));
+    EXPECT_EQ (model->getNumTracks(), 0) << "only files that exist are listed";
+}

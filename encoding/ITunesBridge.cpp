@@ -371,15 +371,15 @@ juce::String ITunesBridge::moveConvertedTrack (const juce::String& convertedPath
             folder = juce::File (model->getEncodeDestination());
     }
 
-    auto target = folder.getChildFile (prefix + juce::File::createLegalFileName (
-                                                    converted.getFileNameWithoutExtension())
-                                       + converted.getFileExtension());
+    const auto baseName = prefix + juce::File::createLegalFileName (converted.getFileNameWithoutExtension());
+    const auto extension = converted.getFileExtension();
+    auto target = folder.getChildFile (baseName + extension);
     if (target == converted)
         return target.getFullPathName();
 
     // Never replace another file: take a free sibling name instead.
-    if (target.exists())
-        target = target.getNonexistentSibling (true);
+    for (int n = 2; target.exists(); ++n)
+        target = folder.getChildFile (baseName + " (" + juce::String (n) + ")" + extension);
 
     DBG (target.getFullPathName());
 

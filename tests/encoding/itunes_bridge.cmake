@@ -1,0 +1,3 @@
+sulcora_add_test (encoding_itunes_bridge_tests SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/ITunesBridgeTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FakeAutomation.cpp)

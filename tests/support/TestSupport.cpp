@@ -1,4 +1,7 @@
 #include "TestSupport.h"
+#include "app/AppModel.h"
+
+#include <unistd.h>
 
 namespace testing_support
 {
@@ -102,6 +105,62 @@ namespace testing_support
 
         process.waitForProcessToFinish (-1);
         return (int) process.getExitCode();
+    }
+
+    void removeSettingsAndSavedList()
+    {
+        AppModel::getSettingsFile().deleteFile();
+        AppModel::getSavedTrackListFile().deleteFile();
+    }
+
+    void writeSettings (const juce::StringPairArray& values)
+    {
+        juce::XmlElement root ("PROPERTIES");
+
+        for (auto& key : values.getAllKeys())
+        {
+            auto* value = root.createNewChildElement ("VALUE");
+            value->setAttribute ("name", key);
+            value->setAttribute ("val", values[key]);
+        }
+
+        const auto file = AppModel::getSettingsFile();
+        file.getParentDirectory().createDirectory();
+        root.writeTo (file);
+    }
+
+    juce::StringPairArray readSettings()
+    {
+        juce::StringPairArray values;
+
+        if (auto root = juce::XmlDocument::parse (AppModel::getSettingsFile()))
+            for (auto* value : root->getChildWithTagNameIterator ("VALUE"))
+                values.set (value->getStringAttribute ("name"), value->getStringAttribute ("val"));
+
+        return values;
+    }
+
+    ProgramFolderFile::ProgramFolderFile (const juce::String& fileName, const juce::String& content)
+        : file (AppModel::getProgramFolder().getChildFile (fileName))
+    {
+        EXPECT_FALSE (file.exists()) << file.getFullPathName();
+        EXPECT_TRUE (file.replaceWithText (content));
+    }
+
+    ProgramFolderFile::~ProgramFolderFile()
+    {
+        file.deleteFile();
+    }
+
+    juce::String uniqueName (const juce::String& stem)
+    {
+        return stem + juce::String ((int) getpid());
+    }
+
+    void makeUndeletable (const juce::File& file)
+    {
+        file.deleteRecursively();
+        EXPECT_TRUE (file.getChildFile ("keep").create().wasOk());
     }
 
     //==============================================================================
@@ -208,5 +267,76 @@ namespace testing_support
                 record.menuItems.add (it.getItem().text);
 
         return next (record).value;
+    }
+
+    //==============================================================================
+    juce::AlertWindow* AlertPresser::RecordingLookAndFeel::createAlertWindow (
+        const juce::String& title, const juce::String& message, const juce::String& button1,
+        const juce::String& button2, const juce::String& button3, juce::MessageBoxIconType iconType, int numButtons,
+        juce::Component* associatedComponent)
+    {
+        auto* window = LookAndFeel_V2::createAlertWindow (title, message, button1, button2, button3, iconType,
+                                                          numButtons, associatedComponent);
+        messages[window] = message;
+        return window;
+    }
+
+    AlertPresser::AlertPresser()
+        : previousLookAndFeel (&juce::LookAndFeel::getDefaultLookAndFeel())
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+        startTimer (20);
+    }
+
+    AlertPresser::~AlertPresser()
+    {
+        stopTimer();
+        juce::LookAndFeel::setDefaultLookAndFeel (previousLookAndFeel);
+        EXPECT_EQ (remainingPresses(), 0) << "scripted button presses were left unused";
+    }
+
+    AlertPresser& AlertPresser::press (const juce::String& buttonText, std::function<bool()> when)
+    {
+        presses.push_back ({ buttonText, std::move (when) });
+        return *this;
+    }
+
+    void AlertPresser::timerCallback()
+    {
+        auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+
+        // The pressed alert stays modal until its click has been delivered.
+        if (alert == nullptr || alert == lastPressed.getComponent() || presses.empty())
+            return;
+
+        if (presses.front().when && ! presses.front().when())
+            return;
+
+        AlertRecord record;
+        record.title = alert->getName();
+        record.text = lookAndFeel.messages[alert];
+        record.icon = alert->getAlertType();
+
+        juce::Button* toPress = nullptr;
+
+        for (auto* child : alert->getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            {
+                record.buttons.add (button->getButtonText());
+
+                if (button->getButtonText() == presses.front().button)
+                    toPress = button;
+            }
+
+        seen.push_back (record);
+        EXPECT_NE (toPress, nullptr) << "no button \"" << presses.front().button << "\" on the alert \"" << record.title
+                                     << "\"";
+        presses.pop_front();
+        lastPressed = alert;
+
+        if (toPress != nullptr)
+            toPress->triggerClick();
+        else
+            alert->exitModalState (0);
     }
 }

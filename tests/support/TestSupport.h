@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <deque>
 #include <functional>
+#include <map>
 
 #include "app/Prompts.h"
 
@@ -34,6 +35,33 @@ namespace testing_support
 
     /** Runs a shell command; returns its exit code and, when asked, its standard output. */
     int runCommand (const juce::String& command, juce::String* output = nullptr);
+
+    /** Deletes the settings file and the saved track list, so that the next AppModel starts from the defaults. */
+    void removeSettingsAndSavedList();
+    /** A fixture whose tests start without a settings file or saved track list and leave none behind. */
+    struct FreshSettingsTest : public ::testing::Test
+    {
+        void SetUp() override { removeSettingsAndSavedList(); }
+        void TearDown() override { removeSettingsAndSavedList(); }
+    };
+
+    /** Writes the settings file with the given keys and values (in the properties file's XML form). */
+    void writeSettings (const juce::StringPairArray& values);
+    /** The values of the settings file on disk by key, as written; empty when there is no file. */
+    juce::StringPairArray readSettings();
+
+    /** A file of the given text in the program folder (where the program looks for its language files), removed
+        with the object. Test binaries share that folder: build the name with uniqueName. */
+    struct ProgramFolderFile
+    {
+        ProgramFolderFile (const juce::String& fileName, const juce::String& content);
+        ~ProgramFolderFile();
+        juce::File file;
+    };
+    /** The stem followed by this process's id. */
+    juce::String uniqueName (const juce::String& stem);
+    /** Makes something that exists at the path and cannot be deleted, even by root: a non-empty folder. */
+    void makeUndeletable (const juce::File& file);
 
     //==============================================================================
     /** One prompt the program showed. */
@@ -92,5 +120,56 @@ namespace testing_support
 
         juce::CriticalSection lock;
         std::deque<Answer> answers;
+    };
+
+    //==============================================================================
+    /** One real JUCE alert window as the user saw it. */
+    struct AlertRecord
+    {
+        juce::String title, text;
+        juce::MessageBoxIconType icon = juce::MessageBoxIconType::NoIcon;
+        juce::StringArray buttons;
+    };
+
+    /** Drives the production form of the prompts: while it lives, it looks for the modal juce::AlertWindow from
+        the message loop (so also from inside the alert's own modal loop), records it and clicks the button with
+        the next scripted text. The message text is taken from the look-and-feel that builds the window, which this
+        object installs as the default while it lives. Use it with no ScriptedPrompts installed. */
+    class AlertPresser : private juce::Timer
+    {
+    public:
+        AlertPresser();
+        ~AlertPresser() override;
+
+        /** The next alert that appears gets this button clicked, at once or, with a condition, once the condition
+            holds (it is polled from inside the alert's modal loop). */
+        AlertPresser& press (const juce::String& buttonText, std::function<bool()> when = {});
+
+        /** The alerts seen so far (message thread). */
+        std::vector<AlertRecord> seen;
+        int remainingPresses() const { return (int) presses.size(); }
+
+    private:
+        struct RecordingLookAndFeel : public juce::LookAndFeel_V2
+        {
+            juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message,
+                                                  const juce::String& button1, const juce::String& button2,
+                                                  const juce::String& button3, juce::MessageBoxIconType iconType,
+                                                  int numButtons, juce::Component* associatedComponent) override;
+            std::map<juce::Component*, juce::String> messages;
+        };
+
+        void timerCallback() override;
+
+        RecordingLookAndFeel lookAndFeel;
+        juce::LookAndFeel* previousLookAndFeel = nullptr;
+        struct Press
+        {
+            juce::String button;
+            std::function<bool()> when;
+        };
+
+        std::deque<Press> presses;
+        juce::Component::SafePointer<juce::Component> lastPressed;
     };
 }

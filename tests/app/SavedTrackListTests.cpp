@@ -1,0 +1,394 @@
+#include "support/TestSupport.h"
+#include "app/AppModel.h"
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace testing_support;
+
+using SavedTrackListTest = FreshSettingsTest;
+
+namespace
+{
+    juce::MemoryBlock bytesOf (const juce::File& file)
+    {
+        juce::MemoryBlock block;
+        file.loadFileAsData (block);
+        return block;
+    }
+
+    juce::MemoryBlock bytesOf (const std::string& text)
+    {
+        return juce::MemoryBlock (text.data(), text.size());
+    }
+
+    juce::StringArray pathsOf (const AppModel& model)
+    {
+        juce::StringArray paths;
+
+        for (int i = 0; i < model.getNumTracks(); ++i)
+            paths.add (model.getTrackPath (i));
+
+        return paths;
+    }
+
+    void writeSavedList (const std::string& bytes)
+    {
+        const auto file = AppModel::getSavedTrackListFile();
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (file.deleteFile() && file.create().wasOk()); // replaceWithData would delete an empty file
+        ASSERT_TRUE (file.appendData (bytes.data(), bytes.size()));
+    }
+
+    /** The UTF-8 bytes of a path, as std::string. */
+    std::string utf8 (const juce::String& text)
+    {
+        return text.toStdString();
+    }
+
+    /** Files whose writes fail past the given size while it lives (as on a full disk). */
+    struct FileSizeLimit
+    {
+        explicit FileSizeLimit (rlim_t bytes)
+        {
+            getrlimit (RLIMIT_FSIZE, &previous);
+            previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+            rlimit limit = previous;
+            limit.rlim_cur = bytes;
+            setrlimit (RLIMIT_FSIZE, &limit);
+        }
+
+        ~FileSizeLimit()
+        {
+            setrlimit (RLIMIT_FSIZE, &previous);
+            std::signal (SIGXFSZ, previousHandler);
+        }
+
+        rlimit previous {};
+        void (*previousHandler) (int) = nullptr;
+    };
+}
+
+//==============================================================================
+TEST_F (SavedTrackListTest, FormatFromExtension)
+{
+    const struct
+    {
+        const char* path;
+        int code;
+    } cases[] = {
+        { "/m/a.wav", 1 },     { "/m/a.WAV", 1 },    { "/m/a.m4a", 2 },    { "/m/a.al", 3 },   { "/m/a.aiff", 4 },
+        { "/m/a.AIF", 4 },     { "/m/a.ogg", 5 },    { "/m/a.Flac", 6 },   { "/m/a.mp3", 7 },  { "/m/a.wma", 1 },
+        { "/m/a.mp3.txt", 1 }, { "/m/noext", 1 },    { "/m/x.wav/y", 1 },  { "", 1 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (AppModel::formatFromExtension (c.path), c.code) << c.path;
+}
+
+TEST_F (SavedTrackListTest, ImportOfReadableFormatsAppendsWithTheirCodeAndMovesRepeatsToTheEnd)
+{
+    AppModel model;
+
+    const struct
+    {
+        const char* path;
+        int code;
+    } imports[] = {
+        { "/in/one.wav", 1 }, { "/in/two.OGG", 5 }, { "/in/three.FLAC", 6 }, { "/in/four.aif", 4 },
+        { "/in/five.Aiff", 4 },
+    };
+
+    // The files are not opened: none of them exists.
+    for (const auto& i : imports)
+        model.importAudioFile (i.path);
+
+    ASSERT_EQ (model.getNumTracks(), 5);
+
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ (model.getTrackPath (i), imports[i].path);
+        EXPECT_EQ (model.getTrackFormat (i), imports[i].code);
+        EXPECT_FALSE (model.isTrackCreatedByProgram (i));
+    }
+
+    model.importAudioFile ("/in/three.FLAC");
+    EXPECT_EQ (pathsOf (model), juce::StringArray ({ "/in/one.wav", "/in/two.OGG", "/in/four.aif", "/in/five.Aiff",
+                                                     "/in/three.FLAC" }));
+    EXPECT_EQ (model.getTrackFormat (4), 6);
+
+    for (auto ignored : { "/in/notes.txt", "/in/sound.wma", "/in/sound", "/in/x.al" })
+        model.importAudioFile (ignored);
+
+    EXPECT_EQ (model.getNumTracks(), 5);
+}
+
+TEST_F (SavedTrackListTest, ImportOfMp3OrM4aAsksWhereTheWavGoesAndCancelChangesNothing)
+{
+    for (auto source : { "/in/My Song.v2.mp3", "/in/Other.M4A" })
+    {
+        SCOPED_TRACE (source);
+        AppModel model;
+        model.setOutputFormat (OutputFormat::oggVorbis);
+        model.setEncodeDestination ("/out/encoded");
+        model.addTrack ("/in/listed.wav", OutputFormat::wav);
+
+        ScriptedPrompts prompts;
+        prompts.answerFile ({});
+        int formatWhileAsked = 0;
+        prompts.onPrompt = [&] (const PromptRecord&) { formatWhileAsked = model.getOutputFormat(); };
+
+        model.importAudioFile (source);
+
+        ASSERT_EQ (prompts.records.size(), 1u);
+        EXPECT_EQ (prompts.records[0].kind, "save");
+        EXPECT_EQ (prompts.records[0].title, "Save elsewhere");
+        EXPECT_EQ (prompts.records[0].patterns, "");
+        const auto expectedStart = juce::String (source).upToLastOccurrenceOf (".", false, false) + ".wav";
+        EXPECT_EQ (prompts.records[0].start.getFullPathName(), expectedStart);
+
+        EXPECT_EQ (formatWhileAsked, OutputFormat::wav);
+        EXPECT_EQ (model.getOutputFormat(), OutputFormat::oggVorbis);
+        EXPECT_EQ (model.getEncodeDestination(), "/out/encoded");
+        EXPECT_FALSE (model.isDecodingToWav());
+        EXPECT_EQ (pathsOf (model), juce::StringArray ({ "/in/listed.wav" }));
+    }
+
+    // The output format was stored again.
+    EXPECT_EQ (readSettings()["outputformat"], "5");
+}
+
+//==============================================================================
+TEST_F (SavedTrackListTest, SavedListIsOneLinePerTrackEndedByCrLf)
+{
+    const auto file = AppModel::getSavedTrackListFile();
+    EXPECT_EQ (file.getFullPathName(),
+               AppModel::getDocumentsFolder().getFullPathName() + "/Norvale/Sulcora/tracklist.sqx");
+
+    const juce::String latin = juce::CharPointer_UTF8 ("/m/caf\xc3\xa9.wav");
+    const juce::String wide = juce::CharPointer_UTF8 ("/m/\xe6\x97\xa5\xe6\x9c\xac.flac");
+
+    const struct
+    {
+        const char* name;
+        juce::StringArray paths;
+        std::string bytes;
+    } cases[] = {
+        { "two tracks", { "a", "b" }, "a\r\nb\r\n" },
+        { "empty list", {}, "" },
+        { "Latin-1 stays one byte per character", { latin }, "/m/caf\xe9.wav\r\n" },
+        { "beyond 255 is UTF-8", { wide, "/m/x.ogg" }, "/m/\xe6\x97\xa5\xe6\x9c\xac.flac\r\n/m/x.ogg\r\n" },
+        { "comma and hash", { "/m/a, b #1.wav" }, "/m/a, b #1.wav\r\n" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        removeSettingsAndSavedList();
+        AppModel model;
+
+        for (auto& path : c.paths)
+            model.addTrack (path, AppModel::formatFromExtension (path));
+
+        EXPECT_TRUE (model.saveTrackList());
+        EXPECT_TRUE (model.savedTrackListExists());
+        EXPECT_EQ (bytesOf (file), bytesOf (c.bytes));
+    }
+
+    // Nothing but the list is left in its folder.
+    EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
+TEST_F (SavedTrackListTest, SaveReplacesTheOldList)
+{
+    writeSavedList ("/old/one.wav\r\n/old/two.wav\r\n/old/three.wav\r\n");
+    AppModel model;
+    model.addTrack ("/new.wav", OutputFormat::wav);
+    EXPECT_TRUE (model.saveTrackList());
+    EXPECT_EQ (bytesOf (AppModel::getSavedTrackListFile()), bytesOf (std::string ("/new.wav\r\n")));
+}
+
+TEST_F (SavedTrackListTest, AFailedSaveKeepsTheOldListAndShowsAnError)
+{
+    const std::string old = "/old/one.wav\r\n";
+    writeSavedList (old);
+
+    AppModel model;
+
+    for (int i = 0; i < 20; ++i)
+        model.addTrack ("/a/rather/long/path/to/a/track/number/" + juce::String (i) + ".wav", OutputFormat::wav);
+
+    ScriptedPrompts prompts;
+    prompts.answer (0);
+    bool saved = true;
+
+    {
+        const FileSizeLimit limit (64);
+        saved = model.saveTrackList();
+    }
+
+    EXPECT_FALSE (saved);
+    ASSERT_EQ (prompts.records.size(), 1u);
+    EXPECT_EQ (prompts.records[0].title, "Sulcora : Error");
+    EXPECT_EQ (prompts.records[0].icon, Prompts::Icon::warning);
+    EXPECT_TRUE (prompts.records[0].text.contains (AppModel::getSavedTrackListFile().getFullPathName()));
+    EXPECT_EQ (bytesOf (AppModel::getSavedTrackListFile()), bytesOf (old));
+    EXPECT_EQ (AppModel::getSavedTrackListFile().getParentDirectory().getNumberOfChildFiles (
+                   juce::File::findFilesAndDirectories),
+               1);
+}
+
+TEST_F (SavedTrackListTest, WhatStandsWhereTheFolderShouldBeIsReportedAndKept)
+{
+    const auto folder = AppModel::getSavedTrackListFile().getParentDirectory();
+    folder.getParentDirectory().createDirectory();
+    ASSERT_TRUE (folder.replaceWithText ("someone's file"));
+
+    AppModel model;
+    model.addTrack ("/m/a.wav", OutputFormat::wav);
+
+    ScriptedPrompts prompts;
+    prompts.answer (0);
+    EXPECT_FALSE (model.saveTrackList());
+    ASSERT_EQ (prompts.records.size(), 1u);
+    EXPECT_EQ (prompts.records[0].title, "Sulcora : Error");
+    EXPECT_TRUE (prompts.records[0].text.contains (folder.getFullPathName()));
+
+    EXPECT_FALSE (model.loadSavedTrackList());
+    EXPECT_FALSE (model.savedTrackListExists());
+    EXPECT_EQ (folder.loadFileAsString(), "someone's file");
+    folder.deleteFile();
+}
+
+TEST_F (SavedTrackListTest, SaveCreatesTheFolderWithItsParents)
+{
+    AppModel::getDocumentsFolder().getChildFile ("Norvale").deleteRecursively();
+    AppModel model;
+    model.addTrack ("/m/a.wav", OutputFormat::wav);
+    EXPECT_TRUE (model.saveTrackList());
+    EXPECT_TRUE (model.savedTrackListExists());
+}
+
+TEST_F (SavedTrackListTest, LoadTable)
+{
+    TempFolder temp;
+    auto make = [&] (const juce::String& name)
+    {
+        const auto file = temp.file (name);
+        file.replaceWithText ("audio");
+        return file.getFullPathName();
+    };
+
+    const auto a = make ("a.wav");
+    const auto b = make ("b.mp3");
+    const auto c = make ("c, #2.m4a");
+    const auto latin = make (juce::CharPointer_UTF8 ("caf\xc3\xa9.flac"));
+    const auto wide = make (juce::CharPointer_UTF8 ("\xe6\x97\xa5\xe6\x9c\xac.ogg"));
+    const auto missing = temp.file ("gone.wav").getFullPathName();
+    const auto latinBytes = utf8 (temp.folder.getFullPathName()) + "/caf\xe9.flac";
+
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        juce::StringArray loaded;
+        std::vector<int> formats;
+        bool result, savedFileStays;
+        juce::String error; // "" = no error box
+    } cases[] = {
+        { "all found", utf8 (a) + "\r\n" + utf8 (b) + "\r\n", { a, b }, { 1, 7 }, true, false, {} },
+        { "one missing", utf8 (a) + "\r\n" + utf8 (missing) + "\r\n" + utf8 (c) + "\r\n", { a, c }, { 1, 2 },
+          false, true, "Failed to load track(s) : \n" + missing },
+        { "empty line ends the list", utf8 (a) + "\r\n\r\n" + utf8 (b) + "\r\n", { a }, { 1 }, true, false, {} },
+        { "LF only", utf8 (a) + "\n" + utf8 (b) + "\n", { a, b }, { 1, 7 }, true, false, {} },
+        { "CR only", utf8 (a) + "\r" + utf8 (b) + "\r", { a, b }, { 1, 7 }, true, false, {} },
+        { "no line end at the end", utf8 (a) + "\r\n" + utf8 (c), { a, c }, { 1, 2 }, true, false, {} },
+        { "comma and hash in a path", utf8 (c) + "\r\n", { c }, { 2 }, true, false, {} },
+        { "Latin-1 byte", latinBytes + "\r\n", { latin }, { 6 }, true, false, {} },
+        { "UTF-8 beyond 255", utf8 (wide) + "\r\n", { wide }, { 5 }, true, false, {} },
+        { "listed twice", utf8 (a) + "\r\n" + utf8 (a) + "\r\n", { a }, { 1 }, true, false, {} },
+        { "empty file", "", {}, {}, true, false, {} },
+        { "relative path is missing", "a.wav\r\n" + utf8 (b) + "\r\n", { b }, { 7 }, false, true,
+          "Failed to load track(s) : \na.wav" },
+        { "taken as written", utf8 (temp.folder.getFullPathName()) + "//a.wav\r\n" + utf8 (a) + "\r\n",
+          { temp.folder.getFullPathName() + "//a.wav", a }, { 1, 1 }, true, false, {} },
+    };
+
+    for (const auto& t : cases)
+    {
+        SCOPED_TRACE (t.name);
+        removeSettingsAndSavedList();
+        writeSavedList (t.bytes);
+
+        AppModel model;
+        ScriptedPrompts prompts;
+
+        if (t.error.isNotEmpty())
+            prompts.answer (0);
+
+        EXPECT_EQ (model.loadSavedTrackList(), t.result);
+        EXPECT_EQ (pathsOf (model), t.loaded);
+
+        for (size_t i = 0; i < t.formats.size(); ++i)
+        {
+            EXPECT_EQ (model.getTrackFormat ((int) i), t.formats[i]) << i;
+            EXPECT_FALSE (model.isTrackCreatedByProgram ((int) i));
+        }
+
+        EXPECT_EQ (model.savedTrackListExists(), t.savedFileStays);
+
+        if (t.error.isNotEmpty())
+        {
+            ASSERT_EQ (prompts.records.size(), 1u);
+            EXPECT_EQ (prompts.records[0].title, "Sulcora : Error");
+            EXPECT_EQ (prompts.records[0].text, t.error);
+        }
+        else
+        {
+            EXPECT_TRUE (prompts.records.empty());
+        }
+    }
+}
+
+TEST_F (SavedTrackListTest, SaveAndLoadRoundTrip)
+{
+    TempFolder temp;
+    juce::StringArray paths;
+
+    for (auto name : { "Track1.wav", "caf\xc3\xa9 #1.flac", "\xe6\x97\xa5\xe6\x9c\xac, 2.mp3", "x.aif" })
+    {
+        const auto file = temp.file (juce::CharPointer_UTF8 (name));
+        file.replaceWithText ("audio");
+        paths.add (file.getFullPathName());
+    }
+
+    {
+        AppModel model;
+
+        for (auto& path : paths)
+            model.addTrack (path, AppModel::formatFromExtension (path));
+
+        ASSERT_TRUE (model.saveTrackList());
+    }
+
+    AppModel model;
+    EXPECT_TRUE (model.loadSavedTrackList());
+    EXPECT_EQ (pathsOf (model), paths);
+    EXPECT_EQ (model.getTrackFormat (2), OutputFormat::itunesMp3);
+    EXPECT_FALSE (model.savedTrackListExists());
+}
+
+TEST_F (SavedTrackListTest, ExistsAndDelete)
+{
+    AppModel model;
+    EXPECT_FALSE (model.savedTrackListExists());
+    EXPECT_FALSE (model.deleteSavedTrackList());
+    EXPECT_FALSE (model.loadSavedTrackList());
+    EXPECT_EQ (model.getNumTracks(), 0);
+    EXPECT_TRUE (AppModel::getSavedTrackListFile().getParentDirectory().isDirectory());
+
+    writeSavedList ("/x.wav\r\n");
+    EXPECT_TRUE (model.savedTrackListExists());
+    EXPECT_TRUE (model.deleteSavedTrackList());
+    EXPECT_FALSE (model.savedTrackListExists());
+}

@@ -64,7 +64,12 @@ void AudioReader::play (const juce::File& file, double startPosition)
     {
         sampleRate = reader->sampleRate;
         readAheadThread.startThread();
-        transport->setSource (readerSource.get(), 32768, &readAheadThread, sampleRate);
+
+        // The rate to convert from is given only when it differs from the device's: a converter at ratio 1 reads
+        // a few samples ahead, which would shift the reported position, and with it pause and resume.
+        auto* device = model->getDeviceManager().getCurrentAudioDevice();
+        const bool sameRate = device != nullptr && device->getCurrentSampleRate() == sampleRate;
+        transport->setSource (readerSource.get(), 32768, &readAheadThread, sameRate ? 0.0 : sampleRate);
     }
 
     transport->setPosition (0.0);

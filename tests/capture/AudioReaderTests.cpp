@@ -1,1 +1,131 @@
-#include "support/TestSupport.h"
+#include "CaptureFixture.h"
+#include "capture/AudioReader.h"
+
+using namespace testing_support;
+
+namespace
+{
+    struct Player : public CaptureFixture
+    {
+        juce::File file;
+        juce::AudioBuffer<float> samples; // the file as the reader gives it
+
+        void SetUp() override
+        {
+            CaptureFixture::SetUp();
+            open ({ 2, 2, 44100.0, 512 });
+
+            // Three seconds of a ramp: every sample tells its position.
+            juce::AudioBuffer<float> ramp (2, 3 * 44100);
+            for (int i = 0; i < ramp.getNumSamples(); ++i)
+            {
+                const float v = (float) ((i % 60000) - 30000) / 32768.0f;
+                ramp.setSample (0, i, v);
+                ramp.setSample (1, i, -v);
+            }
+
+            file = dest.getChildFile ("ramp.wav");
+            ASSERT_TRUE (writeWav (file, ramp, 44100.0));
+            samples = readAudio (file);
+            ASSERT_EQ (samples.getNumSamples(), ramp.getNumSamples());
+        }
+
+        /** Lets the read-ahead fill, plays some blocks and returns what reached the outputs. */
+        juce::AudioBuffer<float> playBlocks (int numBlocks)
+        {
+            pump (300);
+            device->clearRecordedOutput();
+            device->queueSilence (512 * numBlocks, 512);
+            EXPECT_TRUE (device->waitUntilDelivered());
+            return device->getRecordedOutput();
+        }
+
+        /** True when the output is the file from the given sample on. */
+        void expectFileFrom (const juce::AudioBuffer<float>& out, int start)
+        {
+            ASSERT_GT (out.getNumSamples(), 0);
+            for (int i = 0; i < out.getNumSamples() && start + i < samples.getNumSamples(); ++i)
+            {
+                ASSERT_FLOAT_EQ (out.getSample (0, i), samples.getSample (0, start + i)) << "sample " << i << " from " << start;
+                ASSERT_FLOAT_EQ (out.getSample (1, i), samples.getSample (1, start + i)) << "sample " << i << " from " << start;
+            }
+        }
+    };
+}
+
+TEST_F (Player, PlaysFromTheStartPositionPausesAndResumesAtThePausedSample)
+{
+    for (const int start : { 0, 44100 })
+    {
+        SCOPED_TRACE (start);
+        AudioReader reader (model.get());
+        EXPECT_EQ (reader.getSampleRate(), 44100.0);
+        reader.play (file, start);
+        EXPECT_TRUE (reader.isPlaying());
+        EXPECT_EQ (reader.getTotalLength(), 3.0 * 44100);
+        expectFileFrom (playBlocks (4), start);
+        EXPECT_EQ (reader.getPlayPosition(), start + 4 * 512);
+    }
+
+    AudioReader reader (model.get());
+    reader.play (file, 0);
+    playBlocks (10);
+    device->queueSilence (512 * 4, 512); // the transport fades out on the device's next block
+    reader.togglePause();
+    ASSERT_TRUE (device->waitUntilDelivered());
+    const int paused = 10 * 512;
+    EXPECT_TRUE (reader.isPaused());
+    EXPECT_FALSE (reader.isPlaying());
+
+    const auto whilePaused = playBlocks (4);
+    EXPECT_EQ (whilePaused.getMagnitude (0, whilePaused.getNumSamples()), 0.0f) << "a paused player is silent";
+
+    reader.togglePause();
+    EXPECT_FALSE (reader.isPaused());
+    EXPECT_TRUE (reader.isPlaying());
+    expectFileFrom (playBlocks (4), paused);
+}
+
+TEST_F (Player, ASeekMovesPlaybackAndTheEndOfTheFileStopsIt)
+{
+    AudioReader reader (model.get());
+    reader.play (file, 0);
+    playBlocks (2);
+    reader.setPlayPosition (100000.7);
+    EXPECT_EQ (reader.getPlayPosition(), 100000);
+    expectFileFrom (playBlocks (4), 100000);
+
+    reader.setPlayPosition (3 * 44100 - 1000);
+    playBlocks (6);
+    EXPECT_TRUE (pumpUntil ([&] { return ! reader.isPlaying(); }));
+    reader.stop();
+    EXPECT_FALSE (reader.isPlaying());
+}
+
+TEST_F (Player, AnUnreadableFileNeverPlays)
+{
+    const auto bad = dest.getChildFile ("bad.wav");
+    bad.replaceWithText ("not a sound file");
+    AudioReader reader (model.get());
+    reader.play (bad, 0);
+    EXPECT_FALSE (reader.isPlaying());
+    EXPECT_EQ (reader.getTotalLength(), 0.0);
+    const auto out = playBlocks (2);
+    EXPECT_EQ (out.getMagnitude (0, out.getNumSamples()), 0.0f);
+}
+
+TEST_F (Player, CreatingAPlayerCutsTheCaptureOffTheDevice)
+{
+    ASSERT_TRUE (audio->startCapture (false));
+    ASSERT_EQ (model->getInstalledCallback(), (juce::AudioIODeviceCallback*) audio->getCallback());
+    {
+        AudioReader reader (model.get());
+        EXPECT_EQ (model->getInstalledCallback(), nullptr);
+        reader.play (file, 0);
+        EXPECT_EQ (model->getInstalledCallback(), (juce::AudioIODeviceCallback*) &reader);
+        expectFileFrom (playBlocks (2), 0);
+    }
+    EXPECT_EQ (model->getInstalledCallback(), nullptr);
+    audio->stopCapture();
+    EXPECT_TRUE (waitFor ("END"));
+}

@@ -1,6 +1,9 @@
 #include "ui/MainComponent.h"
 #include "app/AppModel.h"
 #include "app/Prompts.h"
+#include "capture/Audio.h"
+#include "capture/AudioReader.h"
+#include "capture/RecordingWriter.h"
 #include "ui/pages/AlbumPage.h"
 #include "ui/pages/FinalPage.h"
 #include "ui/pages/Page1.h"
@@ -478,13 +481,28 @@ void MainComponent::quit()
 //==============================================================================
 void MainComponent::stopCaptureAndPlayback()
 {
-    // The capture engine and the preview player come with the capture engine's classes.
+    if (auto* audio = Audio::getInstanceWithoutCreating())
+        audio->stopCapture();
+
+    // The track page owns the player: it stops and deletes it once it sees the request.
+    if (auto* player = model->getPreviewPlayer())
+        if (player->isPlaying())
+            player->setStopRequested (true);
 }
 
 void MainComponent::stopAudioForQuit()
 {
     stopCaptureAndPlayback();
+
+    // No device callback may run into a page or the model once they go.
     model->setInstalledCallback (nullptr);
+
+    if (auto* player = model->getPreviewPlayer())
+        if (player->isPlaying())
+            player->stop();
+
+    if (auto* writer = RecordingWriter::getInstance ({}, -1, 0))
+        writer->closeFile();
 }
 
 void MainComponent::tearDown()
@@ -508,4 +526,8 @@ void MainComponent::tearDown()
     albumPage = nullptr;
     setupPage = nullptr;
     projectPage = nullptr;
+
+    // The capture engine's single instances keep the model: they go with the pages, before the model.
+    Audio::deleteInstance();
+    RecordingWriter::deleteInstance();
 }

@@ -38,7 +38,9 @@ void Page::mouseMove (const juce::MouseEvent& e)
         mouseMovedAfterHover();
     }
     hoverTimer.position = e.getPosition();
-    hoverTimer.startTimer (hoverDelayMs);
+    hoverTimer.lastMoveMs = juce::Time::getMillisecondCounter();
+    if (! hoverTimer.isTimerRunning())
+        hoverTimer.startTimer (hoverDelayMs);
 }
 
 void Page::mouseExit (const juce::MouseEvent&)
@@ -49,14 +51,23 @@ void Page::mouseExit (const juce::MouseEvent&)
 
 void Page::HoverTimer::timerCallback()
 {
+    // A restarted juce::Timer keeps counting from its first start, so the rest is measured from the last move.
     stopTimer();
+    const auto sinceLastMove = (int) (juce::Time::getMillisecondCounter() - lastMoveMs);
+    if (sinceLastMove < hoverDelayMs)
+    {
+        startTimer (hoverDelayMs - sinceLastMove);
+        return;
+    }
+
     hovering = true;
     page.mouseHovered (position.x, position.y);
 }
 
 void Page::mouseHovered (int x, int y)
 {
-    setMouseCursor (isInLinkBox (x, y) ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+    linkCursorShown = isInLinkBox (x, y);
+    setMouseCursor (linkCursorShown ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
 }
 
 void Page::paint (juce::Graphics& g)

@@ -35,6 +35,8 @@ public:
     static std::function<void (const juce::URL&)> openUrl;
 
     const juce::Image& getLogo() const { return logo; }
+    /** True while the cursor chosen at the last rest is the pointing hand of the link. */
+    bool isShowingLinkCursor() const { return linkCursorShown; }
 
     static constexpr int hoverDelayMs = 50;
 
@@ -49,10 +51,12 @@ private:
         void timerCallback() override;
         Page& page;
         juce::Point<int> position;
+        juce::uint32 lastMoveMs = 0;
         bool hovering = false;
     };
 
     juce::Image logo;
+    bool linkCursorShown = false;
     HoverTimer hoverTimer { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Page)

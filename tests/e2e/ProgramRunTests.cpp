@@ -1,0 +1,233 @@
+// End to end: the real program under the test display, driven with xdotool like a user would.
+#include "support/TestSupport.h"
+#include <X11/Xlib.h>
+
+using namespace testing_support;
+
+namespace
+{
+    constexpr int timeoutMs = 20000;
+
+    juce::File programFile()
+    {
+        return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("Sulcora");
+    }
+
+    juce::String run (const juce::String& command)
+    {
+        juce::String out;
+        runCommand (command, &out);
+        return out.trim();
+    }
+
+    /** The ids of the visible windows whose name is exactly the given text. */
+    juce::StringArray findWindows (const juce::String& name)
+    {
+        return juce::StringArray::fromLines (
+            run ("xdotool search --onlyvisible --name '^" + name + "$' 2>/dev/null"));
+    }
+
+    /** Polls until a window of that name shows; its id, or "" after the timeout. */
+    juce::String waitForWindow (const juce::String& name, int ms = timeoutMs)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+        do
+        {
+            auto ids = findWindows (name);
+            ids.removeEmptyStrings();
+            if (! ids.isEmpty())
+                return ids[0];
+            juce::Thread::sleep (100);
+        } while (juce::Time::getMillisecondCounter() < end);
+        return {};
+    }
+
+    bool waitForNoWindow (const juce::String& name, int ms = timeoutMs)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+        do
+        {
+            auto ids = findWindows (name);
+            ids.removeEmptyStrings();
+            if (ids.isEmpty())
+                return true;
+            juce::Thread::sleep (100);
+        } while (juce::Time::getMillisecondCounter() < end);
+        return false;
+    }
+
+    bool waitForName (const juce::String& window, const juce::String& name, int ms = timeoutMs)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+        do
+        {
+            if (run ("xdotool getwindowname " + window + " 2>/dev/null") == name)
+                return true;
+            juce::Thread::sleep (100);
+        } while (juce::Time::getMillisecondCounter() < end);
+        return false;
+    }
+
+    /** The buttons of the wizard frame in its 435 x 380 client area: x of each, all at y 350, 70 x 25. */
+    enum class FrameButton
+    {
+        back = 86,
+        help = 156,
+        cancel = 258,
+        next = 344
+    };
+
+    void click (const juce::String& window, FrameButton button)
+    {
+        const int x = (int) button + 35, y = 350 + 12;
+        run ("xdotool mousemove --window " + window + " " + juce::String (x) + " " + juce::String (y)
+             + " sleep 0.2 click 1");
+    }
+
+    /** Answers the alert window of that title with a key (Return: its first button, Escape: cancel). */
+    bool answerAlert (const juce::String& title, const juce::String& key)
+    {
+        const auto alert = waitForWindow (title);
+        if (alert.isEmpty())
+            return false;
+        run ("xdotool mousemove --window " + alert + " 5 5 windowfocus " + alert + " sleep 0.3 key " + key);
+        return waitForNoWindow (title);
+    }
+
+    /** A connection to the display that lives through the test: it keeps the server from resetting (and
+        forgetting the window-protocol atoms) between programs, and sends close requests as a window manager
+        would. */
+    struct TestDisplay
+    {
+        TestDisplay() : display (XOpenDisplay (nullptr))
+        {
+            if (display != nullptr)
+            {
+                // Without a window manager nobody has made these atoms yet; the program only uses existing ones.
+                for (auto* name : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING" })
+                    XInternAtom (display, name, False);
+                XSync (display, False);
+            }
+        }
+        ~TestDisplay()
+        {
+            if (display != nullptr)
+                XCloseDisplay (display);
+        }
+
+        void requestClose (const juce::String& windowId)
+        {
+            XEvent event {};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = (Window) windowId.getLargeIntValue();
+            event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = (long) XInternAtom (display, "WM_DELETE_WINDOW", False);
+            event.xclient.data.l[1] = CurrentTime;
+            XSendEvent (display, event.xclient.window, False, NoEventMask, &event);
+            XFlush (display);
+        }
+
+        ::Display* display = nullptr;
+    };
+
+    /** The program, started with the test's fresh HOME, its output discarded. */
+    struct Program
+    {
+        Program() { started = process.start (programFile().getFullPathName(), 0); }
+        ~Program()
+        {
+            if (process.isRunning())
+                process.kill();
+        }
+
+        /** The exit code, or -1 when it is still running after the timeout. */
+        int exitCode (int ms = timeoutMs)
+        {
+            if (! process.waitForProcessToFinish (ms))
+                return -1;
+            return (int) process.getExitCode();
+        }
+
+        juce::ChildProcess process;
+        bool started = false;
+    };
+
+    const juce::String firstPage = "Sulcora -- Page 1 / 7";
+}
+
+//==============================================================================
+TEST (ProgramRun, HelpNextBackAndCancelThenTheSettingsOnDisk)
+{
+    TestDisplay display;
+    ASSERT_NE (display.display, nullptr) << "needs a display";
+    ASSERT_TRUE (programFile().existsAsFile()) << programFile().getFullPathName();
+    const auto settings = juce::File ("~/.config/Norvale/Sulcora.settings");
+    ASSERT_FALSE (settings.exists()) << "a fresh HOME";
+
+    Program program;
+    ASSERT_TRUE (program.started);
+    const auto window = waitForWindow (firstPage);
+    ASSERT_TRUE (window.isNotEmpty()) << "no window titled " << firstPage;
+    EXPECT_EQ (run ("xdotool getwindowgeometry " + window + " | grep Geometry"), "Geometry: 435x380");
+
+    click (window, FrameButton::help);
+    EXPECT_TRUE (answerAlert ("Help", "Return"));
+
+    click (window, FrameButton::next);
+    EXPECT_TRUE (waitForName (window, "Sulcora -- Page 2 / 7"));
+    click (window, FrameButton::back);
+    EXPECT_TRUE (waitForName (window, firstPage));
+
+    // Cancel, then "cancel" in the question: the wizard stays.
+    click (window, FrameButton::cancel);
+    EXPECT_TRUE (answerAlert ("Quit Sulcora", "Escape"));
+    EXPECT_EQ (program.exitCode (500), -1) << "still running";
+
+    // Cancel, then "ok": the program ends.
+    click (window, FrameButton::cancel);
+    EXPECT_TRUE (answerAlert ("Quit Sulcora", "Return"));
+    EXPECT_EQ (program.exitCode(), 0);
+
+    ASSERT_TRUE (settings.existsAsFile());
+    const auto xml = juce::parseXML (settings);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("PROPERTIES"));
+}
+
+TEST (ProgramRun, ASecondStartEndsAtOnceAndACloseRequestQuits)
+{
+    TestDisplay display;
+    ASSERT_NE (display.display, nullptr);
+
+    Program first;
+    const auto window = waitForWindow (firstPage);
+    ASSERT_TRUE (window.isNotEmpty());
+
+    Program second;
+    ASSERT_TRUE (second.started);
+    EXPECT_EQ (second.exitCode(), 0);
+    auto windows = findWindows ("Sulcora -- Page [0-9] / 7");
+    windows.removeEmptyStrings();
+    EXPECT_EQ (windows.size(), 1) << "the second start shows nothing";
+    EXPECT_EQ (first.exitCode (300), -1) << "the first one stays";
+
+    display.requestClose (window);
+    EXPECT_EQ (first.exitCode(), 0);
+}
+
+TEST (ProgramRun, ACloseRequestWhileAnAlertIsUpQuits)
+{
+    TestDisplay display;
+    ASSERT_NE (display.display, nullptr);
+
+    Program program;
+    const auto window = waitForWindow (firstPage);
+    ASSERT_TRUE (window.isNotEmpty());
+    click (window, FrameButton::cancel);
+    ASSERT_TRUE (waitForWindow ("Quit Sulcora").isNotEmpty());
+
+    display.requestClose (window);
+    EXPECT_EQ (program.exitCode(), 0);
+    EXPECT_TRUE (waitForNoWindow ("Quit Sulcora", 2000));
+}

@@ -1,0 +1,79 @@
+// A quit requested while a modal loop runs waits until the loops have ended, instead of leaving them spinning.
+#include "support/TestSupport.h"
+#include "app/MyJUCEApplication.h"
+
+using namespace testing_support;
+
+namespace
+{
+    /** A worker that runs until it is asked to stop. */
+    struct EndlessWorker : public juce::ThreadWithProgressWindow
+    {
+        EndlessWorker() : juce::ThreadWithProgressWindow ("Working", true, true, 10000, "Cancel") {}
+        void run() override
+        {
+            while (! threadShouldExit())
+                wait (5);
+            stopped = true;
+        }
+        std::atomic<bool> stopped { false };
+    };
+}
+
+TEST (QuitWhenIdle, QuitsAtOnceWithoutModalLoop)
+{
+    int quits = 0;
+    QuitWhenIdle quitter ([&] { ++quits; });
+    quitter.request();
+    EXPECT_EQ (quits, 1);
+    EXPECT_TRUE (quitter.isPending());
+}
+
+TEST (QuitWhenIdle, EndsAProgressWindowAndItsWorkerFirst)
+{
+    int quits = 0;
+    bool loopRunningAtQuit = true;
+    bool inLoop = false;
+    QuitWhenIdle quitter ([&] {
+        ++quits;
+        loopRunningAtQuit = inLoop;
+    });
+
+    EndlessWorker worker;
+    juce::Timer::callAfterDelay (300, [&] { quitter.request(); });
+    inLoop = true;
+    const auto started = juce::Time::getMillisecondCounter();
+    worker.runThread();
+    inLoop = false;
+
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 5000u);
+    EXPECT_TRUE (worker.stopped);
+    EXPECT_TRUE (pumpUntil ([&] { return quits == 1; }, 3000));
+    EXPECT_FALSE (loopRunningAtQuit);
+}
+
+TEST (QuitWhenIdle, EndsAnAlertAndTheNextOneItsCallerOpens)
+{
+    int quits = 0, boxesOpened = 0;
+    bool inLoop = false, loopRunningAtQuit = true;
+    QuitWhenIdle quitter ([&] {
+        ++quits;
+        loopRunningAtQuit = inLoop;
+    });
+    JucePrompts prompts;
+
+    juce::Timer::callAfterDelay (300, [&] { quitter.request(); });
+    inLoop = true;
+    // The caller goes on after its first box and opens a second one: that one is cancelled too.
+    for (int i = 0; i < 2; ++i)
+    {
+        ++boxesOpened;
+        EXPECT_FALSE (prompts.showOkCancel (Prompts::Icon::info, "Quit Sulcora", "Are you sure you want to quit ?",
+                                            "ok", "cancel"));
+    }
+    inLoop = false;
+
+    EXPECT_EQ (boxesOpened, 2);
+    EXPECT_TRUE (pumpUntil ([&] { return quits == 1; }, 3000));
+    EXPECT_FALSE (loopRunningAtQuit);
+}

@@ -1,0 +1,658 @@
+// The wizard frame: titles, captions and Back per page, navigation, Help, Cancel, drops, "REFRESH" and teardown.
+#include "support/TestSupport.h"
+#include "app/AppModel.h"
+#include "capture/Audio.h"
+#include "capture/AudioReader.h"
+#include "ui/MainComponent.h"
+#include "ui/pages/AlbumPage.h"
+#include "ui/pages/FinalPage.h"
+#include "ui/pages/Page2.h"
+
+using namespace testing_support;
+
+namespace
+{
+    constexpr int rip = ProjectType::ripVinyls, encode = ProjectType::encodeFiles;
+
+    /** A frame in a real window, with quitting recorded instead of ending the test's message loop. */
+    struct Wizard
+    {
+        Wizard()
+        {
+            window.setUsingNativeTitleBar (true);
+            frame = new MainComponent (&window);
+            window.setContentOwned (frame, false);
+            frame->onQuit = [this] { ++quits; };
+        }
+
+        ~Wizard() { window.clearContentComponent(); }
+
+        AppModel& model() { return frame->getModel(); }
+        void click (juce::Button& b) { frame->buttonClicked (&b); }
+        void next() { click (frame->getNextButton()); }
+        void back() { click (frame->getBackButton()); }
+        void cancel() { click (frame->getCancelButton()); }
+        void help() { click (frame->getHelpButton()); }
+        juce::String title() const { return window.getName(); }
+
+        int visiblePage() const
+        {
+            int visible = -1;
+            for (int i = 0; i < wizardPages.size(); ++i)
+                if (wizardPages[i]->isVisible())
+                {
+                    EXPECT_EQ (visible, -1) << "more than one page visible";
+                    visible = i;
+                }
+            return visible;
+        }
+
+        /** A WAV file in the temporary folder, listed as a track. */
+        juce::File addTrack (const juce::String& name, bool createdByProgram = true)
+        {
+            auto f = temp.file (name);
+            EXPECT_TRUE (writeWav (f, makeTone (2, 441, 440.0, 44100.0), 44100.0));
+            model().addTrack (f.getFullPathName(), OutputFormat::wav, createdByProgram);
+            return f;
+        }
+
+        juce::DocumentWindow window { "test", juce::Colours::lightgrey, 0, true };
+        MainComponent* frame = nullptr;
+        int quits = 0;
+        TempFolder temp;
+    };
+}
+
+//==============================================================================
+TEST (WizardFrame, StartsOnTheFirstPageWithTheLayoutOfTheWindow)
+{
+    ScriptedPrompts prompts;
+    Wizard w;
+
+    EXPECT_EQ (w.frame->getName(), "Main Component");
+    EXPECT_EQ (w.title(), "Sulcora -- Page 1 / 7");
+    EXPECT_EQ (currentPageIndex, 0);
+    EXPECT_EQ (wizardPages.size(), 7);
+    EXPECT_EQ (w.visiblePage(), 0);
+    EXPECT_FALSE (w.frame->getBackButton().isVisible());
+
+    w.frame->setSize (435, 380);
+    const struct
+    {
+        juce::TextButton& button;
+        const char* caption;
+        const char* tooltip;
+        int x;
+    } buttons[] = { { w.frame->getBackButton(), "Back", "Go to previous page", 86 },
+                    { w.frame->getHelpButton(), "Help", "Display a quick help about the current page", 156 },
+                    { w.frame->getCancelButton(), "Cancel", "Cancel everything and quit the application", 258 },
+                    { w.frame->getNextButton(), "Next", "Go to next page", 344 } };
+    for (auto& b : buttons)
+    {
+        EXPECT_EQ (b.button.getButtonText(), b.caption);
+        EXPECT_EQ (b.button.getTooltip(), b.tooltip);
+        EXPECT_EQ (b.button.getBounds(), juce::Rectangle<int> (b.x, 350, 70, 25)) << b.caption;
+    }
+    for (auto* page : wizardPages)
+        EXPECT_EQ (page->getBounds(), juce::Rectangle<int> (0, 0, 435, 345));
+}
+
+TEST (WizardFrame, TitleNextCaptionAndBackFollowThePageAndTheMode)
+{
+    const struct
+    {
+        int mode, page;
+        bool locked;
+        const char* title;
+        const char* next;
+        const char* tooltip;
+        bool back;
+    } cases[] = {
+        { rip, 0, false, "Sulcora -- Page 1 / 7", "Next", "Go to next page", false },
+        { rip, 1, false, "Sulcora -- Page 2 / 7", "Next", "Go to next page", true },
+        { rip, 2, false, "Sulcora -- Page 3 / 7", "Next", "Go to next page", true },
+        { rip, 2, true, "Sulcora -- Page 3 / 7", "Next", "Go to next page", false },
+        { rip, 3, false, "Sulcora -- Page 4 / 7", "Next", "Go to next page", true },
+        { rip, 4, false, "Sulcora -- Page 5 / 7", "Next", "Go to next page", false },
+        { rip, 5, false, "Sulcora -- Page 6 / 7", "Next", "Go to next page", true },
+        { rip, 6, false, "Sulcora -- Page 7 / 7", "Quit", "Quit the application", false },
+        { encode, 0, false, "Sulcora -- Page 1 / 7", "Next", "Go to next page", false },
+        { encode, 4, false, "Sulcora -- Page 5 / 7", "Next", "Go to next page", true },
+        { encode, 5, false, "Sulcora -- Page 6 / 7", "Finish", "Encode tracks", true },
+        { encode, 6, false, "Sulcora -- Page 7 / 7", "Quit", "Quit the application", false },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("mode ") + juce::String (c.mode) + " page " + juce::String (c.page)
+                      + (c.locked ? " locked" : ""));
+        ScriptedPrompts prompts;
+        Wizard w;
+        w.model().setProjectType (c.mode);
+        if (c.locked)
+            w.model().lockDestDir();
+
+        w.frame->showPage (c.page);
+
+        EXPECT_EQ (currentPageIndex, c.page);
+        EXPECT_EQ (w.visiblePage(), c.page);
+        EXPECT_EQ (w.title(), c.title);
+        EXPECT_EQ (w.frame->getNextButton().getButtonText(), c.next);
+        EXPECT_EQ (w.frame->getNextButton().getTooltip(), c.tooltip);
+        EXPECT_EQ (w.frame->getBackButton().isVisible(), c.back);
+    }
+}
+
+//==============================================================================
+TEST (WizardNavigation, RipModeWalksEveryPageForwardAndBack)
+{
+    ScriptedPrompts prompts;
+    Wizard w;
+
+    for (int expected = 1; expected <= 6; ++expected)
+    {
+        w.next();
+        EXPECT_EQ (currentPageIndex, expected);
+        EXPECT_EQ (w.visiblePage(), expected);
+    }
+
+    w.frame->showPage (5);
+    for (int expected = 4; expected >= 0; --expected)
+    {
+        w.back();
+        EXPECT_EQ (currentPageIndex, expected);
+    }
+    EXPECT_EQ (w.quits, 0);
+    EXPECT_EQ (prompts.records.size(), 0u);
+}
+
+TEST (WizardNavigation, EncodeModeJumpsBetweenTheFirstPageAndTheTrackPage)
+{
+    ScriptedPrompts prompts;
+    Wizard w;
+    w.model().setProjectType (encode);
+    auto track = w.addTrack ("kept.wav", false);
+
+    w.next();
+    EXPECT_EQ (currentPageIndex, 4);
+    EXPECT_TRUE (w.frame->getBackButton().isVisible());
+
+    w.back();
+    EXPECT_EQ (currentPageIndex, 0);
+    EXPECT_EQ (w.model().getNumTracks(), 1);
+
+    w.next();
+    w.next();
+    EXPECT_EQ (currentPageIndex, 5);
+    w.back();
+    EXPECT_EQ (currentPageIndex, 4);
+    EXPECT_EQ (prompts.records.size(), 0u) << "no saved list, no offer";
+    EXPECT_TRUE (track.existsAsFile());
+}
+
+TEST (WizardNavigation, SpecialNextMoves)
+{
+    ScriptedPrompts prompts;
+
+    {
+        SCOPED_TRACE ("an empty track list still reaches the track page, then the final page");
+        Wizard w;
+        w.frame->showPage (3);
+        w.next();
+        EXPECT_EQ (currentPageIndex, 4);
+        w.next();
+        w.next();
+        EXPECT_EQ (currentPageIndex, 6);
+    }
+    {
+        SCOPED_TRACE ("a locked output folder goes on from the album page at once");
+        Wizard w;
+        w.model().lockDestDir();
+        w.frame->showPage (2);
+        w.next();
+        EXPECT_EQ (currentPageIndex, 3);
+    }
+    {
+        SCOPED_TRACE ("tracks on the format page go through the encode step to the final page");
+        Wizard w;
+        w.addTrack ("t.wav");
+        w.frame->showPage (5);
+        w.next();
+        EXPECT_EQ (currentPageIndex, 6);
+    }
+    {
+        SCOPED_TRACE ("Next on the final page quits without a question");
+        Wizard w;
+        w.frame->showPage (6);
+        w.next();
+        EXPECT_EQ (w.quits, 1);
+        EXPECT_TRUE (w.frame->isTornDown());
+    }
+    EXPECT_EQ (prompts.records.size(), 0u);
+}
+
+TEST (WizardNavigation, BackAndNextDoNothingWhileRecording)
+{
+    ScriptedPrompts prompts;
+    Wizard w;
+    w.frame->showPage (3);
+    w.model().setCapturing (true);
+
+    w.next();
+    EXPECT_EQ (currentPageIndex, 3);
+    w.back();
+    EXPECT_EQ (currentPageIndex, 3);
+
+    prompts.answer (0);
+    w.help();
+    ASSERT_EQ (prompts.records.size(), 1u);
+    EXPECT_EQ (prompts.records[0].title, "Help");
+}
+
+TEST (WizardNavigation, SavedTrackListIsOfferedWhenEncodeModeStarts)
+{
+    ScriptedPrompts prompts;
+    Wizard w;
+    w.model().setProjectType (encode);
+    w.addTrack ("a.wav", false);
+    w.addTrack ("b.wav", false);
+    ASSERT_TRUE (w.model().saveTrackList());
+    w.model().clearTracks();
+
+    // "Nothing" keeps the file: the offer comes again at the next Next on the first page.
+    prompts.answer (0);
+    w.next();
+    ASSERT_EQ (prompts.records.size(), 1u);
+    const auto& offer = prompts.records[0];
+    EXPECT_EQ (offer.kind, "yesNoCancel");
+    EXPECT_EQ (offer.icon, Prompts::Icon::info);
+    EXPECT_EQ (offer.title, "Saved track list found");
+    EXPECT_EQ (offer.text, "What do you want to do with it ?");
+    EXPECT_EQ (offer.buttons, juce::StringArray ({ "Load it", "Delete it", "Nothing" }));
+    EXPECT_EQ (currentPageIndex, 4);
+    EXPECT_TRUE (w.frame->getBackButton().isVisible());
+    EXPECT_TRUE (w.model().savedTrackListExists());
+    EXPECT_EQ (w.model().getNumTracks(), 0);
+
+    // "Load it" fills the list box at once.
+    w.back();
+    prompts.answer (1);
+    w.next();
+    EXPECT_EQ (prompts.records.size(), 2u);
+    EXPECT_EQ (w.model().getNumTracks(), 2);
+    EXPECT_EQ (w.frame->getTrackPage()->trackList.getNumRows(), 2);
+    EXPECT_EQ (w.frame->getTrackPage()->trackList.getViewport()->getViewedComponent()->getHeight(),
+               2 * w.frame->getTrackPage()->trackList.getRowHeight());
+
+    // "Delete it" removes the file; with no file no box opens.
+    ASSERT_TRUE (w.model().saveTrackList());
+    w.back();
+    prompts.answer (2);
+    w.next();
+    EXPECT_FALSE (w.model().savedTrackListExists());
+    w.back();
+    w.next();
+    EXPECT_EQ (prompts.records.size(), 3u);
+    EXPECT_TRUE (w.frame->getBackButton().isVisible());
+}
+
+//==============================================================================
+TEST (WizardHelp, EveryPageHasItsText)
+{
+    const struct
+    {
+        int mode, page;
+        const char* text;
+    } cases[] = {
+        { rip, 0, "Select what type of project you want:\nRip vinyl (or any other audio source)\nor\nEncode or "
+                  "Reencode existing audio files" },
+        { rip, 1, "Select the location for recording (if other than 'My Documents')\nChoose the sound card to use "
+                  "(if other than the default)\nIf you keep 'no' ticked for Preamp, an RIAA emulation filter will "
+                  "be applied" },
+        { rip, 2, "Change info about the tracks you're about to rip.\nA new folder will be created to keep things "
+                  "organized.\nYou can drag cover (back and front) from any explorer/finder window.\nClick reset "
+                  "to reset all info, including covers" },
+        { rip, 3, "Click Test to test the volume (not too loud, not too low)\nClick Calibrate to calibrate the "
+                  "silence threshold\nClick Rumble to deactivate/activate rumble filter\nClick Param to set the "
+                  "minimum silence between two tracks and the silence threshold for silence detection\nClick "
+                  "capture to start capturing and writing to disk" },
+        { rip, 4, "You can apply filters to files in the tracklist\nCaution ! no preview here: files will be "
+                  "edited in place" },
+        { rip, 5, "Select the format of audio file you want to generate.\nFor Itunes convertion, you need Itunes "
+                  "installed.\nFor lame you need to select the location of 'lame_enc.dll'" },
+        { rip, 6, "Start over again by clicking on the 'Do new capture' button" },
+        { encode, 6, "Start over again by clicking on the 'Encode again' button" },
+    };
+
+    ScriptedPrompts prompts;
+    Wizard w;
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("page ") + juce::String (c.page));
+        w.model().setProjectType (c.mode);
+        w.frame->showPage (c.page);
+        prompts.records.clear();
+        prompts.answer (0);
+        w.help();
+        ASSERT_EQ (prompts.records.size(), 1u);
+        const auto& r = prompts.records[0];
+        EXPECT_EQ (r.kind, "message");
+        EXPECT_EQ (r.icon, Prompts::Icon::info);
+        EXPECT_EQ (r.title, "Help");
+        EXPECT_EQ (r.text, c.text);
+        EXPECT_EQ (r.buttons, juce::StringArray ("ok"));
+        EXPECT_EQ (currentPageIndex, c.page);
+    }
+}
+
+//==============================================================================
+TEST (WizardCancel, EveryBranch)
+{
+    enum Tracks
+    {
+        none,
+        some
+    };
+    const struct
+    {
+        const char* name;
+        int mode;
+        Tracks tracks;
+        int answer;
+        const char* kind;
+        Prompts::Icon icon;
+        const char* title;
+        const char* text;
+        bool quits, filesKept, listSaved;
+    } cases[] = {
+        { "empty, ok", rip, none, 1, "okCancel", Prompts::Icon::info, "Quit Sulcora",
+          "Are you sure you want to quit ?", true, true, false },
+        { "empty, cancel", rip, none, 0, "okCancel", Prompts::Icon::info, "Quit Sulcora",
+          "Are you sure you want to quit ?", false, true, false },
+        { "empty encode, ok", encode, none, 1, "okCancel", Prompts::Icon::info, "Quit Sulcora",
+          "Are you sure you want to quit ?", true, true, false },
+        { "rip, yes", rip, some, 1, "yesNoCancel", Prompts::Icon::warning, "Delete Track(s)",
+          "Are you sure to delete all your tracks", true, false, false },
+        { "rip, no", rip, some, 2, "yesNoCancel", Prompts::Icon::warning, "Delete Track(s)",
+          "Are you sure to delete all your tracks", true, true, false },
+        { "rip, cancel", rip, some, 0, "yesNoCancel", Prompts::Icon::warning, "Delete Track(s)",
+          "Are you sure to delete all your tracks", false, true, false },
+        { "encode, yes", encode, some, 1, "yesNoCancel", Prompts::Icon::warning, "Quit Sulcora",
+          "Tracklist will be lost !\nDo you wish to save it ?", true, true, true },
+        { "encode, no", encode, some, 2, "yesNoCancel", Prompts::Icon::warning, "Quit Sulcora",
+          "Tracklist will be lost !\nDo you wish to save it ?", true, true, false },
+        { "encode, cancel", encode, some, 0, "yesNoCancel", Prompts::Icon::warning, "Quit Sulcora",
+          "Tracklist will be lost !\nDo you wish to save it ?", false, true, false },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ScriptedPrompts prompts;
+        Wizard w;
+        w.model().setProjectType (c.mode);
+        w.frame->showPage (c.mode == encode ? 4 : 3);
+        juce::Array<juce::File> files;
+        if (c.tracks == some)
+        {
+            files.add (w.addTrack ("Track1.wav"));
+            files.add (w.addTrack ("Track2.wav"));
+        }
+
+        prompts.answer (c.answer);
+        if (c.mode == rip && c.tracks == some && c.answer == 1)
+            prompts.answer (0); // the summary of the deletion
+        w.cancel();
+
+        ASSERT_GE (prompts.records.size(), 1u);
+        const auto& q = prompts.records[0];
+        EXPECT_EQ (q.kind, c.kind);
+        EXPECT_EQ (q.icon, c.icon);
+        EXPECT_EQ (q.title, c.title);
+        EXPECT_EQ (q.text, c.text);
+        EXPECT_EQ (q.buttons, juce::String (c.kind) == "okCancel" ? juce::StringArray ({ "ok", "cancel" })
+                                                                  : juce::StringArray ({ "yes", "no", "cancel" }));
+        EXPECT_EQ (w.quits, c.quits ? 1 : 0);
+        EXPECT_EQ (w.frame->isTornDown(), c.quits);
+        for (auto& f : files)
+            EXPECT_EQ (f.existsAsFile(), c.filesKept) << f.getFileName();
+        EXPECT_EQ (w.model().savedTrackListExists(), c.listSaved);
+        EXPECT_EQ (prompts.remainingAnswers(), 0);
+
+        if (! c.quits)
+        {
+            EXPECT_EQ (w.model().getNumTracks(), files.size());
+            EXPECT_EQ (w.visiblePage(), currentPageIndex);
+        }
+        w.model().deleteSavedTrackList();
+    }
+}
+
+TEST (WizardCancel, SavedListIsOfferedAgainAtTheNextStartOfEncodeMode)
+{
+    TempFolder keep;
+    const auto track = keep.file ("song.wav");
+    ASSERT_TRUE (writeWav (track, makeTone (2, 441, 440.0, 44100.0), 44100.0));
+
+    {
+        ScriptedPrompts prompts;
+        Wizard w;
+        w.model().setProjectType (encode);
+        w.next();
+        w.model().addTrack (track.getFullPathName(), OutputFormat::wav);
+        prompts.answer (1);
+        w.cancel();
+        EXPECT_EQ (w.quits, 1);
+    }
+    {
+        ScriptedPrompts prompts;
+        Wizard w;
+        w.model().setProjectType (encode);
+        prompts.answer (1);
+        w.next();
+        ASSERT_EQ (prompts.records.size(), 1u);
+        EXPECT_EQ (prompts.records[0].title, "Saved track list found");
+        ASSERT_EQ (w.model().getNumTracks(), 1);
+        EXPECT_EQ (w.model().getTrackPath (0), track.getFullPathName());
+    }
+}
+
+//==============================================================================
+TEST (WizardDrops, CoversGoByPositionOnTheAlbumPage)
+{
+    const struct
+    {
+        int x;
+        bool front;
+    } cases[] = { { 150, true }, { 199, true }, { 200, false }, { 250, false } };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.x);
+        ScriptedPrompts prompts;
+        Wizard w;
+        const auto a = w.temp.file ("a.JPG"), b = w.temp.file ("B.png"), notes = w.temp.file ("0notes.txt");
+        for (auto& f : { a, b, notes })
+            ASSERT_TRUE (f.replaceWithText ("x"));
+        w.frame->showPage (2);
+
+        w.frame->filesDropped ({ b.getFullPathName(), notes.getFullPathName(), a.getFullPathName() }, c.x, 100);
+
+        EXPECT_EQ (w.model().getFrontCover(), c.front ? a : juce::File());
+        EXPECT_EQ (w.model().getBackCover(), c.front ? juce::File() : a);
+    }
+
+    ScriptedPrompts prompts;
+    Wizard w;
+    w.frame->showPage (2);
+    const auto text = w.temp.file ("cover.txt"), missing = w.temp.file ("missing.jpeg");
+    ASSERT_TRUE (text.replaceWithText ("x"));
+    w.frame->filesDropped ({ text.getFullPathName() }, 100, 100);
+    w.frame->filesDropped ({ missing.getFullPathName() }, 100, 100);
+    EXPECT_EQ (w.model().getFrontCover(), juce::File()) << "no image, or an image that is not there";
+    EXPECT_EQ (w.model().getBackCover(), juce::File());
+}
+
+TEST (WizardDrops, AudioFilesJoinTheTrackListInCaseInsensitiveOrder)
+{
+    ScriptedPrompts prompts;
+    Wizard w;
+    w.model().setProjectType (encode);
+    w.frame->showPage (4);
+    juce::StringArray dropped;
+    for (auto name : { "c.flac", "B.wav", "readme.txt", "a.WAV" })
+    {
+        auto f = w.temp.file (name);
+        ASSERT_TRUE (f.replaceWithText ("x"));
+        dropped.add (f.getFullPathName());
+    }
+
+    w.frame->filesDropped (dropped, 100, 100);
+
+    ASSERT_EQ (w.model().getNumTracks(), 3);
+    EXPECT_EQ (w.model().getTrackPath (0), w.temp.file ("a.WAV").getFullPathName());
+    EXPECT_EQ (w.model().getTrackPath (1), w.temp.file ("B.wav").getFullPathName());
+    EXPECT_EQ (w.model().getTrackPath (2), w.temp.file ("c.flac").getFullPathName());
+    EXPECT_EQ (w.frame->getTrackPage()->trackList.getNumRows(), 3);
+    EXPECT_EQ (w.frame->getTrackPage()->trackList.getViewport()->getViewedComponent()->getHeight(),
+               3 * w.frame->getTrackPage()->trackList.getRowHeight()) << "the list box shows the new rows";
+}
+
+TEST (WizardDrops, OtherPagesIgnoreDrops)
+{
+    ScriptedPrompts prompts;
+    Wizard w;
+    const auto image = w.temp.file ("front.jpg"), audio = w.temp.file ("song.wav");
+    ASSERT_TRUE (image.replaceWithText ("x"));
+    ASSERT_TRUE (audio.replaceWithText ("x"));
+
+    for (int page : { 0, 1, 3, 5, 6 })
+    {
+        w.frame->showPage (page);
+        w.frame->filesDropped ({ image.getFullPathName(), audio.getFullPathName() }, 100, 100);
+    }
+    EXPECT_EQ (w.model().getNumTracks(), 0);
+    EXPECT_EQ (w.model().getFrontCover(), juce::File());
+    EXPECT_TRUE (w.frame->isInterestedInFileDrag ({ image.getFullPathName() }));
+}
+
+//==============================================================================
+TEST (WizardRefresh, FollowsAPageThatSwitchedItself)
+{
+    ScriptedPrompts prompts;
+    Wizard w;
+
+    // The track page sends the wizard back to the album page ("Add a track" in Rip mode).
+    w.frame->showPage (4);
+    EXPECT_FALSE (w.frame->getBackButton().isVisible());
+    wizardPages[4]->setVisible (false);
+    wizardPages[2]->setVisible (true);
+    currentPageIndex = 2;
+    w.frame->getTrackPage()->sendMessage ("REFRESH");
+    ASSERT_TRUE (pumpUntil ([&] { return w.title() == "Sulcora -- Page 3 / 7"; }));
+    EXPECT_TRUE (w.frame->getBackButton().isVisible());
+    EXPECT_EQ (w.frame->getNextButton().getButtonText(), "Next");
+
+    // The final page goes back to the track page in Encode mode ("Encode again").
+    w.model().setProjectType (encode);
+    w.frame->showPage (6);
+    EXPECT_EQ (w.frame->getNextButton().getButtonText(), "Quit");
+    wizardPages[6]->setVisible (false);
+    wizardPages[4]->setVisible (true);
+    currentPageIndex = 4;
+    w.frame->getFinalPage()->sendActionMessage ("REFRESH");
+    ASSERT_TRUE (pumpUntil ([&] { return w.title() == "Sulcora -- Page 5 / 7"; }));
+    EXPECT_EQ (w.frame->getNextButton().getButtonText(), "Next");
+    EXPECT_TRUE (w.frame->getBackButton().isVisible());
+
+    // Other messages change nothing.
+    currentPageIndex = 0;
+    w.frame->actionListenerCallback ("END");
+    EXPECT_EQ (w.title(), "Sulcora -- Page 5 / 7");
+    currentPageIndex = 4;
+}
+
+//==============================================================================
+namespace
+{
+    struct SilentCallback : public juce::AudioIODeviceCallback
+    {
+        void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs,
+                                               int numSamples, const juce::AudioIODeviceCallbackContext&) override
+        {
+            for (int i = 0; i < numOutputs; ++i)
+                juce::FloatVectorOperations::clear (outputs[i], numSamples);
+        }
+        void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+        void audioDeviceStopped() override {}
+    };
+}
+
+TEST (WizardQuit, TeardownStopsAudioAndLeavesNoPageBehind)
+{
+    ScriptedPrompts prompts;
+    SilentCallback callback;
+    Wizard w;
+    w.model().setInstalledCallback (&callback);
+    w.frame->showPage (6);
+    w.frame->getFinalPage()->sendActionMessage ("REFRESH"); // still queued when the pages go
+    w.frame->getTrackPage()->sendMessage ("REFRESH");
+
+    w.next();
+
+    EXPECT_EQ (w.quits, 1);
+    EXPECT_TRUE (w.frame->isTornDown());
+    EXPECT_EQ (w.model().getInstalledCallback(), nullptr);
+    EXPECT_TRUE (wizardPages.isEmpty());
+    EXPECT_EQ (w.frame->getNumChildComponents(), 0);
+    EXPECT_EQ (w.frame->getTrackPage(), nullptr);
+
+    // Queued messages, a repaint, clicks, drops and a second teardown all find nothing to touch.
+    const auto titleAtQuit = w.title();
+    pump (100);
+    w.frame->actionListenerCallback ("REFRESH");
+    w.frame->refreshButtons();
+    w.frame->refreshTitle();
+    w.next();
+    w.cancel();
+    w.frame->filesDropped ({ "/tmp/x.wav" }, 10, 10);
+    w.window.setVisible (true);
+    w.frame->repaint();
+    pump (100);
+    w.frame->tearDown();
+    EXPECT_EQ (w.quits, 1);
+    EXPECT_EQ (w.title(), titleAtQuit);
+    EXPECT_EQ (prompts.records.size(), 0u);
+}
+
+TEST (WizardQuit, DestroyingTheWindowTearsDownFirst)
+{
+    ScriptedPrompts prompts;
+    SilentCallback callback;
+    auto w = std::make_unique<Wizard>();
+    w->model().setInstalledCallback (&callback);
+    w->frame->getTrackPage()->sendMessage ("REFRESH");
+    w = nullptr;
+    EXPECT_TRUE (wizardPages.isEmpty());
+    pump (100);
+}
+
+TEST (WizardQuit, CaptureEngineGoesWithThePagesAndAnIdlePlayerIsLeftAlone)
+{
+    ScriptedPrompts prompts;
+    Wizard w;
+    AudioReader player (&w.model());
+    w.model().setPreviewPlayer (&player);
+    ASSERT_NE (Audio::getInstance (&w.model(), nullptr), nullptr);
+
+    // Leaving the track page stops the engine (nothing runs here) and leaves a player that is not playing.
+    w.frame->showPage (4);
+    w.next();
+    EXPECT_EQ (currentPageIndex, 5);
+    EXPECT_FALSE (player.isStopRequested());
+    EXPECT_NE (Audio::getInstanceWithoutCreating(), nullptr);
+
+    w.frame->tearDown();
+    EXPECT_EQ (Audio::getInstanceWithoutCreating(), nullptr) << "no engine left holding the model";
+    w.model().setPreviewPlayer (nullptr);
+}

@@ -1,0 +1,2 @@
+sulcora_add_test (platform_itunes_automation_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/ITunesAutomationTests.cpp)
+add_dependencies (platform_itunes_automation_tests itunes_automation)

@@ -1,0 +1,198 @@
+#include "support/TestSupport.h"
+#include "app/AppModel.h"
+#include "encoding/AiffConvertor.h"
+#include "encoding/FlacConvertor.h"
+#include "encoding/ItunesNotFound.h"
+#include "encoding/OggConvertor.h"
+#include "encoding/WavConvertor.h"
+
+using namespace testing_support;
+
+namespace
+{
+    juce::Array<juce::TextButton*> buttonsOf (juce::Component& window)
+    {
+        juce::Array<juce::TextButton*> buttons;
+
+        for (auto* child : window.getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                buttons.add (button);
+
+        return buttons;
+    }
+
+    /** Watches the desktop while a modal loop runs: notes the titles of the alert windows it sees and, when told
+        to, presses a button of the first window with the given title. */
+    struct WindowWatcher : private juce::Timer
+    {
+        WindowWatcher() { startTimer (5); }
+        ~WindowWatcher() override { stopTimer(); }
+
+        juce::StringArray titlesSeen;
+        juce::String pressInWindow, buttonToPress;
+        bool pressed = false;
+
+    private:
+        void timerCallback() override
+        {
+            for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+            {
+                auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i));
+
+                if (alert == nullptr || ! alert->isVisible())
+                    continue;
+
+                titlesSeen.addIfNotAlreadyThere (alert->getName());
+
+                if (! pressed && alert->getName() == pressInWindow)
+                {
+                    for (auto* button : buttonsOf (*alert))
+                    {
+                        if (button->getButtonText() == buttonToPress)
+                        {
+                            button->triggerClick();
+                            pressed = true;
+                        }
+                    }
+                }
+            }
+        }
+    };
+
+    juce::TextEditor* findTextBlock (juce::Component& parent, const juce::String& text)
+    {
+        for (auto* child : parent.getChildren())
+            if (auto* editor = dynamic_cast<juce::TextEditor*> (child))
+                if (editor->getText() == text)
+                    return editor;
+
+        return nullptr;
+    }
+}
+
+//==============================================================================
+TEST (ConvertorWindows, EachConvertorRunsItsWorkerInAWindowWithItsTitle)
+{
+    TempFolder folder;
+    AppModel model;
+    const auto wav = folder.file ("Track1.wav");
+    ASSERT_TRUE (writeWav (wav, makeTone (2, 88200, 440.0, 44100.0), 44100.0));
+
+    struct Case
+    {
+        std::unique_ptr<Convertor> convertor;
+        juce::File source, destination;
+        const char* title;
+    };
+
+    Case cases[4];
+    cases[0] = { std::make_unique<AiffConvertor>(), wav, folder.file ("a.aiff"), "Converting to aiff..." };
+    cases[1] = { std::make_unique<FlacConvertor>(), wav, folder.file ("a.flac"), "Converting to flac..." };
+    cases[2] = { std::make_unique<OggConvertor>(), wav, folder.file ("a.ogg"), "Converting to ogg..." };
+    cases[3] = { std::make_unique<WavConvertor>(), folder.file ("a.flac"), folder.file ("back.wav"),
+                 "Converting to WAV..." };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.title);
+        WindowWatcher watcher;
+
+        EXPECT_TRUE (c.convertor->convert (c.source.getFullPathName(), c.destination.getFullPathName(), &model));
+
+        EXPECT_TRUE (watcher.titlesSeen.contains (c.title)) << watcher.titlesSeen.joinIntoString (", ");
+        EXPECT_EQ (readAudio (c.destination).getNumSamples(), 88200);
+    }
+
+    EXPECT_EQ (readAudio (folder.file ("back.wav")).getNumChannels(), 2);
+}
+
+TEST (ConvertorWindows, CancelStopsTheWorkerAndDeletesThePartialFile)
+{
+    TempFolder folder;
+    AppModel model;
+    const auto wav = folder.file ("Long.wav");
+    juce::AudioBuffer<float> noise (2, 44100 * 120);
+    juce::Random random (7);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < noise.getNumSamples(); ++i)
+            noise.setSample (c, i, random.nextFloat() - 0.5f);
+
+    ASSERT_TRUE (writeWav (wav, noise, 44100.0));
+    const auto out = folder.file ("Long.ogg");
+
+    WindowWatcher watcher;
+    watcher.pressInWindow = "Converting to ogg...";
+    watcher.buttonToPress = "Cancel";
+    OggConvertor convertor;
+
+    EXPECT_FALSE (convertor.convert (wav.getFullPathName(), out.getFullPathName(), &model));
+    EXPECT_TRUE (watcher.pressed);
+    EXPECT_FALSE (out.exists());
+    EXPECT_TRUE (wav.existsAsFile());
+}
+
+//==============================================================================
+TEST (ItunesNotFound, NoticeHasItsTitleLinkTextAndOneOkButton)
+{
+    AppModel model;
+    ItunesNotFoundWindow window (model);
+
+    EXPECT_EQ (window.getName(), "Itunes not found");
+    EXPECT_EQ (window.getAlertType(), juce::MessageBoxIconType::QuestionIcon);
+
+    ASSERT_EQ (window.getNumCustomComponents(), 1);
+    auto* link = dynamic_cast<juce::HyperlinkButton*> (window.getCustomComponent (0));
+    ASSERT_NE (link, nullptr);
+    EXPECT_EQ (link->getButtonText(), "Itunes Download page");
+    EXPECT_EQ (link->getURL().toString (true), ItunesNotFoundWindow::downloadAddress);
+    EXPECT_EQ (link->getHeight(), 24);
+
+    auto* text = findTextBlock (window, "Itunes is not installed - Please get Itunes");
+    ASSERT_NE (text, nullptr);
+
+    ASSERT_EQ (window.getNumButtons(), 1);
+    const auto buttons = buttonsOf (window);
+    ASSERT_EQ (buttons.size(), 1);
+    auto* ok = buttons[0];
+    EXPECT_EQ (ok->getButtonText(), "ok");
+
+    // Laid out in the order added: link, text, button.
+    EXPECT_LT (link->getY(), text->getY());
+    EXPECT_LT (text->getY(), ok->getY());
+}
+
+TEST (ItunesNotFound, ReturnClosesTheModalNotice)
+{
+    AppModel model;
+    bool seen = false;
+
+    juce::Timer::callAfterDelay (200, [&seen]
+    {
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()))
+        {
+            seen = alert->getName() == "Itunes not found" && alert->isShowing();
+            static_cast<juce::Component*> (alert)->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        }
+    });
+
+    showItunesNotFound (model); // returns once the notice is closed
+    EXPECT_TRUE (seen);
+}
+
+TEST (ItunesNotFound, GoesToAnInstalledPromptHandler)
+{
+    AppModel model;
+    ScriptedPrompts prompts;
+    prompts.answer (1);
+
+    showItunesNotFound (model);
+
+    ASSERT_EQ (prompts.records.size(), 1u);
+    const auto& record = prompts.records[0];
+    EXPECT_EQ (record.kind, "message");
+    EXPECT_EQ (record.icon, Prompts::Icon::question);
+    EXPECT_EQ (record.title, "Itunes not found");
+    EXPECT_EQ (record.text, "Itunes is not installed - Please get Itunes");
+    EXPECT_EQ (record.buttons, juce::StringArray ("ok"));
+}

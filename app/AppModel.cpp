@@ -251,14 +251,29 @@ void AppModel::addPreviewSamples (const float* samples, int count)
 
 juce::Array<float> AppModel::takePreviewSamples()
 {
-    // The buffer is swapped out whole, so the lock is held for no allocation or copy. With storage reserved for
-    // the audio thread, the model gets a fresh reserved buffer (allocated here, before the lock); otherwise it is
-    // left with none.
+    // The buffer is swapped out whole, so the lock is held for no allocation or copy.
     juce::Array<float> taken;
-    taken.ensureStorageAllocated (previewCapacity);
 
-    const juce::ScopedWriteLock sl (previewLock);
-    previewSamples.swapWith (taken);
+    if (previewCapacity > 0)
+    {
+        // The audio thread gets the spare reserved buffer; the samples are copied out of the old one afterwards.
+        spareSamples.clearQuick();
+        spareSamples.ensureStorageAllocated (previewCapacity);
+
+        {
+            const juce::ScopedWriteLock sl (previewLock);
+            previewSamples.swapWith (spareSamples);
+        }
+
+        taken.addArray (spareSamples);
+    }
+    else
+    {
+        // Without reserved storage the model keeps none between takes.
+        const juce::ScopedWriteLock sl (previewLock);
+        previewSamples.swapWith (taken);
+    }
+
     return taken;
 }
 

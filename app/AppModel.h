@@ -182,6 +182,8 @@ public:
     bool containsTrack (const juce::String& path) const { return indexOfTrack (path) != -1; }
     std::vector<juce::String> getTempFiles() const { return tempFiles; }
 
+    /** Appends the path when it is not listed yet (exact, case-sensitive comparison) and counts the addition.
+        Pass createdByProgram for files this program wrote, so that the bulk clean-ups may delete them. */
     bool addTrack (const juce::String& path, int format, bool createdByProgram = false);
     bool insertTrack (int index, const juce::String& path, int format, bool createdByProgram = false);
     int setTrack (int i, int format, const juce::String& path);
@@ -193,16 +195,24 @@ public:
     void removeTracksFromList (const juce::SparseSet<int>& rows) { removeTracks (rows, false); }
     void addTempFile (const juce::String& path) { tempFiles.push_back (path); }
 
+    /** Deletes the file of entry i and removes the entry (it stays when the file cannot be deleted), with a
+        message either way; an index out of range does nothing. */
     void deleteTrackFile (int i);
+    /** Removes the entries of the given rows, deleting their files first when asked (then with a summary). */
     void removeTracks (const juce::SparseSet<int>& rows, bool deleteFiles);
+    /** Rip mode only: deletes the files this program created, empties the list and reports failures. */
     void deleteAllTrackFiles (bool showSummary);
+    /** Prepares a new recording into the capture root: empty list, no capture, numbering from 1, folder locked. */
     void resetProject();
 
     //==============================================================================
+    /** Appends a WAV, Ogg Vorbis, FLAC or AIFF file (moving an already listed one to the end); an MP3 or M4A file
+        is first decoded to a WAV file the user places with the "Save elsewhere" dialog. Other files are ignored. */
     void importAudioFile (const juce::String& path);
     static int formatFromExtension (const juce::String& path);
     /** Returns false (after an error box) when the list could not be written; the old list then stays. */
     bool saveTrackList();
+    /** Adds the saved list's existing files; true only when all were found and the saved list was deleted. */
     bool loadSavedTrackList();
     bool savedTrackListExists() const;
     bool deleteSavedTrackList();
@@ -218,6 +228,7 @@ private:
     juce::String destDir, rootDir;
     juce::Array<float> previewSamples;
     std::atomic<int> previewCapacity { 0 };
+    juce::Array<float> spareSamples; // the reserved buffer swapped in at each take (message thread only)
     std::vector<TrackEntry> tracks;
     std::vector<juce::String> tempFiles;
     std::atomic<bool> preamp { false };

@@ -1,0 +1,146 @@
+#include "JackClients.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace jack_test
+{
+    namespace
+    {
+        jack_client_t* openClient (const std::string& server, const std::string& name)
+        {
+            jack_status_t status {};
+            return jack_client_open (name.c_str(), (jack_options_t) (JackNoStartServer | JackServerName | JackUseExactName),
+                                     &status, server.c_str());
+        }
+    }
+
+    int64_t programmeLength (const std::vector<Segment>& programme)
+    {
+        int64_t total = 0;
+
+        for (auto& s : programme)
+            total += s.frames;
+
+        return total;
+    }
+
+    float programmeSample (const std::vector<Segment>& programme, int64_t frame, double rate)
+    {
+        int64_t start = 0;
+
+        for (auto& s : programme)
+        {
+            if (frame < start + s.frames)
+            {
+                if (s.amplitude == 0.0f)
+                    return 0.0f;
+
+                const double t = (double) (frame - start) / rate;
+                return (float) (s.amplitude * std::sin (2.0 * 3.14159265358979323846 * s.frequency * t));
+            }
+
+            start += s.frames;
+        }
+
+        return 0.0f;
+    }
+
+    //==============================================================================
+    JackFeeder::JackFeeder (const std::string& server, const std::string& name)
+    {
+        client = openClient (server, name);
+
+        if (client == nullptr)
+            return;
+
+        rate = jack_get_sample_rate (client);
+        ports[0] = jack_port_register (client, "out_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        ports[1] = jack_port_register (client, "out_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        jack_set_process_callback (client, process, this);
+
+        if (jack_activate (client) != 0)
+        {
+            jack_client_close (client);
+            client = nullptr;
+        }
+    }
+
+    JackFeeder::~JackFeeder()
+    {
+        if (client != nullptr)
+        {
+            jack_deactivate (client);
+            jack_client_close (client);
+        }
+    }
+
+    int JackFeeder::process (jack_nframes_t n, void* arg)
+    {
+        auto& self = *static_cast<JackFeeder*> (arg);
+        auto* left = static_cast<float*> (jack_port_get_buffer (self.ports[0], n));
+        auto* right = static_cast<float*> (jack_port_get_buffer (self.ports[1], n));
+        int64_t position = self.framesPlayed;
+        const int64_t total = programmeLength (self.programme);
+
+        for (jack_nframes_t i = 0; i < n; ++i)
+        {
+            const float v = self.playing && position < total ? programmeSample (self.programme, position, self.rate) : 0.0f;
+            left[i] = right[i] = v;
+
+            if (self.playing && position < total)
+                ++position;
+        }
+
+        self.framesPlayed = position;
+        return 0;
+    }
+
+    //==============================================================================
+    JackRecorder::JackRecorder (const std::string& server, int64_t capacity, const std::string& name)
+    {
+        recorded[0].assign ((size_t) capacity, 0.0f);
+        recorded[1].assign ((size_t) capacity, 0.0f);
+        client = openClient (server, name);
+
+        if (client == nullptr)
+            return;
+
+        ports[0] = jack_port_register (client, "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        ports[1] = jack_port_register (client, "in_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback (client, process, this);
+
+        if (jack_activate (client) != 0)
+        {
+            jack_client_close (client);
+            client = nullptr;
+        }
+    }
+
+    JackRecorder::~JackRecorder()
+    {
+        if (client != nullptr)
+        {
+            jack_deactivate (client);
+            jack_client_close (client);
+        }
+    }
+
+    int JackRecorder::process (jack_nframes_t n, void* arg)
+    {
+        auto& self = *static_cast<JackRecorder*> (arg);
+        const int64_t at = self.framesRecorded;
+        const int64_t count = std::min<int64_t> (n, (int64_t) self.recorded[0].size() - at);
+
+        if (count > 0)
+        {
+            for (int c = 0; c < 2; ++c)
+                std::memcpy (self.recorded[c].data() + at, jack_port_get_buffer (self.ports[c], n), sizeof (float) * (size_t) count);
+
+            self.framesRecorded = at + count;
+        }
+
+        return 0;
+    }
+}

@@ -2,9 +2,11 @@
 #include "app/AppModel.h"
 #include "encoding/AiffConvertor.h"
 #include "encoding/FlacConvertor.h"
+#include "encoding/ITunesBridge.h"
 #include "encoding/ItunesNotFound.h"
 #include "encoding/OggConvertor.h"
 #include "encoding/WavConvertor.h"
+#include "encoding/WavDecode.h"
 
 using namespace testing_support;
 
@@ -130,6 +132,60 @@ TEST (ConvertorWindows, CancelStopsTheWorkerAndDeletesThePartialFile)
     EXPECT_TRUE (watcher.pressed);
     EXPECT_FALSE (out.exists());
     EXPECT_TRUE (wav.existsAsFile());
+}
+
+//==============================================================================
+TEST (ConvertorWindows, ImportDecodesMp3AndM4aThroughTheMediaLibraryIntoTheTrackList)
+{
+    ASSERT_NE (ITunesBridge::getAutomation(), nullptr) << "itunes_automation.so beside the test";
+    TempFolder folder;
+    AppModel model;
+    model.setOutputFormat (OutputFormat::flac);
+    const auto wav = folder.file ("tone.wav");
+    ASSERT_TRUE (writeWav (wav, makeTone (2, 44100 * 3, 440.0, 44100.0), 44100.0));
+
+    const std::pair<const char*, juce::String> sources[] = {
+        { "Song.mp3", "lame --quiet '" + wav.getFullPathName() + "' '" + folder.file ("Song.mp3").getFullPathName() + "'" },
+        { "Other.m4a", "ffmpeg -v error -y -i '" + wav.getFullPathName() + "' -c:a aac '"
+                           + folder.file ("Other.m4a").getFullPathName() + "'" },
+    };
+
+    for (auto& [name, command] : sources)
+    {
+        SCOPED_TRACE (name);
+        ASSERT_EQ (runCommand (command), 0);
+        const auto source = folder.file (name);
+        const auto target = folder.file (juce::String (name) + " decoded.wav");
+
+        ScriptedPrompts prompts;
+        prompts.answerFile (target); // the "Save elsewhere" dialog for the decoded file
+        WindowWatcher watcher;
+
+        model.importAudioFile (source.getFullPathName());
+
+        EXPECT_TRUE (watcher.titlesSeen.contains ("Converting to WAV...")) << watcher.titlesSeen.joinIntoString (", ");
+        ASSERT_TRUE (model.containsTrack (target.getFullPathName()));
+        EXPECT_EQ (model.getTrackFormat (model.indexOfTrack (target.getFullPathName())), (int) OutputFormat::wav);
+        EXPECT_EQ (model.getOutputFormat(), (int) OutputFormat::flac);
+        EXPECT_FALSE (model.isDecodingToWav());
+
+        double rate = 0;
+        const auto decoded = readAudio (target, &rate);
+        EXPECT_EQ (decoded.getNumChannels(), 2);
+        EXPECT_EQ (rate, 44100.0);
+        EXPECT_NEAR (decoded.getNumSamples(), 44100 * 3, 2400); // codec delay and padding
+        EXPECT_GT (decoded.getMagnitude (0, decoded.getNumSamples()), 0.3f);
+    }
+
+    // A source the media library makes no track of: its conversion "succeeds" without a file, which is no decode.
+    const auto broken = folder.file ("broken.mp3");
+    ASSERT_TRUE (broken.replaceWithText ("not an mp3"));
+    ScriptedPrompts prompts;
+
+    model.setOutputFormat (OutputFormat::wav);
+    model.setDecodingToWav (true);
+    EXPECT_FALSE (decodeToWav (model, broken.getFullPathName(), folder.file ("broken.wav").getFullPathName()));
+    EXPECT_FALSE (folder.file ("broken.wav").exists());
 }
 
 //==============================================================================

@@ -6,3 +6,6 @@ find_package (X11 REQUIRED)
 sulcora_add_test (encoding_formats_window_tests GUI
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/FormatWindowTests.cpp ${CMAKE_CURRENT_LIST_DIR}/../ui/XErrorHandler.cpp
     LIBS X11::X11)
+if (TARGET itunes_automation)
+    add_dependencies (encoding_formats_window_tests itunes_automation) # the media library the decode goes through
+endif()

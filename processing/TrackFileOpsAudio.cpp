@@ -41,6 +41,7 @@ TrackFrameSource::TrackFrameSource (const juce::File& file, double speedFactor)
     // the length is one more than a multiple of the block size, and at a step of 1 the resampler copies exactly.
     resampler = std::make_unique<juce::ResamplingAudioSource> (readerSource.get(), false, 2);
     resampler->setResamplingRatio (step);
+    directRead = step == 1.0;
     resampler->prepareToPlay (trackBlockFrames, trackOutputRate);
     readerSource->setNextReadPosition (0);
 }
@@ -65,7 +66,13 @@ void TrackFrameSource::read (juce::AudioBuffer<float>& block, int start, int num
         return;
     }
 
-    resampler->getNextAudioBlock (juce::AudioSourceChannelInfo (&block, start, numFrames));
+    const juce::AudioSourceChannelInfo info (&block, start, numFrames);
+
+    // At a step of exactly one the resampler would only copy, sample by sample: read the source directly.
+    if (directRead)
+        readerSource->getNextAudioBlock (info);
+    else
+        resampler->getNextAudioBlock (info);
 }
 
 //==============================================================================
@@ -130,7 +137,7 @@ bool TrackWavWriter::write (const juce::AudioBuffer<float>& block, int start, in
         {
             // The WAV writer takes 32-bit left-justified values and keeps their top 16 bits.
             const auto scaled = juce::jlimit (-32768.0f, 32767.0f, in[i] * 32768.0f);
-            out[i] = (int) std::lrint (scaled) * 65536;
+            out[i] = juce::roundToInt (scaled) * 65536;
         }
     }
 

@@ -51,6 +51,7 @@ private:
     std::unique_ptr<juce::ResamplingAudioSource> resampler;
     double sourceRate = 0.0;
     juce::int64 lengthInFrames = 0;
+    bool directRead = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackFrameSource)
 };

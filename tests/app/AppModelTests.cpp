@@ -322,37 +322,44 @@ TEST_F (AppModelTest, ReservedPreviewStorageTakesUpToItsSizeBetweenTwoTakes)
 
 TEST_F (AppModelTest, PreviewSamplesFromAnotherThreadAllArrive)
 {
-    AppModel model;
     constexpr int blocks = 2000, blockSize = 16;
-    std::atomic<bool> done { false };
 
-    std::thread producer ([&]
-                          {
-                              float block[blockSize];
+    // Without reserved storage, and with room for everything between two takes.
+    for (int reserved : { 0, blocks * blockSize })
+    {
+        SCOPED_TRACE (reserved);
+        AppModel model;
+        model.reservePreviewSamples (reserved);
+        std::atomic<bool> done { false };
 
-                              for (int b = 0; b < blocks; ++b)
+        std::thread producer ([&]
                               {
-                                  for (int i = 0; i < blockSize; ++i)
-                                      block[i] = (float) (b * blockSize + i);
+                                  float block[blockSize];
 
-                                  model.addPreviewSamples (block, blockSize);
-                              }
+                                  for (int b = 0; b < blocks; ++b)
+                                  {
+                                      for (int i = 0; i < blockSize; ++i)
+                                          block[i] = (float) (b * blockSize + i);
 
-                              done = true;
-                          });
+                                      model.addPreviewSamples (block, blockSize);
+                                  }
 
-    juce::Array<float> all;
+                                  done = true;
+                              });
 
-    while (! done)
+        juce::Array<float> all;
+
+        while (! done)
+            all.addArray (model.takePreviewSamples());
+
+        producer.join();
         all.addArray (model.takePreviewSamples());
 
-    producer.join();
-    all.addArray (model.takePreviewSamples());
+        ASSERT_EQ (all.size(), blocks * blockSize);
 
-    ASSERT_EQ (all.size(), blocks * blockSize);
-
-    for (int i = 0; i < all.size(); ++i)
-        ASSERT_EQ (all[i], (float) i);
+        for (int i = 0; i < all.size(); ++i)
+            ASSERT_EQ (all[i], (float) i);
+    }
 }
 
 TEST_F (AppModelTest, RequestsAreTakenExactlyOnce)

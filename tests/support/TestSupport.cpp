@@ -107,8 +107,26 @@ namespace testing_support
         return (int) process.getExitCode();
     }
 
+    bool inScratchHome()
+    {
+        return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName().contains (
+            "sulcora-test");
+    }
+
+    void FreshSettingsTest::SetUp()
+    {
+        if (! inScratchHome())
+            GTEST_FAIL() << "run this test through ctest (tests/run-test): it deletes the settings file";
+
+        removeSettingsAndSavedList();
+    }
+
     void removeSettingsAndSavedList()
     {
+        // Only inside the scratch home that tests/run-test makes: never the files of the person running the tests.
+        if (! inScratchHome())
+            return;
+
         AppModel::getSettingsFile().deleteFile();
         AppModel::getSavedTrackListFile().deleteFile();
     }

@@ -36,12 +36,17 @@ namespace testing_support
     /** Runs a shell command; returns its exit code and, when asked, its standard output. */
     int runCommand (const juce::String& command, juce::String* output = nullptr);
 
-    /** Deletes the settings file and the saved track list, so that the next AppModel starts from the defaults. */
+    /** Deletes the settings file and the saved track list, so that the next AppModel starts from the defaults
+        (only inside the scratch home of tests/run-test). */
     void removeSettingsAndSavedList();
-    /** A fixture whose tests start without a settings file or saved track list and leave none behind. */
+    /** True inside the scratch home of tests/run-test. */
+    bool inScratchHome();
+
+    /** A fixture whose tests start without a settings file or saved track list and leave none behind. Its tests
+        fail at once outside the scratch home of tests/run-test. */
     struct FreshSettingsTest : public ::testing::Test
     {
-        void SetUp() override { removeSettingsAndSavedList(); }
+        void SetUp() override;
         void TearDown() override { removeSettingsAndSavedList(); }
     };
 

@@ -1,0 +1,300 @@
+// The capture's device callback measured block by block, and a long recording through JUCE's JACK device.
+#include <JuceHeader.h>
+
+#include "JackClients.h"
+#include "app/AppModel.h"
+#include "app/Prompts.h"
+#include "capture/Audio.h"
+#include "capture/AudioCallback.h"
+#include "capture/RecordingWriter.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+    /** Notices are answered at once: the benchmark runs without anybody at the screen. */
+    struct SilentPrompts : public Prompts
+    {
+        void showMessage (Icon, const juce::String&, const juce::String&, const juce::String&) override {}
+        bool showOkCancel (Icon, const juce::String&, const juce::String&, const juce::String&, const juce::String&) override { return true; }
+        int showYesNoCancel (Icon, const juce::String&, const juce::String&, const juce::String&, const juce::String&,
+                             const juce::String&) override { return 1; }
+        juce::File chooseFileToSave (const juce::String&, const juce::File&, const juce::String&, bool) override { return {}; }
+        juce::File chooseFileToOpen (const juce::String&, const juce::File&, const juce::String&) override { return {}; }
+        juce::Array<juce::File> chooseFilesToOpen (const juce::String&, const juce::File&, const juce::String&) override { return {}; }
+        juce::File chooseDirectory (const juce::String&, const juce::File&) override { return {}; }
+        int showMenu (const juce::PopupMenu&) override { return 0; }
+    };
+
+    struct Figures
+    {
+        double median, p999;
+    };
+
+    /** Calls the callback for every block with rumble filter, RIAA and recording on, timing each call. */
+    Figures measureCallback (int rate, int blockSize, int numBlocks, const juce::File& folder)
+    {
+        folder.createDirectory();
+        AppModel model;
+        model.setDestDir (folder.getFullPathName());
+        model.setPreamp (false);
+        model.setRumbleFilter (true);
+        model.setThreshold (-55); // every block is sound: every block is written
+        model.setEcho (false);
+
+        auto* audio = Audio::getInstance (&model, nullptr);
+        CaptureState state;
+        state.recordToFile = true;
+        state.model = &model;
+        state.sampleRate = rate;
+        state.bufferSize = blockSize;
+        state.minSilenceBlocks = 2 * rate / blockSize;
+        state.silenceLengthBlocks = 15 * rate / blockSize;
+        state.firstTrackNumber = 1;
+        state.runState = CaptureRunState::running;
+        model.recordState() = RecordState::awaitingFirstTrack;
+        model.reservePreviewSamples (rate * 2);
+        RecordingWriter::getInstance (folder.getFullPathName(), 1, rate)->reserve (blockSize);
+
+        // Blocks come back to back here: the stream guard gets a clock that moves by each block's duration.
+        juce::int64 clock = 0;
+        AudioCallback::setClock ([&clock] { return clock; });
+
+        AudioCallback callback (&state);
+        callback.setStreamFormat (rate, blockSize);
+        callback.audioDeviceAboutToStart (nullptr);
+
+        juce::AudioBuffer<float> input (2, blockSize), output (2, blockSize);
+        juce::Random random (1);
+        double phase = 0.0;
+        std::vector<double> seconds;
+        seconds.reserve ((size_t) numBlocks);
+        const int warmUp = 200;
+
+        for (int b = 0; b < numBlocks + warmUp; ++b)
+        {
+            for (int i = 0; i < blockSize; ++i, phase += 2.0 * juce::MathConstants<double>::pi * 440.0 / rate)
+            {
+                const float v = (float) (0.3 * std::sin (phase)) + 0.01f * (random.nextFloat() - 0.5f);
+                input.setSample (0, i, v);
+                input.setSample (1, i, -v);
+            }
+
+            clock = (juce::int64) ((double) b * 1000.0 * blockSize / rate) + 1;
+            const auto t0 = std::chrono::steady_clock::now();
+            callback.audioDeviceIOCallbackWithContext (input.getArrayOfReadPointers(), 2, output.getArrayOfWritePointers(),
+                                                       2, blockSize, {});
+            const auto t1 = std::chrono::steady_clock::now();
+
+            if (b >= warmUp)
+                seconds.push_back (std::chrono::duration<double> (t1 - t0).count());
+
+            // What the message thread does meanwhile: deliver the messages, take the preview.
+            if (b % 8 == 0)
+            {
+                audio->deliverPendingEvents();
+                model.takePreviewSamples();
+            }
+        }
+
+        callback.audioDeviceStopped();
+        audio->deliverPendingEvents();
+        Audio::deleteInstance();
+        RecordingWriter::deleteInstance();
+        AudioCallback::setClock (nullptr);
+
+        std::sort (seconds.begin(), seconds.end());
+        const double period = (double) blockSize / rate;
+        const auto at = [&] (double q) { return seconds[(size_t) std::min ((double) seconds.size() - 1, q * (double) seconds.size())]; };
+        return { 100.0 * at (0.5) / period, 100.0 * at (0.999) / period };
+    }
+
+    struct Counter : public juce::ActionListener
+    {
+        juce::StringArray events;
+        void actionListenerCallback (const juce::String& m) override
+        {
+            if (! m.startsWith ("TRACK TIME"))
+                events.add (m);
+        }
+    };
+
+    /** Records minutes of a tone fed into JUCE's JACK device; true when the file holds every frame fed. */
+    bool recordOnJack (const juce::String& script, double minutes, const juce::File& folder)
+    {
+        folder.createDirectory();
+        const juce::String name = "sulcora-bench-" + juce::String (getpid());
+        juce::ChildProcess start;
+
+        if (! start.start (script.quoted() + " start " + name + " 1000") || ! start.waitForProcessToFinish (20000)
+            || start.getExitCode() != 0)
+        {
+            std::printf ("jack: the server did not start\n");
+            return false;
+        }
+
+        const auto pid = start.readAllProcessOutput().trim();
+        setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
+        setenv ("JACK_NO_START_SERVER", "1", 1);
+        bool ok = false;
+
+        {
+            jack_test::JackFeeder feeder (name.toStdString());
+            jack_test::JackRecorder recorder (name.toStdString(), 44100);
+            AppModel model;
+            model.setDestDir (folder.getFullPathName());
+            model.setPreamp (false);
+            model.setRumbleFilter (true);
+            model.setThreshold (10);
+            model.setMinSilence (0);   // the file ends with the tone's last block
+            model.setSilenceLength (1);
+
+            auto& manager = model.getDeviceManager();
+            manager.setCurrentAudioDeviceType ("JACK", true);
+
+            if (auto* type = manager.getCurrentDeviceTypeObject())
+                type->scanForDevices();
+
+            auto setup = manager.getAudioDeviceSetup();
+            setup.inputDeviceName = "feeder";
+            setup.outputDeviceName = "recorder";
+            setup.sampleRate = 44100.0;
+            setup.useDefaultInputChannels = setup.useDefaultOutputChannels = false;
+            setup.inputChannels.setRange (0, 2, true);
+            setup.outputChannels.setRange (0, 2, true);
+            const auto error = manager.setAudioDeviceSetup (setup, true);
+            auto* device = manager.getCurrentAudioDevice();
+
+            if (! feeder.isOpen() || error.isNotEmpty() || device == nullptr)
+            {
+                std::printf ("jack: cannot open the JACK device: %s\n", error.toRawUTF8());
+            }
+            else
+            {
+                // A tone over whole periods, so that the last written block is the tone's last.
+                const int period = device->getCurrentBufferSizeSamples();
+                const int64_t wanted = (int64_t) (minutes * 60.0 * 44100.0);
+                const int64_t fed = (wanted + period - 1) / period * period;
+                const std::vector<jack_test::Segment> programme { { fed, 0.5f, 441.0 }, { 44100 * 3, 0.0f } };
+                feeder.setProgramme (programme);
+
+                Counter counter;
+                auto* audio = Audio::getInstance (&model, &counter);
+                const auto t0 = juce::Time::getMillisecondCounterHiRes();
+                audio->startCapture (true);
+                feeder.start();
+
+                while (! counter.events.contains ("END") && juce::Time::getMillisecondCounterHiRes() - t0 < minutes * 60000.0 * 2 + 60000.0)
+                    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+                const double elapsed = (juce::Time::getMillisecondCounterHiRes() - t0) / 1000.0;
+                const int xruns = device->getXRunCount();
+                Audio::deleteInstance();
+                RecordingWriter::deleteInstance();
+
+                // The file against the programme, frame for frame.
+                juce::WavAudioFormat wav;
+                const auto file = folder.getChildFile ("Track1.wav");
+                std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+                const int64_t length = reader != nullptr ? reader->lengthInSamples : -1;
+                int64_t mismatched = 0;
+
+                if (reader != nullptr)
+                {
+                    // RIAA and rumble were on: compare against what the filters make of the programme.
+                    RiaaFilter riaa;
+                    riaa.setSampleRate (44100.0f);
+                    riaa.setMode (1);
+                    riaa.computeCoefficients();
+                    riaa.reset();
+                    juce::IIRFilter rumble;
+                    rumble.setCoefficients (juce::IIRCoefficients::makeHighPass (44100.0, 50.0));
+                    std::vector<float> expected ((size_t) period);
+                    std::vector<int> l ((size_t) period), r ((size_t) period);
+
+                    for (int64_t at = 0; at < std::min (length, fed); at += period)
+                    {
+                        for (int i = 0; i < period; ++i)
+                            expected[(size_t) i] = jack_test::programmeSample (programme, at + i, 44100.0);
+
+                        rumble.processSamples (expected.data(), period);
+                        riaa.processInPlace (expected.data(), period);
+                        int* channels[] = { l.data(), r.data(), nullptr };
+                        reader->read (channels, 2, at, period, false);
+
+                        for (int i = 0; i < period; ++i)
+                        {
+                            const int want = (int) std::lround (juce::jlimit (-32767.0f, 32767.0f, expected[(size_t) i] * 32767.0f));
+                            mismatched += ((l[(size_t) i] >> 16) != want) ? 1 : 0;
+                        }
+                    }
+                }
+
+                ok = length == fed && mismatched == 0 && counter.events.contains ("END");
+                std::printf ("jack: %.1f s of audio in %.1f s, period %d frames, fed %lld frames, file %lld frames, "
+                             "%lld frames differ, %d late server cycles: %s\n",
+                             (double) fed / 44100.0, elapsed, period, (long long) fed, (long long) length,
+                             (long long) mismatched, xruns, ok ? "no lost block" : "FAILED");
+            }
+        }
+
+        juce::ChildProcess stop;
+        stop.start (script.quoted() + " stop " + pid);
+        stop.waitForProcessToFinish (20000);
+        return ok;
+    }
+}
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    SilentPrompts prompts;
+    Prompts::setHandler (&prompts);
+
+    juce::String script;
+    double minutes = 10.0;
+    int blocks = 20000;
+    bool callbackOnly = false, jackOnly = false;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String a (argv[i]);
+        if (a == "--jack-script" && i + 1 < argc) script = argv[++i];
+        else if (a == "--minutes" && i + 1 < argc) minutes = juce::String (argv[++i]).getDoubleValue();
+        else if (a == "--blocks" && i + 1 < argc) blocks = juce::String (argv[++i]).getIntValue();
+        else if (a == "--callback-only") callbackOnly = true;
+        else if (a == "--jack-only") jackOnly = true;
+    }
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("capture-bench-" + juce::String (getpid()));
+    folder.createDirectory();
+    int status = 0;
+    Figures worst { 0.0, 0.0 };
+
+    if (! jackOnly)
+    {
+        for (const auto& [rate, size] : { std::pair<int, int> { 44100, 512 }, std::pair<int, int> { 96000, 256 } })
+        {
+            const auto f = measureCallback (rate, size, blocks, folder.getChildFile (juce::String (rate)));
+            std::printf ("callback %d/%d, %d blocks (rumble, RIAA, recording): median %.3f%% p99.9 %.3f%% of block period\n",
+                         rate, size, blocks, f.median, f.p999);
+            worst = { std::max (worst.median, f.median), std::max (worst.p999, f.p999) };
+        }
+    }
+
+    if (! callbackOnly && script.isNotEmpty())
+        status = recordOnJack (script, minutes, folder.getChildFile ("jack")) ? 0 : 1;
+
+    folder.deleteRecursively();
+    Prompts::setHandler (nullptr);
+
+    if (! jackOnly)
+        std::printf ("capture: median %.2f%% p99.9 %.2f%% of block period\n", worst.median, worst.p999);
+
+    return status;
+}

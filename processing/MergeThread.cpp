@@ -14,7 +14,7 @@ bool mergeTrackFiles (const juce::File& firstTrack, const juce::File& secondTrac
 {
     sink.status (appendingStatus (firstTrack, output));
 
-    if (! firstTrack.existsAsFile() || ! secondTrack.existsAsFile())
+    if (! firstTrack.existsAsFile() || ! secondTrack.existsAsFile() || output == firstTrack || output == secondTrack)
         return false;
 
     TrackWavWriter writer;

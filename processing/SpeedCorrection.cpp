@@ -7,7 +7,7 @@ bool correctTrackSpeed (const juce::File& track, const juce::File& temporary, do
 {
     sink.status (track.getFileNameWithoutExtension());
 
-    if (! track.existsAsFile() || ratio <= 0.0)
+    if (! track.existsAsFile() || temporary == track || ratio <= 0.0)
         return false;
 
     TrackWavWriter writer;

@@ -3,7 +3,8 @@
 bool splitTrackFile (const juce::File& source, const juce::File& firstPart, const juce::File& secondPart,
                      double positionSeconds, const TrackWorkSink& sink)
 {
-    if (! source.existsAsFile())
+    // Parts are written over whatever has their names: never over the source or each other.
+    if (! source.existsAsFile() || firstPart == source || secondPart == source || firstPart == secondPart)
         return false;
 
     TrackFrameSource input (source);

@@ -204,6 +204,63 @@ TEST (SplitTrackFile, FailuresWriteNothing)
     EXPECT_TRUE (blocked.getChildFile ("keep").exists());
 }
 
+TEST (TrackWorkers, NeverWriteOverTheirSources)
+{
+    TempFolder tmp;
+    const auto a = tmp.file ("a.wav"), b = tmp.file ("b.wav");
+    ASSERT_TRUE (writeInts (a, uniqueFrames (3000), 44100.0));
+    ASSERT_TRUE (writeInts (b, uniqueFrames (2000, 5), 44100.0));
+    const auto originalA = contents (a), originalB = contents (b);
+
+    EXPECT_FALSE (splitTrackFile (a, a, tmp.file ("x.wav"), 0.01, {}));
+    EXPECT_FALSE (splitTrackFile (a, tmp.file ("x.wav"), a, 0.01, {}));
+    EXPECT_FALSE (splitTrackFile (a, b, b, 0.01, {}));
+    EXPECT_FALSE (mergeTrackFiles (a, b, a, {}));
+    EXPECT_FALSE (mergeTrackFiles (a, b, b, {}));
+    EXPECT_FALSE (correctTrackSpeed (a, a, 0.74, {}));
+
+    EXPECT_EQ (contents (a), originalA);
+    EXPECT_EQ (contents (b), originalB);
+    EXPECT_FALSE (tmp.file ("x.wav").exists());
+}
+
+TEST (TrackWorkers, OutputsAreWhatSoxReads)
+{
+    TempFolder tmp;
+    ASSERT_TRUE (writeInts (tmp.file ("in.wav"), sineFrames (1, 48000, 1000.0, 48000.0), 48000.0));
+    ASSERT_TRUE (splitTrackFile (tmp.file ("in.wav"), tmp.file ("a.wav"), tmp.file ("b.wav"), 0.25, {}));
+    ASSERT_TRUE (mergeTrackFiles (tmp.file ("a.wav"), tmp.file ("b.wav"), tmp.file ("m.wav"), {}));
+    ASSERT_TRUE (tmp.file ("m.wav").copyFileTo (tmp.file ("s.wav")));
+    ASSERT_TRUE (correctTrackSpeed (tmp.file ("s.wav"), tmp.file ("t.wav"), 0.74, {}));
+
+    struct Case { const char* name; int samples; };
+    for (const auto& c : { Case { "a.wav", 11025 }, Case { "b.wav", 33075 }, Case { "m.wav", 44100 },
+                           Case { "s.wav", 960 * 63 } })
+    {
+        SCOPED_TRACE (c.name);
+        juce::StringArray seen;
+
+        for (const auto* option : { "-r", "-c", "-b", "-s" })
+        {
+            juce::String out;
+            EXPECT_EQ (testing_support::runCommand (juce::String ("soxi ") + option + " "
+                                                        + tmp.file (c.name).getFullPathName().quoted(),
+                                                    &out),
+                       0);
+            seen.add (out.trim());
+        }
+
+        EXPECT_EQ (seen.joinIntoString (" "), "44100 2 16 " + juce::String (c.samples));
+    }
+
+    // sox's own view of the corrected tone: its rough frequency estimate from zero crossings.
+    juce::String stat;
+    ASSERT_EQ (testing_support::runCommand ("sh -c 'sox " + tmp.file ("s.wav").getFullPathName().quoted()
+                                            + " -n remix 1 trim 0.1 0.8 stat 2>&1'", &stat), 0);
+    const auto rough = stat.fromFirstOccurrenceOf ("Rough   frequency:", false, false).trim().getIntValue();
+    EXPECT_NEAR (rough, 740, 5) << stat;
+}
+
 TEST (SplitTrackFile, StatusNamesTrackAndPosition)
 {
     TempFolder tmp;

@@ -342,6 +342,22 @@ int ITunesBridge::convertFile (const juce::String& source, const juce::String& d
 }
 
 //==============================================================================
+juce::String ITunesBridge::namePrefix (AppModel* model)
+{
+    juce::String prefix;
+    if (model == nullptr || model->isDecodingToWav())
+        return prefix;
+
+    if (model->getAddTrackNumbers())
+    {
+        const int number = model->getCurrentTrackNumber();
+        prefix << (number <= 9 ? "0" : "") << juce::String (number) << " - ";
+    }
+    if (model->getArtist().isNotEmpty())
+        prefix << juce::File::createLegalFileName (model->getArtist()) << " - ";
+    return prefix;
+}
+
 juce::String ITunesBridge::moveConvertedTrack (const juce::String& convertedPath, AppModel* model)
 {
     const juce::File converted (convertedPath);
@@ -351,25 +367,10 @@ juce::String ITunesBridge::moveConvertedTrack (const juce::String& convertedPath
         return {};
     }
 
-    juce::String prefix;
+    const auto prefix = namePrefix (model);
     juce::File folder = converted.getParentDirectory();
-
-    if (model != nullptr)
-    {
-        if (! model->isDecodingToWav())
-        {
-            if (model->getAddTrackNumbers())
-            {
-                const int number = model->getCurrentTrackNumber();
-                prefix << (number <= 9 ? "0" : "") << juce::String (number) << " - ";
-            }
-            if (model->getArtist().isNotEmpty())
-                prefix << juce::File::createLegalFileName (model->getArtist()) << " - ";
-        }
-
-        if (model->getEncodeDestination().isNotEmpty())
-            folder = juce::File (model->getEncodeDestination());
-    }
+    if (model != nullptr && model->getEncodeDestination().isNotEmpty())
+        folder = juce::File (model->getEncodeDestination());
 
     const auto baseName = prefix + juce::File::createLegalFileName (converted.getFileNameWithoutExtension());
     const auto extension = converted.getFileExtension();
@@ -425,7 +426,11 @@ int ITunesBridge::addFileAndTag (const juce::String& path, AppModel* model)
         return 0;
 
     const juce::File file (path);
+    // The track's title: the file's name without the number and artist that the move put in front.
     title = file.getFileNameWithoutExtension();
+    const auto prefix = namePrefix (model);
+    if (prefix.isNotEmpty() && title.startsWith (prefix) && title.length() > prefix.length())
+        title = title.substring (prefix.length());
     const int year = juce::jmax (0, model->getYear().trim().getIntValue());
 
     // The artwork is the copy that the album folder got: "Front"/"Back" with the cover's own extension.

@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "encoding/ITunesBridge.h"
+#include "encoding/ItunesNotFound.h"
 
 bool runITunesConversion (const juce::String& source, juce::String& destination, int outputFormat, AppModel* model,
                           std::function<bool()> shouldStop)
@@ -54,6 +55,14 @@ bool runITunesConversion (const juce::String& source, juce::String& destination,
     if (initialised)
         ITunesBridge::uninitialiseThread();
     return succeeded;
+}
+
+bool checkMediaLibraryInstalled (const AppModel& model)
+{
+    if (ITunesBridge::isAvailable())
+        return true;
+    showItunesNotFound (model);
+    return false;
 }
 
 //==============================================================================

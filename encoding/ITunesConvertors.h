@@ -17,6 +17,10 @@ class AppModel;
 bool runITunesConversion (const juce::String& source, juce::String& destination, int outputFormat, AppModel* model,
                           std::function<bool()> shouldStop = {});
 
+/** True when the media library can be used; otherwise shows the "not found" notice (once, before a run of
+    conversions) and gives false. */
+bool checkMediaLibraryInstalled (const AppModel& model);
+
 //==============================================================================
 /** The progress-window shell of the three workers: it runs runITunesConversion on its thread with the model's
     output code read when it is built. Cancel stops the library's conversion; the window waits for the run to end

@@ -2,6 +2,7 @@
 #include "ITunesAutomation.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <fcntl.h>
 #include <cstdio>
@@ -145,6 +146,8 @@ namespace media_library
         std::ifstream in (dataFolder() + "/CurrentEncoder");
         std::string name;
         std::getline (in, name);
+        while (! name.empty() && std::isspace ((unsigned char) name.back()))
+            name.pop_back();
         return name.empty() ? "AAC" : name;
     }
 
@@ -157,11 +160,9 @@ namespace media_library
 
     void MediaLibrary::load()
     {
-        // The index is read again whenever the data folder moved (tests change the variable between cases).
+        // Read afresh for every operation: the data folder may have moved (tests change the variable) and another
+        // copy of the program may have changed the index.
         const auto folder = dataFolder();
-        if (folder == loadedFrom)
-            return;
-
         loadedFrom = folder;
         tracks.clear();
         nextId = 1;

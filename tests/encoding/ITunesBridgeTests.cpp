@@ -460,8 +460,11 @@ TEST (ITunesBridge, WorkerRunOrder)
         {
             EXPECT_EQ (juce::File (destinationPath).getFileName(), "07 - Artist - Song.m4a");
             EXPECT_EQ (juce::File (destinationPath).loadFileAsString(), "converted");
-            if (c.added)
+            if (c.added && c.boxes == 0)
+            {
                 EXPECT_TRUE (f.contains ("addFile " + destinationPath.toStdString()));
+                EXPECT_TRUE (f.contains ("putName Song")) << "the title without number and artist";
+            }
         }
         EXPECT_EQ (f.fake.liveObjects, 0);
     }

@@ -1,0 +1,208 @@
+#include "support/TestSupport.h"
+
+#include "app/AppModel.h"
+#include "encoding/ITunesBridge.h"
+#include "encoding/ITunesConvertors.h"
+
+#include <taglib/fileref.h>
+#include <taglib/tag.h>
+
+#include <cstdlib>
+
+using namespace testing_support;
+
+namespace
+{
+    /** The real stand-in with its data folder in a temporary one, a source track and an album folder. */
+    struct ConvertorFixture : public ::testing::Test
+    {
+        TempFolder temp;
+        AppModel model;
+        juce::File albumFolder = temp.file ("album");
+        juce::File source = temp.file ("capture/Song.wav");
+
+        void SetUp() override
+        {
+            setenv (IT_AUTOMATION_DATA_DIR_VARIABLE, temp.file ("library").getFullPathName().toRawUTF8(), 1);
+            albumFolder.createDirectory();
+            source.getParentDirectory().createDirectory();
+            ASSERT_TRUE (writeWav (source, makeTone (2, 44100, 440.0, 44100.0), 44100.0));
+            model.setArtist ("Artist");
+            model.setAlbum ("Album");
+            model.setGenre ("Blues");
+            model.setYear ("1969");
+            model.setCurrentTrackNumber (7);
+            model.setAddTrackNumbers (true);
+            model.setDecodingToWav (false);
+            model.setEncodeDestination ({});
+        }
+
+        void TearDown() override { unsetenv (IT_AUTOMATION_DATA_DIR_VARIABLE); }
+
+        juce::String currentEncoder() const
+        {
+            return temp.file ("library/CurrentEncoder").loadFileAsString().trim();
+        }
+        void setCurrentEncoder (const juce::String& name)
+        {
+            temp.file ("library").createDirectory();
+            temp.file ("library/CurrentEncoder").replaceWithText (name + "\n");
+        }
+    };
+
+    juce::String codecOf (const juce::File& file)
+    {
+        juce::String out;
+        runCommand ("ffprobe -v error -select_streams a:0 -show_entries stream=codec_name -of csv=p=0 "
+                        + file.getFullPathName().quoted(),
+                    &out);
+        return out.trim();
+    }
+
+    /** Presses the progress window's Cancel button once it is up. */
+    struct CancelPresser : juce::Timer
+    {
+        explicit CancelPresser (int delayMs) : delay (delayMs) { startTimer (20); }
+
+        void timerCallback() override
+        {
+            auto* modal = juce::Component::getCurrentlyModalComponent();
+            if (modal == nullptr || (waited += 20) < delay)
+                return;
+            for (auto* child : modal->getChildren())
+                if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr
+                                                                            && button->getButtonText() == "Cancel")
+                {
+                    button->triggerClick();
+                    pressed = true;
+                    stopTimer();
+                }
+        }
+
+        int delay, waited = 0;
+        bool pressed = false;
+    };
+}
+
+TEST_F (ConvertorFixture, EachConverterMakesTheTaggedFileUnderItsFinalName)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<std::unique_ptr<Convertor>()> make;
+        int code;
+        const char* codec;
+        const char* file;
+    };
+
+    const Case cases[] = {
+        { "AAC", [] { return std::make_unique<AacConvertor>(); }, OutputFormat::itunesAac, "aac",
+          "07 - Artist - Song.m4a" },
+        { "Apple Lossless", [] { return std::make_unique<AppleLosslessConvertor>(); }, OutputFormat::itunesLossless,
+          "alac", "07 - Artist - Song.m4a" },
+        { "MP3", [] { return std::make_unique<Mp3Convertor>(); }, OutputFormat::itunesMp3, "mp3",
+          "07 - Artist - Song.mp3" },
+        { "the encoder follows the model, not the class", [] { return std::make_unique<AacConvertor>(); },
+          OutputFormat::itunesLossless, "alac", "07 - Artist - Song.m4a" },
+    };
+
+    juce::Image image (juce::Image::RGB, 4, 4, true);
+    {
+        juce::FileOutputStream out (albumFolder.getChildFile ("Front.jpg"));
+        juce::JPEGImageFormat().writeImageToStream (image, out);
+    }
+    model.setFrontCover (temp.file ("scan.jpg"));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ScriptedPrompts prompts;
+        setCurrentEncoder ("WAV");
+        model.setOutputFormat (c.code);
+        const auto destination = albumFolder.getChildFile (juce::String ("Song") + (c.code == 7 ? ".mp3" : ".m4a"));
+
+        auto convertor = c.make();
+        EXPECT_TRUE (convertor->convert (source.getFullPathName(), destination.getFullPathName(), &model));
+
+        const auto result = albumFolder.getChildFile (c.file);
+        ASSERT_TRUE (result.existsAsFile());
+        EXPECT_FALSE (destination.exists());
+        EXPECT_EQ (codecOf (result), c.codec);
+        EXPECT_EQ (currentEncoder(), "WAV") << "the previous encoder is back";
+
+        TagLib::FileRef ref (result.getFullPathName().toRawUTF8());
+        ASSERT_FALSE (ref.isNull());
+        EXPECT_EQ (juce::String (ref.tag()->title().toCString (true)), "Song");
+        EXPECT_EQ (juce::String (ref.tag()->artist().toCString (true)), "Artist");
+        EXPECT_EQ (juce::String (ref.tag()->album().toCString (true)), "Album");
+        EXPECT_EQ (ref.tag()->year(), 1969u);
+        EXPECT_EQ (ref.tag()->track(), 7u);
+
+        juce::String pictures;
+        runCommand ("ffprobe -v error -select_streams v -show_entries stream_disposition=attached_pic -of csv=p=0 "
+                        + result.getFullPathName().quoted(),
+                    &pictures);
+        EXPECT_EQ (pictures.trim(), "1");
+        EXPECT_TRUE (temp.file ("library/Library.tsv").loadFileAsString().contains (result.getFullPathName()));
+        result.deleteFile();
+    }
+}
+
+TEST_F (ConvertorFixture, WavCodeConvertsWithoutAddingToTheLibrary)
+{
+    ScriptedPrompts prompts;
+    model.setOutputFormat (OutputFormat::wav);
+    model.setDecodingToWav (true);
+    const auto destination = albumFolder.getChildFile ("Song.wav");
+    AacConvertor convertor;
+    EXPECT_TRUE (convertor.convert (source.getFullPathName(), destination.getFullPathName(), &model));
+    EXPECT_EQ (codecOf (destination), "pcm_s16le");
+    EXPECT_FALSE (temp.file ("library/Library.tsv").loadFileAsString().contains ("Song"));
+}
+
+TEST_F (ConvertorFixture, CancelStopsTheConversionAndRestoresTheEncoder)
+{
+    ASSERT_TRUE (writeWav (source, makeTone (2, 44100 * 300, 440.0, 44100.0), 44100.0));
+    setCurrentEncoder ("MP3");
+    model.setOutputFormat (OutputFormat::itunesLossless);
+    const auto destination = albumFolder.getChildFile ("Song.m4a");
+
+    ScriptedPrompts prompts;   // no error box may appear
+    CancelPresser cancel (300);
+    const auto started = juce::Time::getMillisecondCounter();
+    AppleLosslessConvertor convertor;
+    EXPECT_FALSE (convertor.convert (source.getFullPathName(), destination.getFullPathName(), &model));
+    EXPECT_TRUE (cancel.pressed);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 20000u);
+
+    pump (200);   // a box raised after Cancel would be shown now
+    EXPECT_TRUE (prompts.records.empty());
+    EXPECT_EQ (albumFolder.getNumberOfChildFiles (juce::File::findFiles), 0);
+    EXPECT_EQ (temp.file ("library/Media").getNumberOfChildFiles (juce::File::findFiles), 0);
+    EXPECT_EQ (currentEncoder(), "MP3");
+}
+
+TEST_F (ConvertorFixture, MissingLibraryFailsQuietlyAndLeadsToTheNotice)
+{
+    ITunesBridge::setLibraryFileForTesting (temp.file ("absent/itunes_automation.so"));
+    model.setOutputFormat (OutputFormat::itunesAac);
+    {
+        ScriptedPrompts prompts;
+        AacConvertor convertor;
+        EXPECT_FALSE (convertor.convert (source.getFullPathName(), albumFolder.getChildFile ("Song.m4a")
+                                                                       .getFullPathName(),
+                                         &model));
+        EXPECT_TRUE (prompts.records.empty());
+        EXPECT_EQ (albumFolder.getNumberOfChildFiles (juce::File::findFiles), 0);
+    }
+    {
+        ScriptedPrompts prompts;
+        prompts.answer (1);
+        EXPECT_FALSE (checkMediaLibraryInstalled (model));
+        ASSERT_EQ (prompts.records.size(), 1u);
+        EXPECT_EQ (prompts.records[0].title, "Itunes not found");
+    }
+    ITunesBridge::setLibraryFileForTesting ({});
+    ScriptedPrompts prompts;
+    EXPECT_TRUE (checkMediaLibraryInstalled (model));
+}

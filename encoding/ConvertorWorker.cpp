@@ -128,6 +128,21 @@ juce::String translatedTitle (const juce::String& title, const AppModel* model)
     return model != nullptr ? model->translate (title) : title;
 }
 
+FormatConversion makeFormatConversion (const juce::File& source, const juce::File& destination,
+                                       std::shared_ptr<juce::AudioFormat> sourceFormat,
+                                       std::shared_ptr<juce::AudioFormat> destinationFormat, int bitsPerSample,
+                                       int qualityOptionIndex)
+{
+    FormatConversion conversion;
+    conversion.source = source;
+    conversion.destination = destination;
+    conversion.sourceFormat = std::move (sourceFormat);
+    conversion.destinationFormat = std::move (destinationFormat);
+    conversion.bitsPerSample = bitsPerSample;
+    conversion.qualityOptionIndex = qualityOptionIndex;
+    return conversion;
+}
+
 bool runFormatConversion (const FormatConversion& conversion, ConversionProgress& progress)
 {
     jassert (conversion.sourceFormat != nullptr && conversion.destinationFormat != nullptr);

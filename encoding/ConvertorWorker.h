@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+class AppModel;
+
 /** What a conversion core reports to and asks of whoever runs it: a progress value, a status line and whether it
     should stop. The progress-window shells forward these to their window and their thread's exit request; tests
     and benchmarks use their own. */
@@ -98,6 +100,12 @@ struct FormatConversion
     int blockSize = 100000;
 };
 
+/** A conversion from the source format to the destination format with the given writer settings. */
+FormatConversion makeFormatConversion (const juce::File& source, const juce::File& destination,
+                                       std::shared_ptr<juce::AudioFormat> sourceFormat,
+                                       std::shared_ptr<juce::AudioFormat> destinationFormat, int bitsPerSample,
+                                       int qualityOptionIndex);
+
 /** Runs the conversion; true when the destination holds the whole source.
 
     - The status line is the source's file name without its extension.
@@ -117,7 +125,7 @@ bool runFormatConversion (const FormatConversion& conversion, ConversionProgress
 juce::String conversionStatusLine (const juce::File& source);
 
 /** The thread-window title of a converter, translated by the model when there is one. */
-juce::String translatedTitle (const juce::String& title, const class AppModel* model);
+juce::String translatedTitle (const juce::String& title, const AppModel* model);
 
 //==============================================================================
 /** The progress-window shell shared by the AIFF, FLAC, Ogg Vorbis and local WAV workers: a window with the given
@@ -135,3 +143,13 @@ protected:
     FormatConversion conversion;
     std::atomic<bool> result { true };
 };
+
+/** What each converter's convert() does: builds its worker on the stack, runs it modally at normal priority (the
+    old priority 5) and returns the worker's result flag, not what runThread says about Cancel. */
+template <typename Worker>
+bool runConvertorWorker (const juce::String& sourcePath, const juce::String& destinationPath, AppModel* model)
+{
+    Worker worker (sourcePath, destinationPath, model);
+    worker.runThread (juce::Thread::Priority::normal);
+    return worker.getResult();
+}

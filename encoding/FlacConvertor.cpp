@@ -2,21 +2,13 @@
 
 FormatConversion FlacConvertor::makeConversion (const juce::File& source, const juce::File& destination)
 {
-    FormatConversion conversion;
-    conversion.source = source;
-    conversion.destination = destination;
-    conversion.sourceFormat = std::make_shared<juce::WavAudioFormat>();
-    conversion.destinationFormat = std::make_shared<juce::FlacAudioFormat>();
-    conversion.bitsPerSample = 16;
-    conversion.qualityOptionIndex = 0;
-    return conversion;
+    return makeFormatConversion (source, destination, std::make_shared<juce::WavAudioFormat>(),
+                                 std::make_shared<juce::FlacAudioFormat>(), 16, 0);
 }
 
 bool FlacConvertor::convert (const juce::String& sourcePath, const juce::String& destinationPath, AppModel* model)
 {
-    FlacConvertorThread worker (sourcePath, destinationPath, model);
-    worker.runThread (juce::Thread::Priority::normal);
-    return worker.getResult();
+    return runConvertorWorker<FlacConvertorThread> (sourcePath, destinationPath, model);
 }
 
 FlacConvertorThread::FlacConvertorThread (const juce::String& sourcePath, const juce::String& destinationPath,

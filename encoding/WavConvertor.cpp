@@ -18,20 +18,14 @@ std::shared_ptr<juce::AudioFormat> WavConvertor::localDecoderFor (const juce::St
 
 FormatConversion WavConvertor::makeConversion (const juce::File& source, const juce::File& destination)
 {
-    FormatConversion conversion;
-    conversion.source = source;
-    conversion.destination = destination;
-    conversion.sourceFormat = localDecoderFor (source.getFullPathName());
-    conversion.destinationFormat = std::make_shared<juce::WavAudioFormat>();
-    conversion.bitsPerSample = 16;
-    conversion.qualityOptionIndex = 0;
-    return conversion;
+    return makeFormatConversion (source, destination, localDecoderFor (source.getFullPathName()),
+                                 std::make_shared<juce::WavAudioFormat>(), 16, 0);
 }
 
 bool WavConvertor::convert (const juce::String& sourcePath, const juce::String& destinationPath, AppModel* model)
 {
     WavConvertorThread worker (model, sourcePath, destinationPath);
-    worker.runThread (juce::Thread::Priority::normal);
+    worker.runThread (juce::Thread::Priority::normal); // its result flag, not Cancel, is the answer
     return worker.getResult();
 }
 

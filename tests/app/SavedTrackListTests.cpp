@@ -22,16 +22,6 @@ namespace
         return juce::MemoryBlock (text.data(), text.size());
     }
 
-    juce::StringArray pathsOf (const AppModel& model)
-    {
-        juce::StringArray paths;
-
-        for (int i = 0; i < model.getNumTracks(); ++i)
-            paths.add (model.getTrackPath (i));
-
-        return paths;
-    }
-
     void writeSavedList (const std::string& bytes)
     {
         const auto file = AppModel::getSavedTrackListFile();
@@ -113,7 +103,7 @@ TEST_F (SavedTrackListTest, ImportOfReadableFormatsAppendsWithTheirCodeAndMovesR
     }
 
     model.importAudioFile ("/in/three.FLAC");
-    EXPECT_EQ (pathsOf (model), juce::StringArray ({ "/in/one.wav", "/in/two.OGG", "/in/four.aif", "/in/five.Aiff",
+    EXPECT_EQ (trackPathsOf (model), juce::StringArray ({ "/in/one.wav", "/in/two.OGG", "/in/four.aif", "/in/five.Aiff",
                                                      "/in/three.FLAC" }));
     EXPECT_EQ (model.getTrackFormat (4), 6);
 
@@ -151,7 +141,7 @@ TEST_F (SavedTrackListTest, ImportOfMp3OrM4aAsksWhereTheWavGoesAndCancelChangesN
         EXPECT_EQ (model.getOutputFormat(), OutputFormat::oggVorbis);
         EXPECT_EQ (model.getEncodeDestination(), "/out/encoded");
         EXPECT_FALSE (model.isDecodingToWav());
-        EXPECT_EQ (pathsOf (model), juce::StringArray ({ "/in/listed.wav" }));
+        EXPECT_EQ (trackPathsOf (model), juce::StringArray ({ "/in/listed.wav" }));
     }
 
     // The output format was stored again.
@@ -327,7 +317,7 @@ TEST_F (SavedTrackListTest, LoadTable)
             prompts.answer (0);
 
         EXPECT_EQ (model.loadSavedTrackList(), t.result);
-        EXPECT_EQ (pathsOf (model), t.loaded);
+        EXPECT_EQ (trackPathsOf (model), t.loaded);
 
         for (size_t i = 0; i < t.formats.size(); ++i)
         {
@@ -373,7 +363,7 @@ TEST_F (SavedTrackListTest, SaveAndLoadRoundTrip)
 
     AppModel model;
     EXPECT_TRUE (model.loadSavedTrackList());
-    EXPECT_EQ (pathsOf (model), paths);
+    EXPECT_EQ (trackPathsOf (model), paths);
     EXPECT_EQ (model.getTrackFormat (2), OutputFormat::itunesMp3);
     EXPECT_FALSE (model.savedTrackListExists());
 }

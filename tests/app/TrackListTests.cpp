@@ -7,16 +7,6 @@ using TrackListTest = FreshSettingsTest;
 
 namespace
 {
-    juce::StringArray pathsOf (const AppModel& model)
-    {
-        juce::StringArray paths;
-
-        for (int i = 0; i < model.getNumTracks(); ++i)
-            paths.add (model.getTrackPath (i));
-
-        return paths;
-    }
-
     juce::SparseSet<int> rowsOf (std::initializer_list<int> rows)
     {
         juce::SparseSet<int> set;
@@ -113,7 +103,7 @@ TEST_F (TrackListTest, PathsAreUniqueAndCaseSensitive)
     EXPECT_TRUE (model.insertTrack (0, "/m/first.wav", OutputFormat::wav));
     EXPECT_TRUE (model.insertTrack (3, "/m/last.wav", OutputFormat::wav));
     EXPECT_TRUE (model.insertTrack (1, "/m/second.wav", OutputFormat::aiff, true));
-    EXPECT_EQ (pathsOf (model),
+    EXPECT_EQ (trackPathsOf (model),
                juce::StringArray ({ "/m/first.wav", "/m/second.wav", "/m/one.wav", "/m/ONE.wav", "/m/last.wav" }));
     EXPECT_EQ (model.getNumTracksAdded(), 2);
     EXPECT_TRUE (model.isTrackCreatedByProgram (1));
@@ -149,7 +139,7 @@ TEST_F (TrackListTest, ChangesTouchOnlyEntriesInRange)
     model.removeTrackAt (-1);
     model.removeTrack ("/m/not listed.wav");
 
-    EXPECT_EQ (pathsOf (model), juce::StringArray ({ "/m/renamed.wav", "/m/b.wav" }));
+    EXPECT_EQ (trackPathsOf (model), juce::StringArray ({ "/m/renamed.wav", "/m/b.wav" }));
     EXPECT_EQ (model.getTrackFormat (0), OutputFormat::oggVorbis);
 }
 
@@ -176,7 +166,7 @@ TEST_F (TrackListTest, RemovingRowsKeepsTheOthersInOrder)
             model.addTrack (name, OutputFormat::wav);
 
         model.removeTracksFromList (rowsOf (c.rows));
-        EXPECT_EQ (pathsOf (model), juce::StringArray (c.left)) << juce::StringArray (c.left).joinIntoString (",");
+        EXPECT_EQ (trackPathsOf (model), juce::StringArray (c.left)) << juce::StringArray (c.left).joinIntoString (",");
     }
 }
 
@@ -293,7 +283,7 @@ TEST_F (TrackListTest, RemoveTracksWithFilesDeletesExactlyTheSelectedOnes)
         else
             expectError (prompts.records[0], c.text);
 
-        EXPECT_EQ (pathsOf (model), juce::StringArray (tracks.path (1)));
+        EXPECT_EQ (trackPathsOf (model), juce::StringArray (tracks.path (1)));
         EXPECT_TRUE (tracks.files[1].existsAsFile());
         EXPECT_EQ (tracks.files[2].exists(), c.secondUndeletable);
         EXPECT_FALSE (tracks.files[3].exists());
@@ -307,7 +297,7 @@ TEST_F (TrackListTest, RemoveTracksWithoutFilesShowsNothingAndKeepsTheFiles)
     ScriptedPrompts prompts;
     model.removeTracks (rowsOf ({ 1, 3 }), false);
     EXPECT_TRUE (prompts.records.empty());
-    EXPECT_EQ (pathsOf (model), juce::StringArray (tracks.path (0), tracks.path (2)));
+    EXPECT_EQ (trackPathsOf (model), juce::StringArray (tracks.path (0), tracks.path (2)));
 
     for (auto& file : tracks.files)
         EXPECT_TRUE (file.existsAsFile());

@@ -113,6 +113,16 @@ namespace testing_support
             "sulcora-test");
     }
 
+    juce::StringArray trackPathsOf (const AppModel& model)
+    {
+        juce::StringArray paths;
+
+        for (int i = 0; i < model.getNumTracks(); ++i)
+            paths.add (model.getTrackPath (i));
+
+        return paths;
+    }
+
     void FreshSettingsTest::SetUp()
     {
         if (! inScratchHome())

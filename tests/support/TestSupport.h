@@ -8,6 +8,8 @@
 
 #include "app/Prompts.h"
 
+class AppModel;
+
 namespace testing_support
 {
     /** Runs the message loop until the condition holds or the time runs out; returns the condition. */
@@ -39,6 +41,9 @@ namespace testing_support
     /** Deletes the settings file and the saved track list, so that the next AppModel starts from the defaults
         (only inside the scratch home of tests/run-test). */
     void removeSettingsAndSavedList();
+    /** The paths of the model's track list, in order. */
+    juce::StringArray trackPathsOf (const AppModel& model);
+
     /** True inside the scratch home of tests/run-test. */
     bool inScratchHome();
 

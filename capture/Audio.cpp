@@ -72,7 +72,7 @@ int Audio::firstFreeTrackNumber (int candidate) const
 bool Audio::startCapture (bool record)
 {
     // A second start while a run is active (a double click, Test during a calibration) is refused.
-    if (running || model == nullptr)
+    if (running || modelRef == nullptr)
         return false;
 
     auto& deviceManager = model->getDeviceManager();
@@ -168,8 +168,9 @@ void Audio::stopCapture()
     } while (! state->runState.compare_exchange_weak (current, CaptureRunState::stopped));
 
     // Removing the callback waits for a block in progress and makes the callback drop its filters; from here on
-    // this thread alone uses the writer.
-    model->setInstalledCallback (nullptr);
+    // this thread alone uses the writer. A model that is gone took the callback off its device itself.
+    if (modelRef != nullptr)
+        modelRef->setInstalledCallback (nullptr);
 
     juce::String fileToList;
 

@@ -455,3 +455,17 @@ TEST_F (Capture, AFileThatCannotBeWrittenStopsTheCaptureWithOneErrorBox)
     EXPECT_TRUE (prompts.records[0].text.startsWith ("Error while writing output file"));
     EXPECT_EQ (model->getNumTracks(), 0) << "only files that exist are listed";
 }
+
+TEST_F (Capture, HandOversNeverReachADestroyedModel)
+{
+    setUpSlowRecording();
+    model->setSilenceLength (100);
+    model->exchangeCalibrationRequest (true);
+    ASSERT_TRUE (audio->startCapture (true));
+    feed ("sss" + repeat ('.', 11) + "ss"); // a listed file, thresholds and messages wait for the message thread
+    model.reset();
+    pump (200);
+    audio->stopCapture();
+    EXPECT_TRUE (waitFor ("END"));
+    EXPECT_FALSE (audio->startCapture (true)) << "no model, no start";
+}

@@ -18,7 +18,7 @@ void DeclickerState::process (float* block)
     {
         const float input = block[i];
         delayRing[(std::size_t) delayPos] = input;
-        delayPos = (delayPos + 1) % delaySize;
+        delayPos = delayPos + 1 == delaySize ? 0 : delayPos + 1; // (delayPos + 1) mod delaySize
         const float delayed = delayRing[(std::size_t) delayPos]; // the input of 52 samples earlier
 
         const float y = b1 * x1 + b0 * input + b2 * x2 - a1 * y1 - a2 * y2;
@@ -30,7 +30,7 @@ void DeclickerState::process (float* block)
         energyRing[(std::size_t) energyPos] = y * y;
         slowEnergy = a * (y * y) + oneMinusA * slowEnergy;
         slowEnergySmooth = b * slowEnergy + oneMinusB * slowEnergySmooth;
-        energyPos = (energyPos + 1) % energySize;
+        energyPos = energyPos + 1 == energySize ? 0 : energyPos + 1;
         const float old = energyRing[(std::size_t) energyPos]; // the energy of 31 samples earlier
         lagEnergy = b * old + oneMinusB * lagEnergy;
         lagEnergySmooth = b * lagEnergy + oneMinusB * lagEnergySmooth;

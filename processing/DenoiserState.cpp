@@ -37,7 +37,7 @@ int DenoiserState::fill (const float* input, float* ring)
     while (inPos < blockLen && fillCount < hop)
     {
         ring[ringPos] = input[inPos];
-        ringPos = (ringPos + 1) % ringSize;
+        ringPos = ringPos + 1 == ringSize ? 0 : ringPos + 1;
         ++inPos;
         ++fillCount;
     }
@@ -76,32 +76,54 @@ void DenoiserState::process (float* block)
 {
     const int n = fftSize;
 
-    while (fill (block, frameRing.data()) == 1)
-    {
-        for (int i = 0; i < n; ++i)
-            work[(size_t) i] = frameRing[(size_t) ((ringPos + i) % n)] * window[(size_t) i];
+    float* const ring = frameRing.data();
+    float* const ola = olaRing.data();
+    float* const windowed = work.data();
+    const float* const w = window.data();
+    const float* const frameOut = timeOut.data();
 
-        fft->forward (spectrum.data(), work.data());
+    while (fill (block, ring) == 1)
+    {
+        // The ring walked from its oldest entry, in two straight runs instead of a modulo per sample.
+        const int firstRun = n - ringPos;
+
+        for (int i = 0; i < firstRun; ++i)
+            windowed[i] = ring[ringPos + i] * w[i];
+
+        for (int i = firstRun; i < n; ++i)
+            windowed[i] = ring[i - firstRun] * w[i];
+
+        fft->forward (spectrum.data(), windowed);
         gate (spectrum.data(), n, amount);
         fft->inverse (spectrum.data(), timeOut.data());
         fft->rescale (timeOut.data());
 
-        for (int i = 0; i < n; ++i)
-            olaRing[(size_t) ((olaPos + i) % n)] += timeOut[(size_t) i];
+        const int olaRun = n - olaPos;
 
-        for (int i = 0; i < hop; ++i)
+        for (int i = 0; i < olaRun; ++i)
+            ola[olaPos + i] += frameOut[i];
+
+        for (int i = olaRun; i < n; ++i)
+            ola[i - olaRun] += frameOut[i];
+
+        // The hop's finished samples move to the output ring.
+        for (int i = 0, from = olaPos, to = outWritePos; i < hop; ++i)
         {
-            auto& finished = olaRing[(size_t) ((olaPos + i) % n)];
-            outRing[(size_t) ((outWritePos + i) % outSize)] = finished;
-            finished = 0.0f;
+            outRing[(size_t) to] = ola[from];
+            ola[from] = 0.0f;
+            from = from + 1 == n ? 0 : from + 1;
+            to = to + 1 == outSize ? 0 : to + 1;
         }
 
         olaPos = (olaPos + hop) % n;
         outWritePos = (outWritePos + hop) % outSize;
     }
 
-    for (int i = 0; i < blockSize; ++i)
-        block[i] = outRing[(size_t) ((outReadPos + i) % outSize)];
+    for (int i = 0, from = outReadPos; i < blockSize; ++i)
+    {
+        block[i] = outRing[(size_t) from];
+        from = from + 1 == outSize ? 0 : from + 1;
+    }
 
     outReadPos = (outReadPos + blockSize) % outSize;
 }

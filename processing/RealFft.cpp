@@ -3,6 +3,115 @@
 #include <cmath>
 #include <utility>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+ #define SULCORA_FFT_SSE 1
+#endif
+
+namespace
+{
+   #if SULCORA_FFT_SSE
+    // Four lanes do exactly the scalar operations (IEEE single precision, same order), so results are the same.
+    inline __m128 reversed (__m128 v) { return _mm_shuffle_ps (v, v, _MM_SHUFFLE (0, 1, 2, 3)); }
+    inline __m128 loadReversed (const float* lastOfFour) { return reversed (_mm_loadu_ps (lastOfFour - 3)); }
+    inline void storeReversed (float* lastOfFour, __m128 v) { _mm_storeu_ps (lastOfFour - 3, reversed (v)); }
+   #endif
+
+    /** The butterflies i = 1 .. h - 1 of one group of a forward pass. */
+    inline void forwardGroup (const float* A, const float* B, const float* Ai, const float* Bi, float* R, float* I,
+                              const float* table, int h, int n)
+    {
+        int i = 1;
+
+       #if SULCORA_FFT_SSE
+        for (; i < 4 && i < h; ++i)
+        {
+            const float co = table[i];
+            const float si = table[h - i];
+            float v = B[i] * co - Bi[i] * si;
+            R[i] = A[i] + v;
+            I[-i] = A[i] - v;
+            v = B[i] * si + Bi[i] * co;
+            I[i] = v + Ai[i];
+            I[n - i] = v - Ai[i];
+        }
+
+        for (; i + 4 <= h; i += 4)
+        {
+            const __m128 co = _mm_loadu_ps (table + i);
+            const __m128 si = loadReversed (table + h - i);
+            const __m128 a = _mm_loadu_ps (A + i), b = _mm_loadu_ps (B + i);
+            const __m128 ai = _mm_loadu_ps (Ai + i), bi = _mm_loadu_ps (Bi + i);
+            __m128 v = _mm_sub_ps (_mm_mul_ps (b, co), _mm_mul_ps (bi, si));
+            _mm_storeu_ps (R + i, _mm_add_ps (a, v));
+            storeReversed (I - i, _mm_sub_ps (a, v));
+            v = _mm_add_ps (_mm_mul_ps (b, si), _mm_mul_ps (bi, co));
+            _mm_storeu_ps (I + i, _mm_add_ps (v, ai));
+            storeReversed (I + n - i, _mm_sub_ps (v, ai));
+        }
+       #endif
+
+        for (; i < h; ++i)
+        {
+            const float co = table[i];
+            const float si = table[h - i];
+            float v = B[i] * co - Bi[i] * si;
+            R[i] = A[i] + v;
+            I[-i] = A[i] - v;
+            v = B[i] * si + Bi[i] * co;
+            I[i] = v + Ai[i];
+            I[n - i] = v - Ai[i];
+        }
+    }
+
+    /** The butterflies i = 1 .. h - 1 of one group of an inverse pass. */
+    inline void inverseGroup (const float* A, const float* B, float* R, float* S, float* Ri, float* Si,
+                              const float* table, int h, int n)
+    {
+        int i = 1;
+
+       #if SULCORA_FFT_SSE
+        for (; i < 4 && i < h; ++i)
+        {
+            R[i] = A[i] + B[-i];
+            Ri[i] = B[i] - B[n - i];
+            const float co = table[i];
+            const float si = table[h - i];
+            const float vr = A[i] - B[-i];
+            const float vi = B[i] + B[n - i];
+            S[i] = vr * co + vi * si;
+            Si[i] = vi * co - vr * si;
+        }
+
+        for (; i + 4 <= h; i += 4)
+        {
+            const __m128 co = _mm_loadu_ps (table + i);
+            const __m128 si = loadReversed (table + h - i);
+            const __m128 a = _mm_loadu_ps (A + i), b = _mm_loadu_ps (B + i);
+            const __m128 bMinus = loadReversed (B - i), bOther = loadReversed (B + n - i);
+            _mm_storeu_ps (R + i, _mm_add_ps (a, bMinus));
+            _mm_storeu_ps (Ri + i, _mm_sub_ps (b, bOther));
+            const __m128 vr = _mm_sub_ps (a, bMinus);
+            const __m128 vi = _mm_add_ps (b, bOther);
+            _mm_storeu_ps (S + i, _mm_add_ps (_mm_mul_ps (vr, co), _mm_mul_ps (vi, si)));
+            _mm_storeu_ps (Si + i, _mm_sub_ps (_mm_mul_ps (vi, co), _mm_mul_ps (vr, si)));
+        }
+       #endif
+
+        for (; i < h; ++i)
+        {
+            R[i] = A[i] + B[-i];
+            Ri[i] = B[i] - B[n - i];
+            const float co = table[i];
+            const float si = table[h - i];
+            const float vr = A[i] - B[-i];
+            const float vi = B[i] + B[n - i];
+            S[i] = vr * co + vi * si;
+            Si[i] = vi * co - vr * si;
+        }
+    }
+}
+
 RealFft::RealFft (int n) : length (n)
 {
     numBits = (int) std::floor (std::log ((double) n) / (double) (float) std::log (2.0) + 0.5);
@@ -122,18 +231,7 @@ void RealFft::forward (float* f, const float* x)
             I[0] = A[0] - B[0];
             R[h] = A[h];
             I[h] = B[h];
-
-            for (int i = 1; i < h; ++i)
-            {
-                const float co = table[i];
-                const float si = table[h - i];
-                float v = B[i] * co - Bi[i] * si;
-                R[i] = A[i] + v;
-                I[-i] = A[i] - v;
-                v = B[i] * si + Bi[i] * co;
-                I[i] = v + Ai[i];
-                I[groupHalf - i] = v - Ai[i];
-            }
+            forwardGroup (A, B, Ai, Bi, R, I, table, h, groupHalf);
         }
 
         src = dst;
@@ -188,18 +286,7 @@ void RealFft::inverse (const float* f, float* x)
             S[0] = A[0] - B[0];
             R[h] = 2.0f * A[h];
             S[h] = 2.0f * B[h];
-
-            for (int i = 1; i < h; ++i)
-            {
-                R[i] = A[i] + B[-i];
-                Ri[i] = B[i] - B[groupHalf - i];
-                const float co = table[i];
-                const float si = table[h - i];
-                const float vr = A[i] - B[-i];
-                const float vi = B[i] + B[groupHalf - i];
-                S[i] = vr * co + vi * si;
-                Si[i] = vi * co - vr * si;
-            }
+            inverseGroup (A, B, R, S, Ri, Si, table, h, groupHalf);
         }
 
         src = dst;

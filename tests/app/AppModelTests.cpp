@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 #include "app/AppModel.h"
+#include "support/TestAudioDevice.h"
 
 using namespace testing_support;
 
@@ -175,6 +176,35 @@ TEST_F (AppModelTest, SetRootDirKeepsTheOutputFolder)
     model.setRootDir ("/srv/elsewhere");
     EXPECT_EQ (model.getRootDir(), "/srv/elsewhere");
     EXPECT_EQ (model.getDestDir(), before);
+}
+
+TEST_F (AppModelTest, TheSavedDeviceStateOpensTheSameDeviceAgain)
+{
+    const TestDeviceSettings settings { 2, 2, 48000.0, 256 };
+
+    {
+        AppModel model;
+        ASSERT_NE (installTestDevice (model.getDeviceManager(), settings), nullptr);
+        model.saveDeviceState();
+    }
+
+    const auto state = juce::parseXML (readSettings()["devicesettings"]);
+    ASSERT_NE (state, nullptr);
+    EXPECT_EQ (state->getStringAttribute ("deviceType"), "Test");
+    EXPECT_EQ (state->getStringAttribute ("audioOutputDeviceName"), "Test device");
+
+    AppModel model;
+    auto& manager = model.getDeviceManager();
+    manager.addAudioDeviceType (std::make_unique<TestAudioDeviceType> (settings));
+    model.restoreDeviceState();
+
+    auto* device = manager.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->getName(), "Test device");
+    EXPECT_EQ (device->getCurrentSampleRate(), 48000.0);
+    EXPECT_EQ (device->getCurrentBufferSizeSamples(), 256);
+    EXPECT_EQ (device->getActiveInputChannels().countNumberOfSetBits(), 2);
+    EXPECT_EQ (device->getActiveOutputChannels().countNumberOfSetBits(), 2);
 }
 
 TEST_F (AppModelTest, ClearDeviceStateRemovesTheSavedState)

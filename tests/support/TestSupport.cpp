@@ -163,7 +163,13 @@ namespace testing_support
 
         if (auto root = juce::XmlDocument::parse (AppModel::getSettingsFile()))
             for (auto* value : root->getChildWithTagNameIterator ("VALUE"))
-                values.set (value->getStringAttribute ("name"), value->getStringAttribute ("val"));
+            {
+                // An XML value is stored as the element's child, any other as its "val" attribute.
+                const auto* xml = value->getFirstChildElement();
+                values.set (value->getStringAttribute ("name"),
+                            xml != nullptr ? xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                           : value->getStringAttribute ("val"));
+            }
 
         return values;
     }

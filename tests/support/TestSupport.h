@@ -57,7 +57,8 @@ namespace testing_support
 
     /** Writes the settings file with the given keys and values (in the properties file's XML form). */
     void writeSettings (const juce::StringPairArray& values);
-    /** The values of the settings file on disk by key, as written; empty when there is no file. */
+    /** The values of the settings file on disk by key, as written (an XML value as one line of XML); empty when
+        there is no file. */
     juce::StringPairArray readSettings();
 
     /** A file of the given text in the program folder (where the program looks for its language files), removed

@@ -8,11 +8,39 @@ namespace jack_test
 {
     namespace
     {
-        jack_client_t* openClient (const std::string& server, const std::string& name)
+        /** Opens a client with two ports of one direction (named prefix_1, prefix_2) and activates it; null when the
+            server does not answer. */
+        jack_client_t* openClient (const std::string& server, const std::string& name, bool outputs,
+                                   jack_port_t* (&ports)[2], JackProcessCallback process, void* arg)
         {
             jack_status_t status {};
-            return jack_client_open (name.c_str(), (jack_options_t) (JackNoStartServer | JackServerName | JackUseExactName),
-                                     &status, server.c_str());
+            auto* client = jack_client_open (name.c_str(),
+                                             (jack_options_t) (JackNoStartServer | JackServerName | JackUseExactName),
+                                             &status, server.c_str());
+            if (client == nullptr)
+                return nullptr;
+
+            const auto flags = outputs ? JackPortIsOutput : JackPortIsInput;
+            ports[0] = jack_port_register (client, outputs ? "out_1" : "in_1", JACK_DEFAULT_AUDIO_TYPE, flags, 0);
+            ports[1] = jack_port_register (client, outputs ? "out_2" : "in_2", JACK_DEFAULT_AUDIO_TYPE, flags, 0);
+            jack_set_process_callback (client, process, arg);
+
+            if (jack_activate (client) != 0)
+            {
+                jack_client_close (client);
+                return nullptr;
+            }
+
+            return client;
+        }
+
+        void closeClient (jack_client_t* client)
+        {
+            if (client != nullptr)
+            {
+                jack_deactivate (client);
+                jack_client_close (client);
+            }
         }
     }
 
@@ -50,30 +78,15 @@ namespace jack_test
     //==============================================================================
     JackFeeder::JackFeeder (const std::string& server, const std::string& name)
     {
-        client = openClient (server, name);
+        client = openClient (server, name, true, ports, process, this);
 
-        if (client == nullptr)
-            return;
-
-        rate = jack_get_sample_rate (client);
-        ports[0] = jack_port_register (client, "out_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-        ports[1] = jack_port_register (client, "out_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-        jack_set_process_callback (client, process, this);
-
-        if (jack_activate (client) != 0)
-        {
-            jack_client_close (client);
-            client = nullptr;
-        }
+        if (client != nullptr)
+            rate = jack_get_sample_rate (client);
     }
 
     JackFeeder::~JackFeeder()
     {
-        if (client != nullptr)
-        {
-            jack_deactivate (client);
-            jack_client_close (client);
-        }
+        closeClient (client);
     }
 
     int JackFeeder::process (jack_nframes_t n, void* arg)
@@ -102,29 +115,12 @@ namespace jack_test
     {
         recorded[0].assign ((size_t) capacity, 0.0f);
         recorded[1].assign ((size_t) capacity, 0.0f);
-        client = openClient (server, name);
-
-        if (client == nullptr)
-            return;
-
-        ports[0] = jack_port_register (client, "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-        ports[1] = jack_port_register (client, "in_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-        jack_set_process_callback (client, process, this);
-
-        if (jack_activate (client) != 0)
-        {
-            jack_client_close (client);
-            client = nullptr;
-        }
+        client = openClient (server, name, false, ports, process, this);
     }
 
     JackRecorder::~JackRecorder()
     {
-        if (client != nullptr)
-        {
-            jack_deactivate (client);
-            jack_client_close (client);
-        }
+        closeClient (client);
     }
 
     int JackRecorder::process (jack_nframes_t n, void* arg)

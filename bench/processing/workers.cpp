@@ -2,6 +2,7 @@
 // their results: the speed results' pitch and length, the split parts and the merge against sox's frame for frame.
 //   bench_processing_workers <20-minute 44.1 kHz 16-bit stereo WAV>
 // Prints one line per job: ROW <name> <our seconds> <their seconds> <real-time factor> <peak MB> <extra>
+// (-1 seconds for a job that failed).
 
 #include "processing/MergeThread.h"
 #include "processing/SpeedCorrection.h"
@@ -204,7 +205,8 @@ namespace
     void printRow (const char* name, const Run& ours, const Run& theirs, double audioSeconds,
                    const juce::String& extra)
     {
-        std::printf ("ROW %s %.3f %.3f %.1f %.1f %s\n", name, ours.seconds, theirs.seconds,
+        std::printf ("ROW %s %.3f %.3f %.1f %.1f %s\n", name, ours.ok ? ours.seconds : -1.0,
+                     theirs.ok ? theirs.seconds : -1.0,
                      ours.seconds > 0.0 ? audioSeconds / ours.seconds : 0.0, ours.peakMB, extra.toRawUTF8());
         std::fflush (stdout);
     }

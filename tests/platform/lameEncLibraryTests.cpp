@@ -156,13 +156,6 @@ namespace
         return e;
     }
 
-    /** How long players say the file plays: ffprobe's duration less the decoder's start skip. */
-    double playedSeconds (const juce::File& mp3)
-    {
-        return ffprobeValue (mp3, "format=duration").getDoubleValue()
-               - ffprobeValue (mp3, "stream=start_time").getDoubleValue();
-    }
-
     int minBitrate (const std::vector<Mp3Frame>& frames)
     {
         int rate = 1000;

@@ -128,6 +128,13 @@ namespace lame_testing
         return out.trim();
     }
 
+    /** How long players say the file plays: ffprobe's duration less the decoder's start skip. */
+    inline double playedSeconds (const juce::File& mp3)
+    {
+        return ffprobeValue (mp3, "format=duration").getDoubleValue()
+               - ffprobeValue (mp3, "stream=start_time").getDoubleValue();
+    }
+
     /** Decodes with `lame --decode`; the decoded audio (empty when lame failed) and its sample rate. */
     inline juce::AudioBuffer<float> decodeWithLame (const juce::File& mp3, double* sampleRate = nullptr)
     {

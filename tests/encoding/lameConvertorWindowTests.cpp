@@ -1,0 +1,142 @@
+// Mp3LameConvertor with its progress window, under the display: the model's settings reach the encoder, the
+// window's Cancel stops it, and a conversion that cannot start fails without any window or message.
+
+#include "support/TestSupport.h"
+#include "platform/lameMp3Inspection.h"
+#include "app/AppModel.h"
+#include "encoding/Mp3LameConvertor.h"
+
+using namespace testing_support;
+using namespace lame_testing;
+
+namespace
+{
+    /** Watches the desktop while a conversion runs modally: notes the progress windows it sees and, when asked,
+        presses their Cancel button. */
+    struct WindowWatcher : juce::Timer
+    {
+        explicit WindowWatcher (bool pressCancel) : cancel (pressCancel) { startTimer (20); }
+        ~WindowWatcher() override { stopTimer(); }
+
+        void timerCallback() override
+        {
+            auto& desktop = juce::Desktop::getInstance();
+
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                if (auto* window = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
+                {
+                    if (window->isVisible())
+                        titles.addIfNotAlreadyThere (window->getName());
+
+                    for (auto* child : window->getChildren())
+                        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                        {
+                            buttons.addIfNotAlreadyThere (button->getButtonText());
+
+                            if (cancel && ! pressed && button->getButtonText() == "Cancel")
+                            {
+                                pressed = true;
+                                button->triggerClick();
+                            }
+                        }
+                }
+        }
+
+        bool cancel, pressed = false;
+        juce::StringArray titles, buttons;
+    };
+
+    class LameConvertorWindow : public FreshSettingsTest
+    {
+    protected:
+        void SetUp() override
+        {
+            FreshSettingsTest::SetUp();
+            model = std::make_unique<AppModel>();
+            model->setLameFile (binaryBeside ("lame_enc.so"));
+            model->setLameVbr (false);
+            model->setLameQuality (320);
+        }
+
+        void TearDown() override
+        {
+            model.reset();
+            FreshSettingsTest::TearDown();
+        }
+
+        TempFolder temp;
+        std::unique_ptr<AppModel> model;
+        ScriptedPrompts prompts; // no prompt is expected anywhere here
+        Mp3LameConvertor convertor;
+    };
+}
+
+TEST_F (LameConvertorWindow, ConvertsWithTheModelsSettingsUnderItsProgressWindow)
+{
+    const auto source = temp.file ("Track01.wav");
+    ASSERT_TRUE (writeWav (source, makeTone (2, 200000, 440.0, 44100.0), 44100.0));
+    const auto mp3 = temp.file ("Track01.mp3");
+
+    WindowWatcher watcher (false);
+    EXPECT_TRUE (convertor.convert (source.getFullPathName(), mp3.getFullPathName(), model.get()));
+    EXPECT_TRUE (watcher.titles.contains ("Converting to mp3...")) << watcher.titles.joinIntoString ("|");
+    EXPECT_TRUE (watcher.buttons.contains ("Cancel"));
+
+    EXPECT_EQ (ffprobeValue (mp3, "stream=bit_rate"), "320000");
+    EXPECT_EQ (decodeWithLame (mp3).getNumSamples(), (200000 + 1151) / 1152 * 1152);
+
+    // The same converter serves the next conversion, now in VBR.
+    model->setLameVbr (true);
+    model->setLameQuality (10);
+    EXPECT_TRUE (convertor.convert (source.getFullPathName(), mp3.getFullPathName(), model.get()));
+    EXPECT_TRUE (firstFrameText (mp3).contains ("Xing"));
+}
+
+TEST_F (LameConvertorWindow, CancelInTheWindowKeepsThePartialFileAndFails)
+{
+    const auto source = temp.file ("long.wav");
+    ASSERT_TRUE (writeWav (source, makeTone (2, 44100 * 240, 440.0, 44100.0), 44100.0));
+    const auto mp3 = temp.file ("long.mp3");
+
+    WindowWatcher watcher (true);
+    EXPECT_FALSE (convertor.convert (source.getFullPathName(), mp3.getFullPathName(), model.get()));
+    EXPECT_TRUE (watcher.pressed);
+    ASSERT_TRUE (mp3.existsAsFile());
+    EXPECT_GT (mp3.getSize(), 0);
+    EXPECT_LT (decodeWithLame (mp3).getNumSamples(), 44100 * 240);
+}
+
+TEST_F (LameConvertorWindow, ConversionsThatCannotStartFailWithoutAWindow)
+{
+    const auto source = temp.file ("Track01.wav");
+    ASSERT_TRUE (writeWav (source, makeTone (2, 1000, 440.0, 44100.0), 44100.0));
+    const auto mp3 = temp.file ("Track01.mp3");
+
+    struct Case
+    {
+        const char* name;
+        juce::File library;
+        bool withModel;
+    };
+
+    const Case cases[] = {
+        { "no model", binaryBeside ("lame_enc.so"), false },
+        { "library missing", temp.file ("lame_enc.so"), true },
+        { "library path not absolute", juce::File::createFileWithoutCheckingPath ("lame_enc.so"), true },
+        { "library path a folder", temp.folder, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        model->setLameFile (c.library);
+        WindowWatcher watcher (false);
+        EXPECT_FALSE (convertor.convert (source.getFullPathName(), mp3.getFullPathName(),
+                                         c.withModel ? model.get() : nullptr));
+        pump (50);
+        EXPECT_TRUE (watcher.titles.isEmpty());
+        EXPECT_FALSE (mp3.exists());
+    }
+
+    EXPECT_TRUE (prompts.records.empty());
+}

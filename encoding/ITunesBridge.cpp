@@ -279,6 +279,20 @@ bool ITunesBridge::waitForStatus (ItObject* operation)
     }
 }
 
+int ITunesBridge::readTracks (ItObject* operation)
+{
+    lastResult = api->getStatusTracks (operation, tracks.put());
+    if (IT_FAILED (lastResult) || ! tracks)
+        return fail ("Can't retrieve the track collection");
+
+    int32_t count = 0;
+    lastResult = api->getTrackCount (tracks.get(), &count);
+    if (IT_FAILED (lastResult))
+        return fail ("Can't retrieve track number");
+    trackCount = count;
+    return 0;
+}
+
 int ITunesBridge::convertFile (const juce::String& source, const juce::String& destination)
 {
     if (status == -1)
@@ -296,15 +310,8 @@ int ITunesBridge::convertFile (const juce::String& source, const juce::String& d
 
     api->stop (app.get());
 
-    lastResult = api->getStatusTracks (convertStatus.get(), tracks.put());
-    if (IT_FAILED (lastResult) || ! tracks)
-        return fail ("Can't retrieve the track collection");
-
-    int32_t count = 0;
-    lastResult = api->getTrackCount (tracks.get(), &count);
-    if (IT_FAILED (lastResult))
-        return fail ("Can't retrieve track number");
-    trackCount = count;
+    if (readTracks (convertStatus.get()) == -1)
+        return -1;
     if (trackCount < 1)
         return 0;
 
@@ -413,15 +420,8 @@ int ITunesBridge::addFileAndTag (const juce::String& path, AppModel* model)
     if (! addStatus)
         return fail ("Can't add file to library");
 
-    lastResult = api->getStatusTracks (addStatus.get(), tracks.put());
-    if (IT_FAILED (lastResult) || ! tracks)
-        return fail ("Can't retrieve the track collection");
-
-    int32_t count = 0;
-    lastResult = api->getTrackCount (tracks.get(), &count);
-    if (IT_FAILED (lastResult))
-        return fail ("Can't retrieve track number");
-    trackCount = count;
+    if (readTracks (addStatus.get()) == -1)
+        return -1;
     if (trackCount < 1)
         return 0;
 

@@ -79,6 +79,8 @@ private:
     int getCurrentEncoder();
     int setEncoder (int outputFormat);
     bool waitForStatus (ItObject* operation);
+    /** The tracks of an operation into tracks and trackCount. */
+    int readTracks (ItObject* operation);
     int fail (const char* text);
     bool readString (ItResult (*getter) (ItObject*, char**), ItObject* object, juce::String& text);
 

@@ -425,44 +425,6 @@ namespace
         return writeTags (entry);
     }
 
-    ItResult putArtist (ItObject* track, const char* text)
-    {
-        if (text == nullptr)
-            return IT_E_POINTER;
-        return changeTrack (track, [&] (TrackEntry& e) { e.artist = text; });
-    }
-
-    ItResult putAlbum (ItObject* track, const char* text)
-    {
-        if (text == nullptr)
-            return IT_E_POINTER;
-        return changeTrack (track, [&] (TrackEntry& e) { e.album = text; });
-    }
-
-    ItResult putName (ItObject* track, const char* text)
-    {
-        if (text == nullptr)
-            return IT_E_POINTER;
-        return changeTrack (track, [&] (TrackEntry& e) { e.name = text; });
-    }
-
-    ItResult putGenre (ItObject* track, const char* text)
-    {
-        if (text == nullptr)
-            return IT_E_POINTER;
-        return changeTrack (track, [&] (TrackEntry& e) { e.genre = text; });
-    }
-
-    ItResult putTrackNumber (ItObject* track, int32_t number)
-    {
-        return changeTrack (track, [&] (TrackEntry& e) { e.trackNumber = number; });
-    }
-
-    ItResult putYear (ItObject* track, int32_t year)
-    {
-        return changeTrack (track, [&] (TrackEntry& e) { e.year = year; });
-    }
-
     template <typename Read>
     ItResult readTrack (ItObject* track, Read&& read)
     {
@@ -475,46 +437,35 @@ namespace
         return read (entry);
     }
 
-    ItResult getArtist (ItObject* track, char** text)
+    /** The setters and getters of a track's text and number fields; a setter also writes the file's tags. */
+    template <std::string TrackEntry::*field>
+    ItResult putText (ItObject* track, const char* text)
     {
         if (text == nullptr)
             return IT_E_POINTER;
-        return readTrack (track, [&] (const TrackEntry& e) { return giveText (e.artist, text); });
+        return changeTrack (track, [&] (TrackEntry& e) { e.*field = text; });
     }
 
-    ItResult getAlbum (ItObject* track, char** text)
+    template <int32_t TrackEntry::*field>
+    ItResult putNumber (ItObject* track, int32_t number)
+    {
+        return changeTrack (track, [&] (TrackEntry& e) { e.*field = number; });
+    }
+
+    template <std::string TrackEntry::*field>
+    ItResult getText (ItObject* track, char** text)
     {
         if (text == nullptr)
             return IT_E_POINTER;
-        return readTrack (track, [&] (const TrackEntry& e) { return giveText (e.album, text); });
+        return readTrack (track, [&] (const TrackEntry& e) { return giveText (e.*field, text); });
     }
 
-    ItResult getName (ItObject* track, char** text)
-    {
-        if (text == nullptr)
-            return IT_E_POINTER;
-        return readTrack (track, [&] (const TrackEntry& e) { return giveText (e.name, text); });
-    }
-
-    ItResult getGenre (ItObject* track, char** text)
-    {
-        if (text == nullptr)
-            return IT_E_POINTER;
-        return readTrack (track, [&] (const TrackEntry& e) { return giveText (e.genre, text); });
-    }
-
-    ItResult getTrackNumber (ItObject* track, int32_t* number)
+    template <int32_t TrackEntry::*field>
+    ItResult getNumber (ItObject* track, int32_t* number)
     {
         if (number == nullptr)
             return IT_E_POINTER;
-        return readTrack (track, [&] (const TrackEntry& e) { *number = e.trackNumber; return IT_S_OK; });
-    }
-
-    ItResult getYear (ItObject* track, int32_t* year)
-    {
-        if (year == nullptr)
-            return IT_E_POINTER;
-        return readTrack (track, [&] (const TrackEntry& e) { *year = e.year; return IT_S_OK; });
+        return readTrack (track, [&] (const TrackEntry& e) { *number = e.*field; return IT_S_OK; });
     }
 
     ItResult addArtworkFromFile (ItObject* track, const char* imagePath, ItObject** artwork)
@@ -591,18 +542,18 @@ namespace
         getTrackCount,
         getTrackItem,
         queryFileTrack,
-        putArtist,
-        putAlbum,
-        putName,
-        putGenre,
-        putTrackNumber,
-        putYear,
-        getArtist,
-        getAlbum,
-        getName,
-        getGenre,
-        getTrackNumber,
-        getYear,
+        putText<&TrackEntry::artist>,
+        putText<&TrackEntry::album>,
+        putText<&TrackEntry::name>,
+        putText<&TrackEntry::genre>,
+        putNumber<&TrackEntry::trackNumber>,
+        putNumber<&TrackEntry::year>,
+        getText<&TrackEntry::artist>,
+        getText<&TrackEntry::album>,
+        getText<&TrackEntry::name>,
+        getText<&TrackEntry::genre>,
+        getNumber<&TrackEntry::trackNumber>,
+        getNumber<&TrackEntry::year>,
         addArtworkFromFile,
         deleteTrack,
         getLocation,

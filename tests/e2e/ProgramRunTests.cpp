@@ -1,6 +1,10 @@
 // End to end: the real program under the test display, driven with xdotool like a user would.
 #include "support/TestSupport.h"
 #include <X11/Xlib.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace testing_support;
 
@@ -84,14 +88,48 @@ namespace
              + " sleep 0.2 click 1");
     }
 
-    /** Answers the alert window of that title with a key (Return: its first button, Escape: cancel). */
+    /** Clicks a button that moves to another page and waits for the page's title. A click that the program never
+        saw (synthetic input racing the window's first events) is repeated while the old title still shows. */
+    bool clickForTitle (const juce::String& window, FrameButton button, const juce::String& title)
+    {
+        const auto before = run ("xdotool getwindowname " + window);
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            click (window, button);
+            if (waitForName (window, title, 4000))
+                return true;
+            if (run ("xdotool getwindowname " + window) != before)
+                return false;
+        }
+        return false;
+    }
+
+    /** Clicks a button that opens an alert window and waits for it, repeating a click that was not seen. */
+    bool clickForAlert (const juce::String& window, FrameButton button, const juce::String& title)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            click (window, button);
+            if (waitForWindow (title, 4000).isNotEmpty())
+                return true;
+        }
+        return false;
+    }
+
+    /** Answers the alert window of that title with a key (Return: its first button, Escape: cancel). A key that
+        the alert never saw (it did not have the focus yet) is sent again while the alert is still up. */
     bool answerAlert (const juce::String& title, const juce::String& key)
     {
         const auto alert = waitForWindow (title);
         if (alert.isEmpty())
             return false;
-        run ("xdotool mousemove --window " + alert + " 5 5 windowfocus " + alert + " sleep 0.3 key " + key);
-        return waitForNoWindow (title);
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            run ("xdotool mousemove --window " + alert + " 5 5 windowfocus " + alert + " sleep 0.3 key " + key);
+            if (waitForNoWindow (title, 4000))
+                return true;
+        }
+        return false;
     }
 
     /** A connection to the display that lives through the test: it keeps the server from resetting (and
@@ -131,26 +169,54 @@ namespace
         ::Display* display = nullptr;
     };
 
-    /** The program, started with the test's fresh HOME, its output discarded. */
+    /** The program, started with the test's fresh HOME, its output discarded. Its own process (not JUCE's
+        ChildProcess, which reports a crash as exit code 0), so that a crash shows as 128 + the signal. */
     struct Program
     {
-        Program() { started = process.start (programFile().getFullPathName(), 0); }
+        Program()
+        {
+            const auto path = programFile().getFullPathName();
+            pid = fork();
+            if (pid == 0)
+            {
+                const int devNull = open ("/dev/null", O_WRONLY);
+                dup2 (devNull, STDOUT_FILENO);
+                dup2 (devNull, STDERR_FILENO);
+                execl (path.toRawUTF8(), path.toRawUTF8(), (char*) nullptr);
+                _exit (127);
+            }
+            started = pid > 0;
+        }
+
         ~Program()
         {
-            if (process.isRunning())
-                process.kill();
+            if (started && status == -1)
+            {
+                kill (pid, SIGKILL);
+                waitpid (pid, nullptr, 0);
+            }
         }
 
         /** The exit code, or -1 when it is still running after the timeout. */
         int exitCode (int ms = timeoutMs)
         {
-            if (! process.waitForProcessToFinish (ms))
-                return -1;
-            return (int) process.getExitCode();
+            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+            while (started && status == -1)
+            {
+                int state = 0;
+                if (waitpid (pid, &state, WNOHANG) == pid)
+                    status = WIFEXITED (state) ? WEXITSTATUS (state) : 128 + WTERMSIG (state);
+                else if (juce::Time::getMillisecondCounter() >= end)
+                    break;
+                else
+                    juce::Thread::sleep (20);
+            }
+            return status;
         }
 
-        juce::ChildProcess process;
+        pid_t pid = -1;
         bool started = false;
+        int status = -1;
     };
 
     const juce::String firstPage = "Sulcora -- Page 1 / 7";
@@ -162,8 +228,14 @@ TEST (ProgramRun, HelpNextBackAndCancelThenTheSettingsOnDisk)
     TestDisplay display;
     ASSERT_NE (display.display, nullptr) << "needs a display";
     ASSERT_TRUE (programFile().existsAsFile()) << programFile().getFullPathName();
+    // A seeded settings file: the run must leave a readable file with the user's values.
     const auto settings = juce::File ("~/.config/Norvale/Sulcora.settings");
     ASSERT_FALSE (settings.exists()) << "a fresh HOME";
+    ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+    ASSERT_TRUE (settings.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                           "  <VALUE name=\"threshold\" val=\"-40\"/>\n"
+                                           "  <VALUE name=\"outputformat\" val=\"6\"/>\n"
+                                           "  <VALUE name=\"keep_waves\" val=\"1\"/>\n</PROPERTIES>\n"));
 
     Program program;
     ASSERT_TRUE (program.started);
@@ -171,21 +243,19 @@ TEST (ProgramRun, HelpNextBackAndCancelThenTheSettingsOnDisk)
     ASSERT_TRUE (window.isNotEmpty()) << "no window titled " << firstPage;
     EXPECT_EQ (run ("xdotool getwindowgeometry " + window + " | grep Geometry"), "Geometry: 435x380");
 
-    click (window, FrameButton::help);
+    ASSERT_TRUE (clickForAlert (window, FrameButton::help, "Help"));
     EXPECT_TRUE (answerAlert ("Help", "Return"));
 
-    click (window, FrameButton::next);
-    EXPECT_TRUE (waitForName (window, "Sulcora -- Page 2 / 7"));
-    click (window, FrameButton::back);
-    EXPECT_TRUE (waitForName (window, firstPage));
+    EXPECT_TRUE (clickForTitle (window, FrameButton::next, "Sulcora -- Page 2 / 7"));
+    EXPECT_TRUE (clickForTitle (window, FrameButton::back, firstPage));
 
     // Cancel, then "cancel" in the question: the wizard stays.
-    click (window, FrameButton::cancel);
+    ASSERT_TRUE (clickForAlert (window, FrameButton::cancel, "Quit Sulcora"));
     EXPECT_TRUE (answerAlert ("Quit Sulcora", "Escape"));
     EXPECT_EQ (program.exitCode (500), -1) << "still running";
 
     // Cancel, then "ok": the program ends.
-    click (window, FrameButton::cancel);
+    ASSERT_TRUE (clickForAlert (window, FrameButton::cancel, "Quit Sulcora"));
     EXPECT_TRUE (answerAlert ("Quit Sulcora", "Return"));
     EXPECT_EQ (program.exitCode(), 0);
 
@@ -193,6 +263,11 @@ TEST (ProgramRun, HelpNextBackAndCancelThenTheSettingsOnDisk)
     const auto xml = juce::parseXML (settings);
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->hasTagName ("PROPERTIES"));
+    juce::PropertiesFile::Options options;
+    juce::PropertiesFile read (settings, options);
+    EXPECT_EQ (read.getIntValue ("threshold"), -40);
+    EXPECT_EQ (read.getIntValue ("outputformat"), 6);
+    EXPECT_TRUE (read.getBoolValue ("keep_waves"));
 }
 
 TEST (ProgramRun, ASecondStartEndsAtOnceAndACloseRequestQuits)
@@ -224,8 +299,7 @@ TEST (ProgramRun, ACloseRequestWhileAnAlertIsUpQuits)
     Program program;
     const auto window = waitForWindow (firstPage);
     ASSERT_TRUE (window.isNotEmpty());
-    click (window, FrameButton::cancel);
-    ASSERT_TRUE (waitForWindow ("Quit Sulcora").isNotEmpty());
+    ASSERT_TRUE (clickForAlert (window, FrameButton::cancel, "Quit Sulcora"));
 
     display.requestClose (window);
     EXPECT_EQ (program.exitCode(), 0);

@@ -656,3 +656,27 @@ TEST (WizardQuit, CaptureEngineGoesWithThePagesAndAnIdlePlayerIsLeftAlone)
     EXPECT_EQ (Audio::getInstanceWithoutCreating(), nullptr) << "no engine left holding the model";
     w.model().setPreviewPlayer (nullptr);
 }
+
+TEST (WizardCancel, ATrackListThatCannotBeSavedKeepsTheWizardOpen)
+{
+    ScriptedPrompts prompts;
+    Wizard w;
+    w.model().setProjectType (encode);
+    w.frame->showPage (4);
+    w.addTrack ("song.wav", false);
+
+    // A non-empty folder where the list goes: it can be neither written nor replaced.
+    const auto listFile = AppModel::getSavedTrackListFile();
+    ASSERT_TRUE (listFile.getChildFile ("keep").create());
+
+    prompts.answer (1).answer (0);
+    w.cancel();
+
+    ASSERT_EQ (prompts.records.size(), 2u);
+    EXPECT_EQ (prompts.records[1].title, "Sulcora : Error");
+    EXPECT_EQ (w.quits, 0);
+    EXPECT_FALSE (w.frame->isTornDown());
+    EXPECT_EQ (w.model().getNumTracks(), 1);
+    EXPECT_TRUE (listFile.getChildFile ("keep").existsAsFile());
+    listFile.deleteRecursively();
+}

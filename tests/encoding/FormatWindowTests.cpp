@@ -188,6 +188,29 @@ TEST (ConvertorWindows, ImportDecodesMp3AndM4aThroughTheMediaLibraryIntoTheTrack
     EXPECT_FALSE (folder.file ("broken.wav").exists());
 }
 
+TEST (ConvertorWindows, CancelStopsTheMediaLibrarysDecodeWithoutAnErrorBox)
+{
+    ASSERT_NE (ITunesBridge::getAutomation(), nullptr) << "itunes_automation.so beside the test";
+    TempFolder folder;
+    AppModel model;
+    const auto source = folder.file ("Long.mp3");
+    ASSERT_EQ (runCommand ("ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=300:sample_rate=22050 -ac 1 "
+                           "-b:a 32k '" + source.getFullPathName() + "'"),
+               0);
+    const auto target = folder.file ("Long.wav");
+
+    ScriptedPrompts prompts; // no box may come
+    WindowWatcher watcher;
+    watcher.pressInWindow = "Converting to WAV...";
+    watcher.buttonToPress = "Cancel";
+    model.setDecodingToWav (true);
+
+    EXPECT_FALSE (decodeToWav (model, source.getFullPathName(), target.getFullPathName()));
+    EXPECT_TRUE (watcher.pressed);
+    EXPECT_FALSE (target.exists());
+    EXPECT_TRUE (prompts.records.empty());
+}
+
 //==============================================================================
 TEST (ItunesNotFound, NoticeHasItsTitleLinkTextAndOneOkButton)
 {

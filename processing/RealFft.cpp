@@ -17,6 +17,32 @@ namespace
     inline void storeReversed (float* lastOfFour, __m128 v) { _mm_storeu_ps (lastOfFour - 3, reversed (v)); }
    #endif
 
+    inline void forwardButterfly (const float* A, const float* B, const float* Ai, const float* Bi, float* R,
+                                  float* I, const float* table, int h, int n, int i)
+    {
+        const float co = table[i];
+        const float si = table[h - i];
+        float v = B[i] * co - Bi[i] * si;
+        R[i] = A[i] + v;
+        I[-i] = A[i] - v;
+        v = B[i] * si + Bi[i] * co;
+        I[i] = v + Ai[i];
+        I[n - i] = v - Ai[i];
+    }
+
+    inline void inverseButterfly (const float* A, const float* B, float* R, float* S, float* Ri, float* Si,
+                                  const float* table, int h, int n, int i)
+    {
+        R[i] = A[i] + B[-i];
+        Ri[i] = B[i] - B[n - i];
+        const float co = table[i];
+        const float si = table[h - i];
+        const float vr = A[i] - B[-i];
+        const float vi = B[i] + B[n - i];
+        S[i] = vr * co + vi * si;
+        Si[i] = vi * co - vr * si;
+    }
+
     /** The butterflies i = 1 .. h - 1 of one group of a forward pass. */
     inline void forwardGroup (const float* A, const float* B, const float* Ai, const float* Bi, float* R, float* I,
                               const float* table, int h, int n)
@@ -25,16 +51,7 @@ namespace
 
        #if SULCORA_FFT_SSE
         for (; i < 4 && i < h; ++i)
-        {
-            const float co = table[i];
-            const float si = table[h - i];
-            float v = B[i] * co - Bi[i] * si;
-            R[i] = A[i] + v;
-            I[-i] = A[i] - v;
-            v = B[i] * si + Bi[i] * co;
-            I[i] = v + Ai[i];
-            I[n - i] = v - Ai[i];
-        }
+            forwardButterfly (A, B, Ai, Bi, R, I, table, h, n, i);
 
         for (; i + 4 <= h; i += 4)
         {
@@ -52,16 +69,7 @@ namespace
        #endif
 
         for (; i < h; ++i)
-        {
-            const float co = table[i];
-            const float si = table[h - i];
-            float v = B[i] * co - Bi[i] * si;
-            R[i] = A[i] + v;
-            I[-i] = A[i] - v;
-            v = B[i] * si + Bi[i] * co;
-            I[i] = v + Ai[i];
-            I[n - i] = v - Ai[i];
-        }
+            forwardButterfly (A, B, Ai, Bi, R, I, table, h, n, i);
     }
 
     /** The butterflies i = 1 .. h - 1 of one group of an inverse pass. */
@@ -72,16 +80,7 @@ namespace
 
        #if SULCORA_FFT_SSE
         for (; i < 4 && i < h; ++i)
-        {
-            R[i] = A[i] + B[-i];
-            Ri[i] = B[i] - B[n - i];
-            const float co = table[i];
-            const float si = table[h - i];
-            const float vr = A[i] - B[-i];
-            const float vi = B[i] + B[n - i];
-            S[i] = vr * co + vi * si;
-            Si[i] = vi * co - vr * si;
-        }
+            inverseButterfly (A, B, R, S, Ri, Si, table, h, n, i);
 
         for (; i + 4 <= h; i += 4)
         {
@@ -99,16 +98,7 @@ namespace
        #endif
 
         for (; i < h; ++i)
-        {
-            R[i] = A[i] + B[-i];
-            Ri[i] = B[i] - B[n - i];
-            const float co = table[i];
-            const float si = table[h - i];
-            const float vr = A[i] - B[-i];
-            const float vi = B[i] + B[n - i];
-            S[i] = vr * co + vi * si;
-            Si[i] = vi * co - vr * si;
-        }
+            inverseButterfly (A, B, R, S, Ri, Si, table, h, n, i);
     }
 }
 

@@ -7,16 +7,13 @@
 // The side: 0-5 s white noise alone (sigma 0.01, the noise profile for sox), 5-65 s a 1 kHz tone of amplitude 0.3
 // with that noise, then pink noise with tones and clicks to the end of 20 minutes.
 
+#include "BenchJobs.h"
 #include "processing/CFilters.h"
 #include "processing/RealFft.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <random>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace
 {
@@ -104,74 +101,9 @@ namespace
     }
 
     //==============================================================================
-    struct Run
-    {
-        double seconds = -1.0;
-        double peakMB = 0.0;
-        bool ok = false;
-    };
-
-    double now()
-    {
-        return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
-    }
-
-    /** Runs one of our jobs in a child process of its own, so that its peak memory is its own. */
-    Run runOurs (const std::function<bool()>& job)
-    {
-        int fds[2];
-
-        if (pipe (fds) != 0)
-            return {};
-
-        const auto pid = fork();
-
-        if (pid == 0)
-        {
-            close (fds[0]);
-            Run run;
-            const auto start = now();
-            run.ok = job();
-            run.seconds = now() - start;
-            rusage usage {};
-            getrusage (RUSAGE_SELF, &usage);
-            run.peakMB = (double) usage.ru_maxrss / 1024.0;
-            [[maybe_unused]] auto written = write (fds[1], &run, sizeof (run));
-            _exit (0);
-        }
-
-        close (fds[1]);
-        Run run;
-
-        if (read (fds[0], &run, sizeof (run)) != (ssize_t) sizeof (run))
-            run = {};
-
-        close (fds[0]);
-        waitpid (pid, nullptr, 0);
-        return run;
-    }
-
-    /** Runs a shell command, timing it and taking its peak memory. */
-    Run runTheirs (const juce::String& command)
-    {
-        const auto start = now();
-        const auto pid = fork();
-
-        if (pid == 0)
-        {
-            execl ("/bin/sh", "sh", "-c", (command + " >/dev/null 2>&1").toRawUTF8(), (char*) nullptr);
-            _exit (127);
-        }
-
-        int status = 0;
-        rusage usage {};
-        wait4 (pid, &status, 0, &usage);
-        Run run;
-        run.seconds = now() - start;
-        run.peakMB = (double) usage.ru_maxrss / 1024.0;
-        run.ok = WIFEXITED (status) && WEXITSTATUS (status) == 0;
-        return run;
-    }
+    using bench_jobs::Run;
+    using bench_jobs::runOurs;
+    using bench_jobs::runTheirs;
 
     Run add (const Run& a, const Run& b)
     {

@@ -31,45 +31,44 @@ namespace
             run ("xdotool search --onlyvisible --name '^" + name + "$' 2>/dev/null"));
     }
 
+    /** Polls the condition every 100 ms until it holds or the time is up. */
+    bool pollUntil (std::function<bool()> condition, int ms)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+        for (;;)
+        {
+            if (condition())
+                return true;
+            if (juce::Time::getMillisecondCounter() >= end)
+                return false;
+            juce::Thread::sleep (100);
+        }
+    }
+
     /** Polls until a window of that name shows; its id, or "" after the timeout. */
     juce::String waitForWindow (const juce::String& name, int ms = timeoutMs)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-        do
-        {
-            auto ids = findWindows (name);
+        juce::StringArray ids;
+        pollUntil ([&] {
+            ids = findWindows (name);
             ids.removeEmptyStrings();
-            if (! ids.isEmpty())
-                return ids[0];
-            juce::Thread::sleep (100);
-        } while (juce::Time::getMillisecondCounter() < end);
-        return {};
+            return ! ids.isEmpty();
+        }, ms);
+        return ids[0];
     }
 
     bool waitForNoWindow (const juce::String& name, int ms = timeoutMs)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-        do
-        {
+        return pollUntil ([&] {
             auto ids = findWindows (name);
             ids.removeEmptyStrings();
-            if (ids.isEmpty())
-                return true;
-            juce::Thread::sleep (100);
-        } while (juce::Time::getMillisecondCounter() < end);
-        return false;
+            return ids.isEmpty();
+        }, ms);
     }
 
     bool waitForName (const juce::String& window, const juce::String& name, int ms = timeoutMs)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-        do
-        {
-            if (run ("xdotool getwindowname " + window + " 2>/dev/null") == name)
-                return true;
-            juce::Thread::sleep (100);
-        } while (juce::Time::getMillisecondCounter() < end);
-        return false;
+        return pollUntil ([&] { return run ("xdotool getwindowname " + window + " 2>/dev/null") == name; }, ms);
     }
 
     /** The buttons of the wizard frame in its 435 x 380 client area: x of each, all at y 350, 70 x 25. */
@@ -220,15 +219,32 @@ namespace
     };
 
     const juce::String firstPage = "Sulcora -- Page 1 / 7";
+
+    /** Each test holds the display connection and starts from the built program. */
+    struct ProgramRun : public ::testing::Test
+    {
+        void SetUp() override
+        {
+            ASSERT_NE (display.display, nullptr) << "needs a display";
+            ASSERT_TRUE (programFile().existsAsFile()) << programFile().getFullPathName();
+        }
+
+        /** Starts the program and waits for its first page; the window id. */
+        juce::String startAndFindWindow (Program& program)
+        {
+            EXPECT_TRUE (program.started);
+            const auto window = waitForWindow (firstPage);
+            EXPECT_TRUE (window.isNotEmpty()) << "no window titled " << firstPage;
+            return window;
+        }
+
+        TestDisplay display;
+    };
 }
 
 //==============================================================================
-TEST (ProgramRun, HelpNextBackAndCancelThenTheSettingsOnDisk)
-{
-    TestDisplay display;
-    ASSERT_NE (display.display, nullptr) << "needs a display";
-    ASSERT_TRUE (programFile().existsAsFile()) << programFile().getFullPathName();
-    // A seeded settings file: the run must leave a readable file with the user's values.
+TEST_F (ProgramRun, HelpNextBackAndCancelThenTheSettingsOnDisk)
+{    // A seeded settings file: the run must leave a readable file with the user's values.
     const auto settings = juce::File ("~/.config/Norvale/Sulcora.settings");
     ASSERT_FALSE (settings.exists()) << "a fresh HOME";
     ASSERT_TRUE (settings.getParentDirectory().createDirectory());
@@ -238,9 +254,8 @@ TEST (ProgramRun, HelpNextBackAndCancelThenTheSettingsOnDisk)
                                            "  <VALUE name=\"keep_waves\" val=\"1\"/>\n</PROPERTIES>\n"));
 
     Program program;
-    ASSERT_TRUE (program.started);
-    const auto window = waitForWindow (firstPage);
-    ASSERT_TRUE (window.isNotEmpty()) << "no window titled " << firstPage;
+    const auto window = startAndFindWindow (program);
+    ASSERT_TRUE (window.isNotEmpty());
     EXPECT_EQ (run ("xdotool getwindowgeometry " + window + " | grep Geometry"), "Geometry: 435x380");
 
     ASSERT_TRUE (clickForAlert (window, FrameButton::help, "Help"));
@@ -270,13 +285,10 @@ TEST (ProgramRun, HelpNextBackAndCancelThenTheSettingsOnDisk)
     EXPECT_TRUE (read.getBoolValue ("keep_waves"));
 }
 
-TEST (ProgramRun, ASecondStartEndsAtOnceAndACloseRequestQuits)
+TEST_F (ProgramRun, ASecondStartEndsAtOnceAndACloseRequestQuits)
 {
-    TestDisplay display;
-    ASSERT_NE (display.display, nullptr);
-
     Program first;
-    const auto window = waitForWindow (firstPage);
+    const auto window = startAndFindWindow (first);
     ASSERT_TRUE (window.isNotEmpty());
 
     Program second;
@@ -291,13 +303,10 @@ TEST (ProgramRun, ASecondStartEndsAtOnceAndACloseRequestQuits)
     EXPECT_EQ (first.exitCode(), 0);
 }
 
-TEST (ProgramRun, ACloseRequestWhileAnAlertIsUpQuits)
+TEST_F (ProgramRun, ACloseRequestWhileAnAlertIsUpQuits)
 {
-    TestDisplay display;
-    ASSERT_NE (display.display, nullptr);
-
     Program program;
-    const auto window = waitForWindow (firstPage);
+    const auto window = startAndFindWindow (program);
     ASSERT_TRUE (window.isNotEmpty());
     ASSERT_TRUE (clickForAlert (window, FrameButton::cancel, "Quit Sulcora"));
 

@@ -18,6 +18,17 @@ namespace
         }
         std::atomic<bool> stopped { false };
     };
+
+    /** A quit that records whether a modal loop was still running when it came. */
+    struct QuitProbe
+    {
+        int quits = 0;
+        bool inLoop = false, loopRunningAtQuit = true;
+        QuitWhenIdle quitter { [this] {
+            ++quits;
+            loopRunningAtQuit = inLoop;
+        } };
+    };
 }
 
 TEST (QuitWhenIdle, QuitsAtOnceWithoutModalLoop)
@@ -31,39 +42,28 @@ TEST (QuitWhenIdle, QuitsAtOnceWithoutModalLoop)
 
 TEST (QuitWhenIdle, EndsAProgressWindowAndItsWorkerFirst)
 {
-    int quits = 0;
-    bool loopRunningAtQuit = true;
-    bool inLoop = false;
-    QuitWhenIdle quitter ([&] {
-        ++quits;
-        loopRunningAtQuit = inLoop;
-    });
-
+    QuitProbe probe;
     EndlessWorker worker;
-    juce::Timer::callAfterDelay (300, [&] { quitter.request(); });
-    inLoop = true;
+    juce::Timer::callAfterDelay (300, [&] { probe.quitter.request(); });
+    probe.inLoop = true;
     const auto started = juce::Time::getMillisecondCounter();
     worker.runThread();
-    inLoop = false;
+    probe.inLoop = false;
 
     EXPECT_LT (juce::Time::getMillisecondCounter() - started, 5000u);
     EXPECT_TRUE (worker.stopped);
-    EXPECT_TRUE (pumpUntil ([&] { return quits == 1; }, 3000));
-    EXPECT_FALSE (loopRunningAtQuit);
+    EXPECT_TRUE (pumpUntil ([&] { return probe.quits == 1; }, 3000));
+    EXPECT_FALSE (probe.loopRunningAtQuit);
 }
 
 TEST (QuitWhenIdle, EndsAnAlertAndTheNextOneItsCallerOpens)
 {
-    int quits = 0, boxesOpened = 0;
-    bool inLoop = false, loopRunningAtQuit = true;
-    QuitWhenIdle quitter ([&] {
-        ++quits;
-        loopRunningAtQuit = inLoop;
-    });
+    QuitProbe probe;
+    int boxesOpened = 0;
     JucePrompts prompts;
 
-    juce::Timer::callAfterDelay (300, [&] { quitter.request(); });
-    inLoop = true;
+    juce::Timer::callAfterDelay (300, [&] { probe.quitter.request(); });
+    probe.inLoop = true;
     // The caller goes on after its first box and opens a second one: that one is cancelled too.
     for (int i = 0; i < 2; ++i)
     {
@@ -71,9 +71,9 @@ TEST (QuitWhenIdle, EndsAnAlertAndTheNextOneItsCallerOpens)
         EXPECT_FALSE (prompts.showOkCancel (Prompts::Icon::info, "Quit Sulcora", "Are you sure you want to quit ?",
                                             "ok", "cancel"));
     }
-    inLoop = false;
+    probe.inLoop = false;
 
     EXPECT_EQ (boxesOpened, 2);
-    EXPECT_TRUE (pumpUntil ([&] { return quits == 1; }, 3000));
-    EXPECT_FALSE (loopRunningAtQuit);
+    EXPECT_TRUE (pumpUntil ([&] { return probe.quits == 1; }, 3000));
+    EXPECT_FALSE (probe.loopRunningAtQuit);
 }

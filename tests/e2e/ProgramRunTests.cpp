@@ -227,6 +227,12 @@ namespace
         {
             ASSERT_NE (display.display, nullptr) << "needs a display";
             ASSERT_TRUE (programFile().existsAsFile()) << programFile().getFullPathName();
+
+            // The single-instance lock is machine-wide: while another copy of the program runs anywhere on this
+            // machine (another display, another test run), this one would end at once. Wait for it to go.
+            juce::InterProcessLock instanceLock ("juceAppLock_Norvale Sulcora");
+            ASSERT_TRUE (instanceLock.enter (120000)) << "another copy of the program keeps running";
+            instanceLock.exit();
         }
 
         /** Starts the program and waits for its first page; the window id. */

@@ -669,7 +669,7 @@ bool AppModel::loadSavedTrackList()
         const auto path = readListLine (data + pos, end - pos);
         pos = end + 1;
 
-        if (data[end] == '\r' && pos < size && data[pos] == '\n')
+        if (end < size && data[end] == '\r' && pos < size && data[pos] == '\n')
             ++pos;
 
         // Paths are taken exactly as written: only an absolute path naming an existing file is listed.

@@ -10,16 +10,11 @@ using SavedTrackListTest = FreshSettingsTest;
 
 namespace
 {
-    juce::MemoryBlock bytesOf (const juce::File& file)
+    std::string bytesOf (const juce::File& file)
     {
         juce::MemoryBlock block;
         file.loadFileAsData (block);
-        return block;
-    }
-
-    juce::MemoryBlock bytesOf (const std::string& text)
-    {
-        return juce::MemoryBlock (text.data(), text.size());
+        return block.isEmpty() ? std::string() : std::string (static_cast<const char*> (block.getData()), block.getSize());
     }
 
     void writeSavedList (const std::string& bytes)
@@ -182,7 +177,7 @@ TEST_F (SavedTrackListTest, SavedListIsOneLinePerTrackEndedByCrLf)
 
         EXPECT_TRUE (model.saveTrackList());
         EXPECT_TRUE (model.savedTrackListExists());
-        EXPECT_EQ (bytesOf (file), bytesOf (c.bytes));
+        EXPECT_EQ (bytesOf (file), c.bytes);
     }
 
     // Nothing but the list is left in its folder.
@@ -195,7 +190,7 @@ TEST_F (SavedTrackListTest, SaveReplacesTheOldList)
     AppModel model;
     model.addTrack ("/new.wav", OutputFormat::wav);
     EXPECT_TRUE (model.saveTrackList());
-    EXPECT_EQ (bytesOf (AppModel::getSavedTrackListFile()), bytesOf (std::string ("/new.wav\r\n")));
+    EXPECT_EQ (bytesOf (AppModel::getSavedTrackListFile()), std::string ("/new.wav\r\n"));
 }
 
 TEST_F (SavedTrackListTest, AFailedSaveKeepsTheOldListAndShowsAnError)
@@ -222,7 +217,7 @@ TEST_F (SavedTrackListTest, AFailedSaveKeepsTheOldListAndShowsAnError)
     EXPECT_EQ (prompts.records[0].title, "Sulcora : Error");
     EXPECT_EQ (prompts.records[0].icon, Prompts::Icon::warning);
     EXPECT_TRUE (prompts.records[0].text.contains (AppModel::getSavedTrackListFile().getFullPathName()));
-    EXPECT_EQ (bytesOf (AppModel::getSavedTrackListFile()), bytesOf (old));
+    EXPECT_EQ (bytesOf (AppModel::getSavedTrackListFile()), old);
     EXPECT_EQ (AppModel::getSavedTrackListFile().getParentDirectory().getNumberOfChildFiles (
                    juce::File::findFilesAndDirectories),
                1);

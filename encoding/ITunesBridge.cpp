@@ -389,7 +389,8 @@ juce::String ITunesBridge::moveConvertedTrack (const juce::String& convertedPath
     for (int n = 2; target.exists(); ++n)
         target = folder.getChildFile (baseName + " (" + juce::String (n) + ")" + extension);
 
-    DBG (target.getFullPathName());
+    if (folder != converted.getParentDirectory())
+        DBG (target.getFullPathName());
 
     if (! folder.isDirectory())
         folder.createDirectory();

@@ -2,7 +2,10 @@
 #include "support/TestSupport.h"
 #include "app/AppModel.h"
 #include "capture/Audio.h"
+#include "capture/AudioCallback.h"
 #include "capture/AudioReader.h"
+#include "capture/RecordingWriter.h"
+#include "support/TestAudioDevice.h"
 #include "ui/MainComponent.h"
 #include "ui/pages/AlbumPage.h"
 #include "ui/pages/FinalPage.h"
@@ -679,4 +682,111 @@ TEST (WizardCancel, ATrackListThatCannotBeSavedKeepsTheWizardOpen)
     EXPECT_EQ (w.model().getNumTracks(), 1);
     EXPECT_TRUE (listFile.getChildFile ("keep").existsAsFile());
     listFile.deleteRecursively();
+}
+
+//==============================================================================
+namespace
+{
+    /** A wizard whose model records from the test device into its temporary folder. */
+    struct WizardWithDevice : public Wizard
+    {
+        WizardWithDevice()
+        {
+            model().setDestDir (temp.folder.getFullPathName());
+            model().setPreamp (true);
+            device = installTestDevice (model().getDeviceManager(), { 2, 2, 44100.0, 512 });
+            AudioCallback::setClock (device->clock());
+        }
+
+        ~WizardWithDevice()
+        {
+            Audio::deleteInstance();
+            RecordingWriter::deleteInstance();
+            AudioCallback::setClock (nullptr);
+            AudioCallback::resetSameTimeCount();
+        }
+
+        /** Starts a recording run and feeds it a second of tone. */
+        Audio* startRecording()
+        {
+            auto* audio = Audio::getInstance (&model(), nullptr);
+            EXPECT_TRUE (audio->startCapture (true));
+            model().setCapturing (true);
+            device->queueSignal (makeTone (2, 44100, 440.0, 44100.0, 0.5f), 512);
+            device->waitUntilDelivered();
+            return audio;
+        }
+
+        TestAudioDevice* device = nullptr;
+    };
+}
+
+TEST (WizardCancel, StopsTheRecordingBeforeItAsks)
+{
+    ScriptedPrompts prompts;
+    WizardWithDevice w;
+    w.frame->showPage (3);
+    auto* audio = w.startRecording();
+    ASSERT_TRUE (audio->isRunning());
+
+    bool runningWhenAsked = true;
+    prompts.onPrompt = [&] (const PromptRecord&) { runningWhenAsked = audio->isRunning(); };
+    prompts.answer (0);
+    w.cancel();
+
+    ASSERT_EQ (prompts.records.size(), 1u);
+    EXPECT_FALSE (runningWhenAsked);
+    EXPECT_EQ (w.quits, 0);
+    EXPECT_EQ (w.model().getInstalledCallback(), nullptr);
+
+    // The recorded file was finished and listed: a whole, readable WAV file.
+    ASSERT_TRUE (pumpUntil ([&] { return w.model().getNumTracks() == 1; }));
+    const auto recorded = readAudio (juce::File (w.model().getTrackPath (0)));
+    EXPECT_EQ (recorded.getNumChannels(), 2);
+    EXPECT_GT (recorded.getNumSamples(), 40000);
+}
+
+TEST (WizardQuit, AQuitDuringARecordingFinishesTheFileBeforeThePagesGo)
+{
+    ScriptedPrompts prompts;
+    WizardWithDevice w;
+    w.frame->showPage (3);
+    w.startRecording();
+    const auto trackFile = w.temp.file ("Track1.wav");
+    ASSERT_TRUE (trackFile.existsAsFile());
+
+    w.frame->tearDown();
+
+    EXPECT_EQ (Audio::getInstanceWithoutCreating(), nullptr);
+    EXPECT_EQ (RecordingWriter::getInstance ({}, -1, 0), nullptr);
+    EXPECT_EQ (w.model().getInstalledCallback(), nullptr);
+    const auto recorded = readAudio (trackFile);
+    EXPECT_EQ (recorded.getNumChannels(), 2);
+    EXPECT_GT (recorded.getNumSamples(), 40000);
+    pump (200); // whatever the engine had posted finds no page
+}
+
+TEST (WizardNavigation, LeavingTheTrackPageAsksAPlayingPlayerToStop)
+{
+    ScriptedPrompts prompts;
+    WizardWithDevice w;
+    const auto song = w.temp.file ("song.wav");
+    ASSERT_TRUE (writeWav (song, makeTone (2, 441000, 440.0, 44100.0), 44100.0));
+
+    AudioReader player (&w.model());
+    w.model().setInstalledCallback (&player);
+    w.model().setPreviewPlayer (&player);
+    player.play (song, 0.0);
+    ASSERT_TRUE (pumpUntil ([&] { return player.isPlaying(); }));
+
+    w.frame->showPage (4);
+    w.next();
+    EXPECT_EQ (currentPageIndex, 5);
+    EXPECT_TRUE (player.isStopRequested()) << "the track page stops and deletes it";
+
+    // A quit stops it at once and takes it off the device.
+    w.frame->tearDown();
+    EXPECT_FALSE (player.isPlaying());
+    EXPECT_EQ (w.model().getInstalledCallback(), nullptr);
+    w.model().setPreviewPlayer (nullptr);
 }

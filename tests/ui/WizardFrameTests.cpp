@@ -790,3 +790,36 @@ TEST (WizardNavigation, LeavingTheTrackPageAsksAPlayingPlayerToStop)
     EXPECT_EQ (w.model().getInstalledCallback(), nullptr);
     w.model().setPreviewPlayer (nullptr);
 }
+
+//==============================================================================
+TEST (WizardFrame, TitlesCaptionsAndQuestionsGoThroughTheLanguageFile)
+{
+    const auto code = uniqueName ("wz");
+    ProgramFolderFile lang ("lang-" + code + ".txt",
+                            "language: Test\ncountries: wz\n"
+                            "\"Sulcora -- Page \" = \"Sulcora -- Seite \"\n\" / 7\" = \" von 7\"\n"
+                            "\"Next\" = \"Weiter\"\n\"Go to next page\" = \"Zur naechsten Seite\"\n"
+                            "\"Quit\" = \"Beenden\"\n\"Help\" = \"Hilfe\"\n\"ok\" = \"gut\"\n"
+                            "\"Quit Sulcora\" = \"Sulcora beenden\"\n\"cancel\" = \"abbrechen\"\n");
+    juce::StringPairArray values;
+    values.set ("lang", code);
+    writeSettings (values);
+
+    ScriptedPrompts prompts;
+    Wizard w;
+    EXPECT_EQ (w.title(), "Sulcora -- Seite 1 von 7");
+    EXPECT_EQ (w.frame->getNextButton().getButtonText(), "Weiter");
+    EXPECT_EQ (w.frame->getNextButton().getTooltip(), "Zur naechsten Seite");
+    w.frame->showPage (6);
+    EXPECT_EQ (w.frame->getNextButton().getButtonText(), "Beenden");
+
+    prompts.answer (0).answer (0);
+    w.help();
+    w.cancel();
+    ASSERT_EQ (prompts.records.size(), 2u);
+    EXPECT_EQ (prompts.records[0].title, "Hilfe");
+    EXPECT_EQ (prompts.records[0].buttons, juce::StringArray ("gut"));
+    EXPECT_EQ (prompts.records[1].title, "Sulcora beenden");
+    EXPECT_EQ (prompts.records[1].buttons, juce::StringArray ({ "gut", "abbrechen" }));
+    removeSettingsAndSavedList();
+}

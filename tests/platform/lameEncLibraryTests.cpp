@@ -516,6 +516,9 @@ TEST_F (LameEncLibrary, OpenStreamsAreLimitedAndFreedOnClose)
 
 TEST (LameEncLibraryUnload, StreamsLeftOpenAreReleasedWithTheLibrary)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "counts the C library's heap, which AddressSanitizer replaces (it reports leaks itself)";
+#endif
     auto allocatedMegabytes = []
     {
         const auto info = mallinfo2();

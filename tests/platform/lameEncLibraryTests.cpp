@@ -47,7 +47,7 @@ namespace
         BeWriteInfoTagFunction writeInfoTag = nullptr;
     };
 
-    /** A record written byte by byte at the offsets of the record's published layout, little-endian. */
+    /** A record written byte by byte at the fields' offsets, little-endian, independently of the struct. */
     struct Record
     {
         Record& set (int offset, juce::uint32 value)

@@ -111,8 +111,9 @@ namespace
     }
 
     //==============================================================================
-    /** How the noise of the tone-plus-noise part compares with the tone, in dB: the power outside the tone's
-        bins over the power in them, averaged over Hann-windowed frames of the left channel (10 s to 60 s). */
+    /** How the noise of the tone-plus-noise part compares with the tone, in dB: the power more than 100 Hz away
+        from the tone over the power of the tone's bins, averaged over Hann-windowed frames of the left channel
+        (10 s to 60 s). Sidebands a denoiser puts close to the tone are left out. */
     double noiseToToneDb (const juce::File& file)
     {
         auto stream = file.createInputStream();
@@ -131,6 +132,7 @@ namespace
         juce::AudioBuffer<float> buffer (1, n);
         std::vector<float> frame ((size_t) n), spectrum ((size_t) n);
         const int toneBin = (int) std::lround (toneFrequency * n / rate);
+        const int guardBins = (int) std::lround (100.0 * n / rate);
         double tonePower = 0.0, noisePower = 0.0;
 
         for (auto start = (juce::int64) (10.0 * rate); start + n <= (juce::int64) (60.0 * rate); start += n)
@@ -147,7 +149,12 @@ namespace
             {
                 const double p = (double) spectrum[(size_t) k] * spectrum[(size_t) k]
                                  + (double) spectrum[(size_t) (n / 2 + k)] * spectrum[(size_t) (n / 2 + k)];
-                (std::abs (k - toneBin) <= 4 ? tonePower : noisePower) += p;
+                const int distance = std::abs (k - toneBin);
+
+                if (distance <= 4)
+                    tonePower += p;
+                else if (distance > guardBins)
+                    noisePower += p;
             }
         }
 

@@ -272,6 +272,7 @@ TEST_F (AppModelTest, TheLanguageCodeCanOnlyNameAFileInTheProgramFolder)
     const auto code = uniqueName ("up");
     const auto outside = AppModel::getProgramFolder().getParentDirectory().getChildFile ("lang-" + code + ".txt");
     ASSERT_FALSE (outside.exists());
+    const juce::ScopeGuard removeOutside { [&] { outside.deleteFile(); } };
     ASSERT_TRUE (outside.replaceWithText ("\"Next\" = \"outside\"\n"));
     ProgramFolderFile inside ("lang-.." + code + ".txt", "\"Next\" = \"inside\"\n");
 
@@ -279,9 +280,7 @@ TEST_F (AppModelTest, TheLanguageCodeCanOnlyNameAFileInTheProgramFolder)
     values.set ("lang", "../" + code);
     writeSettings (values);
 
-    const juce::String translated = AppModel().translate ("Next");
-    outside.deleteFile();
-    EXPECT_EQ (translated, "inside");
+    EXPECT_EQ (AppModel().translate ("Next"), "inside");
 }
 
 //==============================================================================

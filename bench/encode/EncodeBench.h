@@ -1,0 +1,81 @@
+#pragma once
+
+// What every encode benchmark program shares: its arguments, the pair timing and the ROW line that `run` reads.
+// Header only, so that a program needs nothing beyond the core library to use it.
+#include <JuceHeader.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+namespace encode_bench
+{
+    struct Setup
+    {
+        juce::File wav, folder; // the test file and the folder to write results into
+        int rounds = 3;         // SULCORA_BENCH_REPEATS overrides it
+    };
+
+    /** argv[1] is the test WAV file. False (after a usage line) without one. */
+    inline bool parseArguments (int argc, char** argv, Setup& setup)
+    {
+        if (argc < 2)
+        {
+            std::fprintf (stderr, "usage: %s WAVFILE\n", argv[0]);
+            return false;
+        }
+
+        setup.wav = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
+        setup.folder = setup.wav.getParentDirectory();
+
+        if (const auto* repeats = std::getenv ("SULCORA_BENCH_REPEATS"))
+            setup.rounds = juce::jmax (1, juce::String (repeats).getIntValue());
+
+        return true;
+    }
+
+    inline double secondsSince (std::chrono::steady_clock::time_point start)
+    {
+        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    }
+
+    /** Times our run and the tool's command alternately, rounds times, so that both see the same cache and machine
+        load, and keeps the best of each. False (after a line on stderr) when either fails. */
+    inline bool timePair (const char* format, int rounds, const std::function<bool()>& ours,
+                          const juce::String& theirCommand, double& bestOurs, double& bestTheirs)
+    {
+        bestOurs = bestTheirs = 1.0e9;
+
+        for (int round = 0; round < rounds; ++round)
+        {
+            auto start = std::chrono::steady_clock::now();
+
+            if (! ours())
+            {
+                std::fprintf (stderr, "%s: our conversion failed\n", format);
+                return false;
+            }
+
+            bestOurs = juce::jmin (bestOurs, secondsSince (start));
+            start = std::chrono::steady_clock::now();
+
+            if (std::system (theirCommand.toRawUTF8()) != 0)
+            {
+                std::fprintf (stderr, "%s: '%s' failed\n", format, theirCommand.toRawUTF8());
+                return false;
+            }
+
+            bestTheirs = juce::jmin (bestTheirs, secondsSince (start));
+        }
+
+        return true;
+    }
+
+    /** ROW <format> <our seconds> <their seconds> <their command, as a user would type its settings> */
+    inline void printRow (const char* format, double ours, double theirs, const juce::String& shownCommand)
+    {
+        std::printf ("ROW %s %.3f %.3f %s\n", format, ours, theirs, shownCommand.toRawUTF8());
+        std::fflush (stdout);
+    }
+}

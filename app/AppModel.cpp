@@ -388,7 +388,7 @@ void AppModel::deleteTrackFile (int i)
         showErrorMessage (translate ("An error occured when trying to delete the track - file not found"));
         removeTrackAt (i);
     }
-    else if (file.deleteFile())
+    else if (file.existsAsFile() && file.deleteFile()) // a folder of that name is never deleted
     {
         removeTrackAt (i);
         showSuccess ("File has been deleted sucessfully");
@@ -418,7 +418,7 @@ void AppModel::removeTracks (const juce::SparseSet<int>& rows, bool deleteFiles)
         {
             const auto file = juce::File::createFileWithoutCheckingPath (getTrackPath (row));
 
-            if (file.exists() && ! file.deleteFile())
+            if (file.exists() && ! (file.existsAsFile() && file.deleteFile()))
                 ++failures;
         }
 

@@ -186,7 +186,8 @@ TEST_F (TrackListTest, DeleteTrackFileReportsEachOutcome)
     {
         present,
         missing,
-        undeletable
+        undeletable,
+        emptyFolder
     };
 
     const struct
@@ -199,6 +200,7 @@ TEST_F (TrackListTest, DeleteTrackFileReportsEachOutcome)
         { Kind::present, true, "File has been deleted sucessfully", 2, 2 },
         { Kind::missing, false, "An error occured when trying to delete the track - file not found", 3, 2 },
         { Kind::undeletable, false, "An error occured when trying to delete the track", 3, 3 },
+        { Kind::emptyFolder, false, "An error occured when trying to delete the track", 3, 3 },
     };
 
     for (const auto& c : cases)
@@ -213,7 +215,10 @@ TEST_F (TrackListTest, DeleteTrackFileReportsEachOutcome)
             file.deleteFile();
         else if (c.kind == Kind::undeletable)
             makeUndeletable (file);
+        else if (c.kind == Kind::emptyFolder)
+            EXPECT_TRUE (file.deleteFile() && file.createDirectory().wasOk());
 
+        const bool stays = c.kind == Kind::undeletable || c.kind == Kind::emptyFolder;
         ScriptedPrompts prompts;
         prompts.answer (0);
         int tracksWhileShown = -1;
@@ -230,8 +235,8 @@ TEST_F (TrackListTest, DeleteTrackFileReportsEachOutcome)
 
         EXPECT_EQ (tracksWhileShown, c.tracksWhileShown);
         EXPECT_EQ (model.getNumTracks(), c.tracksAfter);
-        EXPECT_EQ (model.containsTrack (file.getFullPathName()), c.kind == Kind::undeletable);
-        EXPECT_EQ (file.exists(), c.kind == Kind::undeletable);
+        EXPECT_EQ (model.containsTrack (file.getFullPathName()), stays);
+        EXPECT_EQ (file.exists(), stays);
         EXPECT_TRUE (tracks.files[0].existsAsFile());
         EXPECT_TRUE (tracks.files[2].existsAsFile());
     }

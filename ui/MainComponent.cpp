@@ -44,7 +44,7 @@ namespace
         "writing to disk",
         "You can apply filters to files in the tracklist\nCaution ! no preview here: files will be edited in place",
         "Select the format of audio file you want to generate.\nFor Itunes convertion, you need Itunes "
-        "installed.\nFor lame you need to select the location of 'lame_enc.dll'",
+        "installed.\nFor lame you need to select the location of 'lame_enc.so'",
     };
     const char* const finalHelpRip = "Start over again by clicking on the 'Do new capture' button";
     const char* const finalHelpEncode = "Start over again by clicking on the 'Encode again' button";

@@ -322,7 +322,7 @@ TEST (WizardHelp, EveryPageHasItsText)
         { rip, 4, "You can apply filters to files in the tracklist\nCaution ! no preview here: files will be "
                   "edited in place" },
         { rip, 5, "Select the format of audio file you want to generate.\nFor Itunes convertion, you need Itunes "
-                  "installed.\nFor lame you need to select the location of 'lame_enc.dll'" },
+                  "installed.\nFor lame you need to select the location of 'lame_enc.so'" },
         { rip, 6, "Start over again by clicking on the 'Do new capture' button" },
         { encode, 6, "Start over again by clicking on the 'Encode again' button" },
     };

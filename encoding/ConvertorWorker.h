@@ -38,8 +38,11 @@ private:
     (value * 65536), which is what 16-bit writers keep and what the Vorbis writer scales back to floats.
 
     Floating-point sources are rounded to 16 bits (32767 * x, clipped to +-32767); integer sources pass as they
-    are (16-bit writers keep their top 16 bits); a mono source fills both channels. The buffers are allocated once, when the reader
-    is built, and reused for every block. */
+    are (16-bit writers keep their top 16 bits); a mono source fills both channels. The buffers are allocated once,
+    when the reader is built, and reused for every block.
+
+    This and copyBlocks below are the one block copy of the AIFF, FLAC, Ogg Vorbis and WAV workers; the MP3
+    worker reads its chunks through StereoBlockReader too. */
 class StereoBlockReader
 {
 public:

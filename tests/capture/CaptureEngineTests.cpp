@@ -469,3 +469,29 @@ TEST_F (Capture, HandOversNeverReachADestroyedModel)
     EXPECT_TRUE (waitFor ("END"));
     EXPECT_FALSE (audio->startCapture (true)) << "no model, no start";
 }
+
+TEST_F (Capture, AChangeOfDeviceRateBetweenRunsGivesFilesWithTheNewRate)
+{
+    setUpSlowRecording();
+    model->setSilenceLength (100);
+    ASSERT_TRUE (audio->startCapture (true));
+    feed ("ss");
+    audio->stopCapture();
+    ASSERT_TRUE (waitFor ("END"));
+
+    auto setup = model->getDeviceManager().getAudioDeviceSetup();
+    setup.sampleRate = 16000.0;
+    ASSERT_TRUE (model->getDeviceManager().setAudioDeviceSetup (setup, true).isEmpty());
+    device = dynamic_cast<TestAudioDevice*> (model->getDeviceManager().getCurrentAudioDevice());
+    AudioCallback::setClock (device->clock());
+    ASSERT_TRUE (audio->startCapture (true));
+    feed ("ss");
+    audio->stopCapture();
+    ASSERT_TRUE (waitFor ("END", 2));
+
+    double first = 0, second = 0;
+    EXPECT_EQ (readAudio (dest.getChildFile ("Track1.wav"), &first).getNumSamples(), 1600);
+    EXPECT_EQ (readAudio (dest.getChildFile ("Track2.wav"), &second).getNumSamples(), 1600);
+    EXPECT_EQ (first, 8000.0);
+    EXPECT_EQ (second, 16000.0);
+}

@@ -226,16 +226,11 @@ TEST_F (AppModelTest, ClearDeviceStateRemovesTheSavedState)
 //==============================================================================
 TEST_F (AppModelTest, TranslatesThroughTheLanguageFileBesideTheProgram)
 {
-    const auto code = uniqueName ("zz");
-    ProgramFolderFile lang ("lang-" + code + ".txt",
-                            juce::CharPointer_UTF8 ("language: Test\n"
-                                                    "countries: zz\n"
-                                                    "\"Next\" = \"Suivant\"\n"
-                                                    "\"Back\" = \"Pr\xc3\xa9" "c\xc3\xa9" "dent\"\n"
-                                                    "\"Say \\\"hi\\\"\" = \"Two\\nlines\"\n"));
-    juce::StringPairArray values;
-    values.set ("lang", code);
-    writeSettings (values);
+    const ScopedLanguage lang ("zz", juce::CharPointer_UTF8 ("language: Test\n"
+                                                             "countries: zz\n"
+                                                             "\"Next\" = \"Suivant\"\n"
+                                                             "\"Back\" = \"Pr\xc3\xa9" "c\xc3\xa9" "dent\"\n"
+                                                             "\"Say \\\"hi\\\"\" = \"Two\\nlines\"\n"));
 
     const AppModel model;
     const struct

@@ -102,11 +102,7 @@ TEST_F (SharedDialogTest, ToNewCharArrayKeepsTheLowEightBitsOfEachCharacter)
 
 TEST_F (SharedDialogTest, ErrorBoxIsTheFixedWarningWithOneOkButtonAlsoWithALanguageFile)
 {
-    const auto code = uniqueName ("err");
-    ProgramFolderFile lang ("lang-" + code + ".txt", "\"Sulcora : Error\" = \"Fehler\"\n\"ok\" = \"gut\"\n");
-    juce::StringPairArray values;
-    values.set ("lang", code);
-    writeSettings (values);
+    const ScopedLanguage lang ("err", "\"Sulcora : Error\" = \"Fehler\"\n\"ok\" = \"gut\"\n");
     const AppModel model;
     ASSERT_EQ (model.translate ("ok"), "gut");
 

@@ -458,17 +458,13 @@ TEST_F (TrackListTest, ResetProjectPreparesANewRecording)
 
 TEST_F (TrackListTest, MessagesAreTranslatedButTheErrorBoxTitleAndButtonAreNot)
 {
-    const auto code = uniqueName ("tr");
-    ProgramFolderFile lang ("lang-" + code + ".txt",
-                            "\"Success\" = \"Erfolg\"\n"
-                            "\"ok\" = \"gut\"\n"
-                            "\"Sulcora : Error\" = \"Fehler\"\n"
-                            "\"File has been deleted sucessfully\" = \"Datei entfernt\"\n"
-                            "\"An error occured when trying to delete the track - file not found\" = \"Nicht da\"\n"
-                            "\"error(s) occured when trying to delete the track(s)\" = \" Fehler beim Entfernen\"\n");
-    juce::StringPairArray values;
-    values.set ("lang", code);
-    writeSettings (values);
+    const ScopedLanguage lang ("tr",
+                               "\"Success\" = \"Erfolg\"\n"
+                               "\"ok\" = \"gut\"\n"
+                               "\"Sulcora : Error\" = \"Fehler\"\n"
+                               "\"File has been deleted sucessfully\" = \"Datei entfernt\"\n"
+                               "\"An error occured when trying to delete the track - file not found\" = \"Nicht da\"\n"
+                               "\"error(s) occured when trying to delete the track(s)\" = \" Fehler beim Entfernen\"\n");
 
     AppModel model;
     FourTracks tracks (model);

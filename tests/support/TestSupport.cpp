@@ -191,6 +191,14 @@ namespace testing_support
         return stem + juce::String ((int) getpid());
     }
 
+    ScopedLanguage::ScopedLanguage (const juce::String& stem, const juce::String& content)
+        : code (uniqueName (stem)), file ("lang-" + code + ".txt", content)
+    {
+        juce::StringPairArray values;
+        values.set ("lang", code);
+        writeSettings (values);
+    }
+
     void makeUndeletable (const juce::File& file)
     {
         file.deleteRecursively();

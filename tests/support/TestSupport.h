@@ -71,6 +71,15 @@ namespace testing_support
     };
     /** The stem followed by this process's id. */
     juce::String uniqueName (const juce::String& stem);
+
+    /** A language file of the given text beside the program, under a name of this process, and a settings file
+        whose "lang" names it, so that the next AppModel translates with it. */
+    struct ScopedLanguage
+    {
+        ScopedLanguage (const juce::String& stem, const juce::String& content);
+        const juce::String code;
+        ProgramFolderFile file;
+    };
     /** Makes something that exists at the path and cannot be deleted, even by root: a non-empty folder. */
     void makeUndeletable (const juce::File& file);
 

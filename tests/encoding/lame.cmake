@@ -10,11 +10,8 @@ endforeach()
 target_compile_definitions (lame_probe_notag PRIVATE LAME_PROBE_WITHOUT_INFO_TAG=1)
 
 sulcora_add_test (encoding_lame_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/lameConvertorTests.cpp LIBS ${CMAKE_DL_LIBS})
-# The window test shares the UI tests' handler for the X errors of a display without a window manager.
-find_package (X11 REQUIRED)
 sulcora_add_test (encoding_lame_window_tests GUI
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/lameConvertorWindowTests.cpp ${CMAKE_CURRENT_LIST_DIR}/../ui/XErrorHandler.cpp
-    LIBS X11::X11)
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/lameConvertorWindowTests.cpp)
 
 foreach (test encoding_lame_tests encoding_lame_window_tests)
     add_dependencies (${test} lame_probe lame_probe_notag)

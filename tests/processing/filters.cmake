@@ -4,5 +4,4 @@ sulcora_add_test (processing_dsp_tests SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/DenoiserTests.cpp)
 sulcora_add_test (processing_filter_run_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/FilterRunTests.cpp)
 sulcora_add_test (processing_filter_window_tests GUI
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/FiltersProgressThreadTests.cpp ${CMAKE_CURRENT_LIST_DIR}/QuietXErrors.cpp
-    LIBS X11)
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/FiltersProgressThreadTests.cpp)

@@ -1,4 +1,3 @@
 sulcora_add_test (processing_worker_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/TrackWorkerTests.cpp)
 sulcora_add_test (processing_worker_window_tests GUI
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/WorkerWindowTests.cpp ${CMAKE_CURRENT_LIST_DIR}/../ui/XErrorHandler.cpp
-    LIBS X11)
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/WorkerWindowTests.cpp)

@@ -1,3 +1,2 @@
 sulcora_add_test (ui_play_slider_tests GUI
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/PlaySliderTests.cpp ${CMAKE_CURRENT_LIST_DIR}/XErrorHandler.cpp
-    LIBS X11)
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/PlaySliderTests.cpp)

@@ -70,8 +70,10 @@ TEST_F (Player, PlaysFromTheStartPositionPausesAndResumesAtThePausedSample)
     AudioReader reader (model.get());
     reader.play (file, 0);
     playBlocks (10);
-    device->queueSilence (512 * 4, 512); // the transport fades out on the device's next block
+    // Paused while the device is idle, so the pause falls exactly after block 10; the transport fades out on the
+    // device's next block.
     reader.togglePause();
+    device->queueSilence (512 * 4, 512);
     ASSERT_TRUE (device->waitUntilDelivered());
     const int paused = 10 * 512;
     EXPECT_TRUE (reader.isPaused());

@@ -2,7 +2,7 @@
 // and against the real lame_enc.so (files checked with `lame --decode` and ffprobe).
 
 #include "support/TestSupport.h"
-#include "platform/lameMp3Inspection.h"
+#include "platform/lameMp3Frames.h"
 #include "encoding/LameEncoder.h"
 #include "encoding/Mp3LameConvertorCore.h"
 

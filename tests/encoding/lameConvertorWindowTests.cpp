@@ -2,7 +2,7 @@
 // window's Cancel stops it, and a conversion that cannot start fails without any window or message.
 
 #include "support/TestSupport.h"
-#include "platform/lameMp3Inspection.h"
+#include "platform/lameMp3Frames.h"
 #include "app/AppModel.h"
 #include "encoding/Mp3LameConvertor.h"
 

@@ -2,7 +2,7 @@
 // byte from the record's offsets, its MP3 output checked with the real tools.
 
 #include "support/TestSupport.h"
-#include "platform/lameMp3Inspection.h"
+#include "platform/lameMp3Frames.h"
 #include "platform/lame_enc/LameEncInterface.h"
 
 #include <dlfcn.h>

@@ -1,4 +1,5 @@
 #include "support/TestSupport.h"
+#include "support/ProgressWindowWatcher.h"
 #include "app/AppModel.h"
 #include "encoding/AiffConvertor.h"
 #include "encoding/FlacConvertor.h"
@@ -22,44 +23,6 @@ namespace
 
         return buttons;
     }
-
-    /** Watches the desktop while a modal loop runs: notes the titles of the alert windows it sees and, when told
-        to, presses a button of the first window with the given title. */
-    struct WindowWatcher : private juce::Timer
-    {
-        WindowWatcher() { startTimer (5); }
-        ~WindowWatcher() override { stopTimer(); }
-
-        juce::StringArray titlesSeen;
-        juce::String pressInWindow, buttonToPress;
-        bool pressed = false;
-
-    private:
-        void timerCallback() override
-        {
-            for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
-            {
-                auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i));
-
-                if (alert == nullptr || ! alert->isVisible())
-                    continue;
-
-                titlesSeen.addIfNotAlreadyThere (alert->getName());
-
-                if (! pressed && alert->getName() == pressInWindow)
-                {
-                    for (auto* button : buttonsOf (*alert))
-                    {
-                        if (button->getButtonText() == buttonToPress)
-                        {
-                            button->triggerClick();
-                            pressed = true;
-                        }
-                    }
-                }
-            }
-        }
-    };
 
     juce::TextEditor* findTextBlock (juce::Component& parent, const juce::String& text)
     {
@@ -97,11 +60,11 @@ TEST (ConvertorWindows, EachConvertorRunsItsWorkerInAWindowWithItsTitle)
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.title);
-        WindowWatcher watcher;
+        ProgressWindowWatcher watcher;
 
         EXPECT_TRUE (c.convertor->convert (c.source.getFullPathName(), c.destination.getFullPathName(), &model));
 
-        EXPECT_TRUE (watcher.titlesSeen.contains (c.title)) << watcher.titlesSeen.joinIntoString (", ");
+        EXPECT_TRUE (watcher.titles.contains (c.title)) << watcher.titles.joinIntoString (", ");
         EXPECT_EQ (readAudio (c.destination).getNumSamples(), 88200);
     }
 
@@ -123,7 +86,7 @@ TEST (ConvertorWindows, CancelStopsTheWorkerAndDeletesThePartialFile)
     ASSERT_TRUE (writeWav (wav, noise, 44100.0));
     const auto out = folder.file ("Long.ogg");
 
-    WindowWatcher watcher;
+    ProgressWindowWatcher watcher;
     watcher.pressInWindow = "Converting to ogg...";
     watcher.buttonToPress = "Cancel";
     OggConvertor convertor;
@@ -159,11 +122,11 @@ TEST (ConvertorWindows, ImportDecodesMp3AndM4aThroughTheMediaLibraryIntoTheTrack
 
         ScriptedPrompts prompts;
         prompts.answerFile (target); // the "Save elsewhere" dialog for the decoded file
-        WindowWatcher watcher;
+        ProgressWindowWatcher watcher;
 
         model.importAudioFile (source.getFullPathName());
 
-        EXPECT_TRUE (watcher.titlesSeen.contains ("Converting to WAV...")) << watcher.titlesSeen.joinIntoString (", ");
+        EXPECT_TRUE (watcher.titles.contains ("Converting to WAV...")) << watcher.titles.joinIntoString (", ");
         ASSERT_TRUE (model.containsTrack (target.getFullPathName()));
         EXPECT_EQ (model.getTrackFormat (model.indexOfTrack (target.getFullPathName())), (int) OutputFormat::wav);
         EXPECT_EQ (model.getOutputFormat(), (int) OutputFormat::flac);
@@ -200,7 +163,7 @@ TEST (ConvertorWindows, CancelStopsTheMediaLibrarysDecodeWithoutAnErrorBox)
     const auto target = folder.file ("Long.wav");
 
     ScriptedPrompts prompts; // no box may come
-    WindowWatcher watcher;
+    ProgressWindowWatcher watcher;
     watcher.pressInWindow = "Converting to WAV...";
     watcher.buttonToPress = "Cancel";
     model.setDecodingToWav (true);

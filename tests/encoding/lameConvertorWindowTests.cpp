@@ -2,6 +2,7 @@
 // window's Cancel stops it, and a conversion that cannot start fails without any window or message.
 
 #include "support/TestSupport.h"
+#include "support/ProgressWindowWatcher.h"
 #include "platform/lameMp3Frames.h"
 #include "app/AppModel.h"
 #include "encoding/Mp3LameConvertor.h"
@@ -11,41 +12,6 @@ using namespace lame_testing;
 
 namespace
 {
-    /** Watches the desktop while a conversion runs modally: notes the progress windows it sees and, when asked,
-        presses their Cancel button. */
-    struct WindowWatcher : juce::Timer
-    {
-        explicit WindowWatcher (bool pressCancel) : cancel (pressCancel) { startTimer (20); }
-        ~WindowWatcher() override { stopTimer(); }
-
-        void timerCallback() override
-        {
-            auto& desktop = juce::Desktop::getInstance();
-
-            for (int i = 0; i < desktop.getNumComponents(); ++i)
-                if (auto* window = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
-                {
-                    if (window->isVisible())
-                        titles.addIfNotAlreadyThere (window->getName());
-
-                    for (auto* child : window->getChildren())
-                        if (auto* button = dynamic_cast<juce::TextButton*> (child))
-                        {
-                            buttons.addIfNotAlreadyThere (button->getButtonText());
-
-                            if (cancel && ! pressed && button->getButtonText() == "Cancel")
-                            {
-                                pressed = true;
-                                button->triggerClick();
-                            }
-                        }
-                }
-        }
-
-        bool cancel, pressed = false;
-        juce::StringArray titles, buttons;
-    };
-
     class LameConvertorWindow : public FreshSettingsTest
     {
     protected:
@@ -77,7 +43,7 @@ TEST_F (LameConvertorWindow, ConvertsWithTheModelsSettingsUnderItsProgressWindow
     ASSERT_TRUE (writeWav (source, makeTone (2, 200000, 440.0, 44100.0), 44100.0));
     const auto mp3 = temp.file ("Track01.mp3");
 
-    WindowWatcher watcher (false);
+    ProgressWindowWatcher watcher (false);
     EXPECT_TRUE (convertor.convert (source.getFullPathName(), mp3.getFullPathName(), model.get()));
     EXPECT_TRUE (watcher.titles.contains ("Converting to mp3...")) << watcher.titles.joinIntoString ("|");
     EXPECT_TRUE (watcher.buttons.contains ("Cancel"));
@@ -98,7 +64,7 @@ TEST_F (LameConvertorWindow, CancelInTheWindowKeepsThePartialFileAndFails)
     ASSERT_TRUE (writeWav (source, makeTone (2, 44100 * 240, 440.0, 44100.0), 44100.0));
     const auto mp3 = temp.file ("long.mp3");
 
-    WindowWatcher watcher (true);
+    ProgressWindowWatcher watcher (true);
     EXPECT_FALSE (convertor.convert (source.getFullPathName(), mp3.getFullPathName(), model.get()));
     EXPECT_TRUE (watcher.pressed);
     ASSERT_TRUE (mp3.existsAsFile());
@@ -130,7 +96,7 @@ TEST_F (LameConvertorWindow, ConversionsThatCannotStartFailWithoutAWindow)
     {
         SCOPED_TRACE (c.name);
         model->setLameFile (c.library);
-        WindowWatcher watcher (false);
+        ProgressWindowWatcher watcher (false);
         EXPECT_FALSE (convertor.convert (source.getFullPathName(), mp3.getFullPathName(),
                                          c.withModel ? model.get() : nullptr));
         pump (50);

@@ -1,4 +1,5 @@
 #include "support/TestSupport.h"
+#include "support/ProgressWindowWatcher.h"
 
 #include <cstdlib>
 
@@ -9,38 +10,6 @@ using namespace testing_support;
 
 namespace
 {
-    /** Watches for the progress window while a modal run is going on, notes its title and buttons, and presses
-        Cancel when asked to. */
-    struct WindowWatcher : juce::Timer
-    {
-        explicit WindowWatcher (bool pressCancel) : cancel (pressCancel) { startTimer (10); }
-        ~WindowWatcher() override { stopTimer(); }
-
-        void timerCallback() override
-        {
-            auto* window = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
-
-            if (window == nullptr || seen)
-                return;
-
-            seen = true;
-            title = window->getName();
-
-            for (auto* child : window->getChildren())
-                if (auto* button = dynamic_cast<juce::Button*> (child))
-                {
-                    buttons.add (button->getButtonText());
-
-                    if (cancel && button->getButtonText() == "Cancel")
-                        button->triggerClick();
-                }
-        }
-
-        bool cancel, seen = false;
-        juce::String title;
-        juce::StringArray buttons;
-    };
-
     bool applyWithWindow (const juce::File& in, const juce::File& out, int denoise, int declick, bool normalize)
     {
         std::unique_ptr<char[]> inPath (toNewCharArray (in.getFullPathName()));
@@ -61,10 +30,10 @@ TEST (FiltersProgressThread, RunsBehindItsWindowOnLatinOnePaths)
     const auto out = temp.file (juce::CharPointer_UTF8 ("Pi\xc3\xa8" "ce filtr\xc3\xa9" "e.wav"));
     ASSERT_TRUE (writeWav (in, makeTone (2, 44100 * 20, 440.0, 44100.0, 0.4f), 44100.0));
 
-    WindowWatcher watcher (false);
+    ProgressWindowWatcher watcher (false);
     EXPECT_TRUE (applyWithWindow (in, out, 20, 20, true));
-    EXPECT_TRUE (watcher.seen);
-    EXPECT_EQ (watcher.title, "Applying filters...");
+    EXPECT_TRUE (watcher.seen());
+    EXPECT_EQ (watcher.titles, juce::StringArray ("Applying filters..."));
     EXPECT_EQ (watcher.buttons, juce::StringArray ("Cancel"));
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
     EXPECT_EQ (readAudio (out).getNumSamples(), 44100 * 20 / 256 * 256);
@@ -79,9 +48,9 @@ TEST (FiltersProgressThread, CancelInTheWindowDeletesTheOutput)
     ASSERT_TRUE (writeWav (in, makeTone (2, 44100 * 240, 440.0, 44100.0, 0.4f), 44100.0));
     const auto size = in.getSize();
 
-    WindowWatcher watcher (true);
+    ProgressWindowWatcher watcher (true);
     EXPECT_FALSE (applyWithWindow (in, out, 20, 20, true));
-    EXPECT_TRUE (watcher.seen);
+    EXPECT_TRUE (watcher.seen());
     EXPECT_FALSE (out.exists());
     EXPECT_EQ (in.getSize(), size);
     EXPECT_TRUE (prompts.records.empty());

@@ -1,56 +1,16 @@
 #include "WorkerFixtures.h"
+#include "support/ProgressWindowWatcher.h"
 
 #include "processing/CopyMyFile.h"
 #include "processing/SpeedCorrection.h"
 #include "processing/TrackFileOps.h"
 
 using namespace worker_fixtures;
+using testing_support::ProgressWindowWatcher;
 using testing_support::TempFolder;
 
 namespace
 {
-    /** Watches the message loop for the worker's modal progress window, notes what it shows and, when asked,
-        presses its Cancel button as soon as it appears. */
-    struct WindowWatcher : private juce::Timer
-    {
-        explicit WindowWatcher (bool pressCancel) : cancel (pressCancel) { startTimer (2); }
-        ~WindowWatcher() override { stopTimer(); }
-
-        juce::String title;
-        juce::StringArray buttons;
-        bool hasProgressBar = false;
-        bool cancelPressed = false;
-
-    private:
-        void timerCallback() override
-        {
-            auto* window = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
-
-            if (window == nullptr || title.isNotEmpty())
-                return;
-
-            title = window->getName();
-
-            for (auto* child : window->getChildren())
-            {
-                if (auto* button = dynamic_cast<juce::TextButton*> (child))
-                    buttons.add (button->getButtonText());
-
-                hasProgressBar = hasProgressBar || dynamic_cast<juce::ProgressBar*> (child) != nullptr;
-            }
-
-            if (cancel)
-                for (auto* child : window->getChildren())
-                    if (auto* button = dynamic_cast<juce::TextButton*> (child))
-                    {
-                        button->triggerClick();
-                        cancelPressed = true;
-                    }
-        }
-
-        bool cancel;
-    };
-
     juce::int64 tempWavCount()
     {
         return juce::File::getSpecialLocation (juce::File::tempDirectory)
@@ -67,9 +27,9 @@ TEST (WorkerWindows, SplitAndMergeRunInTheirWindows)
     ASSERT_TRUE (writeInts (next, nextFrames, 44100.0));
 
     {
-        WindowWatcher watcher (false);
+        ProgressWindowWatcher watcher (false);
         ASSERT_TRUE (TrackFileOps (track).split (0.5, tmp.file ("Track1_start.wav"), tmp.file ("Track1_end.wav")));
-        EXPECT_EQ (watcher.title, "Splitting...");
+        EXPECT_EQ (watcher.titles[0], "Splitting...");
         EXPECT_EQ (watcher.buttons, juce::StringArray { "Cancel" });
         EXPECT_TRUE (watcher.hasProgressBar);
         EXPECT_EQ (join (readInts (tmp.file ("Track1_start.wav")).channels,
@@ -77,9 +37,9 @@ TEST (WorkerWindows, SplitAndMergeRunInTheirWindows)
     }
 
     {
-        WindowWatcher watcher (false);
+        ProgressWindowWatcher watcher (false);
         ASSERT_TRUE (TrackFileOps (track).merge (next, tmp.file ("merged.wav")));
-        EXPECT_EQ (watcher.title, "Merging...");
+        EXPECT_EQ (watcher.titles[0], "Merging...");
         EXPECT_EQ (watcher.buttons, juce::StringArray { "Cancel" });
         EXPECT_TRUE (watcher.hasProgressBar);
         EXPECT_EQ (readInts (tmp.file ("merged.wav")).channels, join (frames, nextFrames));
@@ -94,9 +54,9 @@ TEST (WorkerWindows, CancelInTheSplitWindowLeavesNoPart)
     ASSERT_TRUE (writeInts (track, sineFrames (2, 600 * 44100, 440.0, 44100.0, 0.1), 44100.0));
     const auto size = track.getSize();
 
-    WindowWatcher watcher (true);
+    ProgressWindowWatcher watcher (true);
     EXPECT_FALSE (TrackFileOps (track).split (700.0, tmp.file ("a.wav"), tmp.file ("b.wav")));
-    EXPECT_TRUE (watcher.cancelPressed);
+    EXPECT_TRUE (watcher.pressed);
     EXPECT_FALSE (tmp.file ("a.wav").exists());
     EXPECT_FALSE (tmp.file ("b.wav").exists());
     EXPECT_EQ (track.getSize(), size);
@@ -109,9 +69,9 @@ TEST (WorkerWindows, SpeedCorrectionReplacesTheTrack)
     ASSERT_TRUE (writeInts (track, sineFrames (2, 44100, 1000.0, 44100.0), 44100.0));
     const auto tempsBefore = tempWavCount();
 
-    WindowWatcher watcher (false);
+    ProgressWindowWatcher watcher (false);
     ASSERT_TRUE (SpeedCorrection().resampleTrack (&track, SpeedCorrection::ratio45to33));
-    EXPECT_EQ (watcher.title, "Resampling...");
+    EXPECT_EQ (watcher.titles[0], "Resampling...");
     EXPECT_EQ (watcher.buttons, juce::StringArray { "Cancel" });
     EXPECT_TRUE (watcher.hasProgressBar);
     EXPECT_EQ (track, tmp.file ("Track1.wav"));
@@ -126,12 +86,12 @@ TEST (WorkerWindows, CopyRunsToItsEndDespiteCancel)
     ASSERT_TRUE (writeInts (source, sineFrames (2, 300 * 44100, 440.0, 44100.0, 0.1), 44100.0));
     ASSERT_TRUE (target.replaceWithText ("old"));
 
-    WindowWatcher watcher (true);
+    ProgressWindowWatcher watcher (true);
     CopyMyFile worker (source, target, false);
     worker.runThread (juce::Thread::Priority::normal);
-    EXPECT_TRUE (watcher.cancelPressed);
+    EXPECT_TRUE (watcher.pressed);
     EXPECT_TRUE (worker.succeeded);
-    EXPECT_EQ (watcher.title, "Copying...");
+    EXPECT_EQ (watcher.titles[0], "Copying...");
     EXPECT_EQ (watcher.buttons, juce::StringArray { "Cancel" });
     EXPECT_FALSE (watcher.hasProgressBar);
     EXPECT_EQ (target.getSize(), source.getSize());

@@ -26,8 +26,9 @@ int main (int argc, char** argv)
 
     const Format formats[] = {
         { "flac", FlacConvertor::makeConversion, ".flac", "flac -5 -f -s" },
-        // Our FLAC writer uses compression level 0: the same work as flac's own level 0.
-        { "flac-level-0", FlacConvertor::makeConversion, ".flac", "flac -0 -f -s" },
+        // Our FLAC writer uses compression level 0, to which JUCE's writer adds adaptive mid-side stereo (and
+        // escape coding, which the command line cannot ask for): the nearest the command line comes to it.
+        { "flac-level-0", FlacConvertor::makeConversion, ".flac", "flac -0 -M -f -s" },
         { "ogg-vorbis", OggConvertor::makeConversion, ".ogg", "oggenc -q 5 -Q" },
     };
 

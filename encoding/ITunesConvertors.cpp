@@ -1,6 +1,7 @@
 #include "encoding/ITunesConvertors.h"
 
 #include "app/AppModel.h"
+#include "encoding/ConvertorWorker.h"
 #include "encoding/ITunesBridge.h"
 #include "encoding/ItunesNotFound.h"
 
@@ -69,8 +70,7 @@ bool checkMediaLibraryInstalled (const AppModel& model)
 ITunesConvertorThread::ITunesConvertorThread (const juce::String& title, bool hasProgressBar,
                                               const juce::String& statusText, const juce::String& s,
                                               const juce::String& d, AppModel* m)
-    : juce::ThreadWithProgressWindow (m != nullptr ? m->translate (title) : title, hasProgressBar, true, -1,
-                                      "Cancel"),
+    : juce::ThreadWithProgressWindow (translatedTitle (title, m), hasProgressBar, true, -1, "Cancel"),
       model (m),
       source (s),
       destination (d),
@@ -87,12 +87,6 @@ void ITunesConvertorThread::run()
     succeeded = runITunesConversion (source, destination, outputFormat, model, [this] { return threadShouldExit(); });
 }
 
-bool ITunesConvertorThread::runConversion (ITunesConvertorThread& worker)
-{
-    worker.runThread (juce::Thread::Priority::normal);
-    return worker.getResult();
-}
-
 //==============================================================================
 AacConvertorThread::AacConvertorThread (const juce::String& s, const juce::String& d, AppModel* m)
     : ITunesConvertorThread ("Converting to AAC...", true, {}, s, d, m)
@@ -107,25 +101,22 @@ AppleLosslessConvertorThread::AppleLosslessConvertorThread (const juce::String& 
 
 Mp3ConvertorThread::Mp3ConvertorThread (const juce::String& s, const juce::String& d, AppModel* m)
     : ITunesConvertorThread ("Converting to mp3...", false,
-                             TRANS ("Converting ") + juce::File (s).getFileNameWithoutExtension(), s, d, m)
+                             TRANS ("Converting ") + conversionStatusLine (juce::File (s)), s, d, m)
 {
 }
 
 bool AacConvertor::convert (const juce::String& sourcePath, const juce::String& destinationPath, AppModel* model)
 {
-    AacConvertorThread worker (sourcePath, destinationPath, model);
-    return ITunesConvertorThread::runConversion (worker);
+    return runConvertorWorker<AacConvertorThread> (sourcePath, destinationPath, model);
 }
 
 bool AppleLosslessConvertor::convert (const juce::String& sourcePath, const juce::String& destinationPath,
                                       AppModel* model)
 {
-    AppleLosslessConvertorThread worker (sourcePath, destinationPath, model);
-    return ITunesConvertorThread::runConversion (worker);
+    return runConvertorWorker<AppleLosslessConvertorThread> (sourcePath, destinationPath, model);
 }
 
 bool Mp3Convertor::convert (const juce::String& sourcePath, const juce::String& destinationPath, AppModel* model)
 {
-    Mp3ConvertorThread worker (sourcePath, destinationPath, model);
-    return ITunesConvertorThread::runConversion (worker);
+    return runConvertorWorker<Mp3ConvertorThread> (sourcePath, destinationPath, model);
 }

@@ -37,9 +37,6 @@ public:
     /** The final path of the converted file (the destination passed in until the run moved it). */
     juce::String getDestination() const { return destination; }
 
-    /** Runs the worker modally and gives its result. */
-    static bool runConversion (ITunesConvertorThread& worker);
-
 private:
     AppModel* model;
     juce::String source, destination;

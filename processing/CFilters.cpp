@@ -37,7 +37,7 @@ bool CFilters::applyFilters (const char* inputPath, const char* outputPath, int 
                     {
                         FiltersProgressThread thread (work);
                         thread.runThread (juce::Thread::Priority::normal);
-                        return thread.done ? FilterRun::Result::completed : thread.result;
+                        return thread.result;
                     });
 }
 

@@ -7,7 +7,5 @@ FiltersProgressThread::FiltersProgressThread (FilterRun& workToRun)
 
 void FiltersProgressThread::run()
 {
-    done = false;
     result = work.run (*this);
-    done = result == FilterRun::Result::completed;
 }

@@ -13,8 +13,7 @@ public:
 
     void run() override;
 
-    /** Set only when the run reached its end. */
-    bool done = false;
+    /** The run's outcome; cancelled until the run has returned. */
     FilterRun::Result result = FilterRun::Result::cancelled;
 
 private:

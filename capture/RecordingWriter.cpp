@@ -12,7 +12,6 @@ RecordingWriter::RecordingWriter (const juce::String& folder, int track, int rat
 RecordingWriter::~RecordingWriter()
 {
     writer.reset();
-    file.reset();
 
     if (instance == this)
         instance = nullptr;
@@ -61,25 +60,21 @@ bool RecordingWriter::openCurrentFile()
     for (const bool fallback : { false, true })
     {
         fileName = trackFileName (dir, trackNumber, fallback);
-        file = std::make_unique<juce::File> (fileName);
+        const juce::File file (fileName);
 
-        if (file->exists())
-            file->deleteFile();
+        if (file.exists())
+            file.deleteFile();
 
-        auto out = file->createOutputStream (32768);
+        auto out = file.createOutputStream (32768);
 
         if (out == nullptr)
             continue;
 
-        stream = out.get();
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> w (wav.createWriterFor (out.get(), (double) sampleRate,
                                                                           (unsigned int) numChannels, 16, {}, 0));
         if (w == nullptr)
-        {
-            stream = nullptr;
             continue;
-        }
 
         out.release(); // the writer owns the stream now
         writer = std::move (w);
@@ -87,7 +82,6 @@ bool RecordingWriter::openCurrentFile()
         return true;
     }
 
-    stream = nullptr;
     return false;
 }
 
@@ -137,5 +131,4 @@ bool RecordingWriter::write (const float* left, const float* right, int n)
 void RecordingWriter::closeFile()
 {
     writer.reset();
-    stream = nullptr;
 }

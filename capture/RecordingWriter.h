@@ -53,8 +53,6 @@ private:
     std::unique_ptr<juce::AudioFormatWriter> writer;
     int sampleRate = 44100;
     int numChannels = 2;
-    std::unique_ptr<juce::File> file;
-    juce::OutputStream* stream = nullptr;
     juce::String fileName;
     int samplesWritten = 0;
     int writerTrackNumber = 0;

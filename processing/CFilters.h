@@ -27,16 +27,6 @@ public:
     /** The largest whole-file buffer accepted, in bytes: bigger files are refused as unreadable. */
     static constexpr juce::int64 maxBufferBytes = (juce::int64) 4 << 30;
 
-    //==============================================================================
-    juce::int64 numFrames = 0;
-    int numChannels = 0;
-    double sampleRate = 0.0;
-    int bitsPerSample = 0;
-    juce::StringPairArray metadata { false };
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    std::unique_ptr<juce::AudioFormatWriter> writer;
-    juce::HeapBlock<float> samples;
-
 private:
     using Runner = std::function<FilterRun::Result (FilterRun&)>;
 
@@ -47,6 +37,15 @@ private:
     bool openOutput (const juce::File& output);
     bool finishOutput();
 
+    // The state of the run in progress: the input's format, its samples, and the open reader or writer.
+    juce::int64 numFrames = 0;
+    int numChannels = 0;
+    double sampleRate = 0.0;
+    int bitsPerSample = 0;
+    juce::StringPairArray metadata { false };
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    juce::HeapBlock<float> samples;
     juce::FileOutputStream* outputStream = nullptr; // owned by writer
 
     JUCE_DECLARE_NON_COPYABLE (CFilters)

@@ -143,7 +143,7 @@ void AudioCallback::audioDeviceIOCallbackWithContext (const float* const* inputs
     // A device whose blocks come more than ten times in a row within one millisecond has no real stream.
     const auto t = now();
     sameTimeCount = (t == lastCallbackTime) ? sameTimeCount + 1 : 0;
-    lastCallbackTime = now();
+    lastCallbackTime = t;
 
     if (sameTimeCount > 10)
     {

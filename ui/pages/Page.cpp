@@ -6,7 +6,8 @@ std::function<void (const juce::URL&)> Page::openUrl = [] (const juce::URL& url)
 
 Page::Page (const juce::String& name, AppModel* m) : juce::Component (name), model (m)
 {
-    logo = juce::ImageFileFormat::loadFrom (LogoData::logoJpeg, (size_t) LogoData::logoJpegSize);
+    // Decoded once for all seven pages: the cache hands each page the same image.
+    logo = juce::ImageCache::getFromMemory (LogoData::logoJpeg, LogoData::logoJpegSize);
 }
 
 Page::~Page()

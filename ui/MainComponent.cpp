@@ -104,7 +104,6 @@ MainComponent::MainComponent (juce::DocumentWindow* window)
     for (auto* b : { &cancelButton, &backButton, &nextButton, &helpButton })
         b->addListener (this);
 
-    backButton.setVisible (false);
     setSize (435, 380);
     refreshTitle();
     refreshButtons();
@@ -348,7 +347,6 @@ void MainComponent::next()
             }
             else
             {
-                backButton.setVisible (true);
                 showPage (setupPageIndex);
             }
             break;
@@ -409,8 +407,6 @@ void MainComponent::offerSavedTrackList()
             model->deleteSavedTrackList();
         }
     }
-
-    backButton.setVisible (true);
 }
 
 void MainComponent::cancel()

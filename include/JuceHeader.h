@@ -12,10 +12,3 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
-
-namespace ProjectInfo
-{
-    const char* const projectName = "Norvale Sulcora";
-    const char* const versionString = "1.0";
-    const int versionNumber = 0x10000;
-}

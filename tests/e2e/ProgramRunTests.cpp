@@ -31,17 +31,25 @@ namespace
             run ("xdotool search --onlyvisible --name '^" + name + "$' 2>/dev/null"));
     }
 
-    /** Polls the condition every 100 ms until it holds or the time is up. */
+    /** Polls the condition every 100 ms until it holds or the time is up.
+
+        Every half second of waiting it moves the pointer one pixel and back, as a hand on the mouse always does.
+        JUCE 7 on X11 can leave input events in Xlib's queue when a call on the message thread reads the
+        connection just as they arrive; the event loop, which waits on the socket, sees them only when the next
+        event comes in. A synthetic click, key or close request with a still pointer could otherwise wait there
+        for good. */
     bool pollUntil (std::function<bool()> condition, int ms)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-        for (;;)
+        for (int round = 1;; ++round)
         {
             if (condition())
                 return true;
             if (juce::Time::getMillisecondCounter() >= end)
                 return false;
             juce::Thread::sleep (100);
+            if (round % 5 == 0)
+                run ("xdotool mousemove_relative 1 0 mousemove_relative -- -1 0");
         }
     }
 
@@ -199,16 +207,14 @@ namespace
         /** The exit code, or -1 when it is still running after the timeout. */
         int exitCode (int ms = timeoutMs)
         {
-            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-            while (started && status == -1)
+            if (started)
             {
-                int state = 0;
-                if (waitpid (pid, &state, WNOHANG) == pid)
-                    status = WIFEXITED (state) ? WEXITSTATUS (state) : 128 + WTERMSIG (state);
-                else if (juce::Time::getMillisecondCounter() >= end)
-                    break;
-                else
-                    juce::Thread::sleep (20);
+                pollUntil ([this] {
+                    int state = 0;
+                    if (status == -1 && waitpid (pid, &state, WNOHANG) == pid)
+                        status = WIFEXITED (state) ? WEXITSTATUS (state) : 128 + WTERMSIG (state);
+                    return status != -1;
+                }, ms);
             }
             return status;
         }

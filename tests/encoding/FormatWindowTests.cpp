@@ -156,9 +156,14 @@ TEST (ConvertorWindows, CancelStopsTheMediaLibrarysDecodeWithoutAnErrorBox)
     ASSERT_NE (ITunesBridge::getAutomation(), nullptr) << "itunes_automation.so beside the test";
     TempFolder folder;
     AppModel model;
-    const auto source = folder.file ("Long.mp3");
+    // Fifty minutes, so that the decode (about two seconds) cannot end before Cancel takes effect, which can be
+    // a few hundred milliseconds on a loaded machine. Encoded as five minutes and repeated without re-encoding.
+    const auto part = folder.file ("Part.mp3"), source = folder.file ("Long.mp3");
     ASSERT_EQ (runCommand ("ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=300:sample_rate=22050 -ac 1 "
-                           "-b:a 32k '" + source.getFullPathName() + "'"),
+                           "-b:a 32k '" + part.getFullPathName() + "'"),
+               0);
+    ASSERT_EQ (runCommand ("ffmpeg -v error -y -stream_loop 9 -i '" + part.getFullPathName() + "' -c copy '"
+                           + source.getFullPathName() + "'"),
                0);
     const auto target = folder.file ("Long.wav");
 

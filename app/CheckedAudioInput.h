@@ -1,0 +1,76 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+/** An audio file opened for reading the one way every engine opens one: only when it is a regular file whose
+    header JUCE's reader really decodes, and with a watch on every read that follows.
+
+    open() refuses, without ever waiting on the file:
+    - anything that is not a regular file once symlinks are resolved (a FIFO, a device, a socket, a folder), or
+      one that cannot be opened for reading;
+    - a file that no reader of the given formats accepts;
+    - fewer than 1 or more than 64 channels, a sample rate outside 8000 to 384000 Hz, no frames;
+    - for WAV and AIFF files, a sample width the reader does not really decode (integers of 8, 16, 24 or 32 bits,
+      floats of 32 or 64 bits) and a header claiming more sample data than the file holds;
+    - an Ogg Vorbis file that does not end with a complete last page (a cut file).
+
+    JUCE's readers hand out silence for what they could not read; the stream under the reader notes instead every
+    read of sample data that came up short or failed, and readFailed() also sees a file that changed size since it
+    was opened. An engine asks readFailed() after each block and treats a yes as the read failure it is. */
+class CheckedAudioInput
+{
+public:
+    /** Why a file was refused. */
+    enum class Problem
+    {
+        none,
+        notFound,
+        notRegularFile,
+        unreadable,
+        notDecodable,
+        badChannelCount,
+        badSampleRate,
+        badSampleFormat,
+        empty,
+        truncated
+    };
+
+    /** Opens the file with one format. */
+    static CheckedAudioInput open (const juce::File& file, juce::AudioFormat& format);
+    /** Opens the file with the manager's format for its extension (or, failing that, any of its formats). */
+    static CheckedAudioInput open (const juce::File& file, juce::AudioFormatManager& formats);
+
+    CheckedAudioInput (CheckedAudioInput&&) noexcept;
+    CheckedAudioInput& operator= (CheckedAudioInput&&) noexcept;
+    ~CheckedAudioInput();
+
+    bool isOpen() const noexcept { return reader != nullptr || readerHandedOver; }
+    Problem getProblem() const noexcept { return problem; }
+
+    /** The reader (null when the file was refused or the reader was handed over). */
+    juce::AudioFormatReader* getReader() const noexcept { return reader.get(); }
+    /** Hands the reader over (to a reader source, say); readFailed() keeps watching it. */
+    juce::AudioFormatReader* releaseReader() noexcept;
+
+    /** True once a read of sample data came up short or failed, or the file's size differs from its size when
+        it was opened. */
+    bool readFailed() const;
+
+    /** The channel limit: JUCE's WAV reader stops advancing far above it. */
+    static constexpr int maxChannels = 64;
+    static constexpr double minSampleRate = 8000.0, maxSampleRate = 384000.0;
+
+    struct Watch;
+
+private:
+    CheckedAudioInput() = default;
+    static CheckedAudioInput openWith (const juce::File& file, juce::AudioFormat* format,
+                                       juce::AudioFormatManager* formats);
+
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    std::shared_ptr<Watch> watch;
+    Problem problem = Problem::none;
+    bool readerHandedOver = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CheckedAudioInput)
+};

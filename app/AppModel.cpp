@@ -1,6 +1,7 @@
 #include "AppModel.h"
 #include "Prompts.h"
 #include "FileMovePair.h"
+#include "VerifiedOutput.h"
 #include "encoding/WavDecode.h"
 
 namespace
@@ -615,19 +616,9 @@ bool AppModel::saveTrackList()
     for (const auto& track : tracks)
         writeListLine (bytes, track.path);
 
-    // Written beside the old list and then moved over it, so a failed save keeps the old one. A short write is
-    // caught by the size on disk (the stream does not report it).
+    // Written beside the old list and then moved over it, so a failed save keeps the old one.
     juce::TemporaryFile temp (file);
-    bool written = false;
-
-    if (auto out = temp.getFile().createOutputStream (32768))
-    {
-        written = out->write (bytes.getData(), bytes.getDataSize());
-        out->flush();
-        written = written && out->getStatus().wasOk();
-    }
-
-    written = written && temp.getFile().getSize() == (juce::int64) bytes.getDataSize();
+    const bool written = VerifiedOutput::writeFile (temp.getFile(), bytes.getData(), bytes.getDataSize());
 
     if (! written || ! temp.overwriteTargetFileWithTemporary())
     {

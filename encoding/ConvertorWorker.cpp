@@ -1,41 +1,8 @@
 #include "ConvertorWorker.h"
 #include "app/AppModel.h"
+#include "app/VerifiedOutput.h"
 
 #include <cmath>
-
-namespace
-{
-    /** What the writer's stream found: a failed (or short) write and the end of the furthest byte written. */
-    struct WriteCheck
-    {
-        bool failed = false;
-        juce::int64 end = 0;
-    };
-
-    /** Hands everything to a stream it does not own (a writer deletes its stream when it is closed, and the file
-        stream must outlive it) and notes what went wrong in a WriteCheck. */
-    class ForwardingOutputStream : public juce::OutputStream
-    {
-    public:
-        ForwardingOutputStream (juce::OutputStream& t, WriteCheck& c) : target (t), check (c) {}
-
-        void flush() override { target.flush(); }
-        bool setPosition (juce::int64 position) override { return target.setPosition (position); }
-        juce::int64 getPosition() override { return target.getPosition(); }
-
-        bool write (const void* data, size_t numBytes) override
-        {
-            const bool ok = target.write (data, numBytes);
-            check.failed = check.failed || ! ok;
-            check.end = juce::jmax (check.end, target.getPosition());
-            return ok;
-        }
-
-    private:
-        juce::OutputStream& target;
-        WriteCheck& check;
-    };
-}
 
 //==============================================================================
 StereoBlockReader::StereoBlockReader (juce::AudioFormatReader& source, int maxFramesPerBlock)
@@ -153,46 +120,45 @@ bool runFormatConversion (const FormatConversion& conversion, ConversionProgress
     if (! conversion.source.existsAsFile())
         return false;
 
-    // JUCE's file streams append to an existing file.
-    if (destination.exists() && ! destination.deleteFile())
-        return false;
-
-    auto output = std::make_unique<juce::FileOutputStream> (destination, 32768);
     std::unique_ptr<juce::AudioFormatReader> reader;
 
     if (auto input = conversion.source.createInputStream())
         reader.reset (conversion.sourceFormat->createReaderFor (input.release(), true));
 
-    if (reader == nullptr || output->failedToOpen())
+    if (reader == nullptr)
         return false;
 
-    WriteCheck check;
-    auto forwarding = std::make_unique<ForwardingOutputStream> (*output, check);
+    VerifiedOutput verified (destination);
+    auto output = verified.open();
+
+    if (output == nullptr)
+        return false;
+
     std::unique_ptr<juce::AudioFormatWriter> writer (conversion.destinationFormat->createWriterFor (
-        forwarding.get(), reader->sampleRate, 2, conversion.bitsPerSample, conversion.metadata,
+        output.get(), reader->sampleRate, 2, conversion.bitsPerSample, conversion.metadata,
         conversion.qualityOptionIndex));
 
     if (writer == nullptr)
+    {
+        output.reset();
+        destination.deleteFile();
         return false;
+    }
 
-    forwarding.release(); // the writer owns it now
+    output.release(); // the writer owns it now
 
     const auto copied = copyBlocks (*reader, *writer, progress, conversion.blockSize,
-                                    [&] { return check.failed || output->getStatus().failed(); });
+                                    [&] { return verified.hasFailed(); });
 
     if (copied == BlockCopyResult::finished)
         progress.setProgress (1.0);
 
-    // Closing the writer writes its last bytes (headers, the encoder's tail). JUCE's file stream does not report
-    // a short write in its final flush, so the closed file's size shows whether every byte reached the disk.
+    // Closing the writer writes its last bytes (headers, the encoder's tail); the size on disk then shows whether
+    // every byte reached it.
     reader.reset();
     writer.reset();
-    output->flush();
-    const bool streamOk = ! check.failed && output->getStatus().wasOk();
-    output.reset();
-    const bool written = streamOk && destination.getSize() >= check.end;
 
-    if (copied == BlockCopyResult::cancelled || copied == BlockCopyResult::writeFailed || ! written)
+    if (copied == BlockCopyResult::cancelled || copied == BlockCopyResult::writeFailed || ! verified.verify())
     {
         destination.deleteFile();
         return false;

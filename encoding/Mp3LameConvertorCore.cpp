@@ -101,13 +101,9 @@ bool Mp3LameConvertorCore::run (ConversionProgress& progress)
     if (library == nullptr || stream == 0)
         return false;
 
-    // JUCE's file streams append to an existing file.
-    if (destination.exists() && ! destination.deleteFile())
-        return finish (nullptr, Ending::closeOnly, false);
+    auto output = verifiedOutput.open();
 
-    auto output = std::make_unique<juce::FileOutputStream> (destination, 32768);
-
-    if (output->failedToOpen())
+    if (output == nullptr)
         return finish (nullptr, Ending::closeOnly, false);
 
     const auto chunkFrames = (int) framesPerChunk;
@@ -160,6 +156,10 @@ bool Mp3LameConvertorCore::finish (std::unique_ptr<juce::FileOutputStream> outpu
         output->flush();
         succeeded = succeeded && output->getStatus().wasOk();
         output.reset(); // the file is closed and complete
+
+        // The info frame goes only into a file whose every byte is on disk; one cut short is deleted.
+        if (succeeded && ! verifiedOutput.verifyOrDelete())
+            succeeded = false;
     }
 
     reader.reset();

@@ -4,6 +4,7 @@
 
 #include "ConvertorWorker.h"
 #include "LameEncoder.h"
+#include "app/VerifiedOutput.h"
 
 class AppModel;
 
@@ -30,7 +31,8 @@ void fillLameConfig (BE_CONFIG& config, double sampleRate, bool vbr, int quality
 
     - Any failure of prepare() (library missing or incomplete, source missing or not a WAV file, an encoder stream
       the library did not open, a chunk size, buffer size or handle of 0) fails at once: nothing is written.
-    - A finished encoding is flushed, the file closed, and the library writes its Xing/LAME frame into it.
+    - A finished encoding is flushed, the file closed, and the library writes its Xing/LAME frame into it once the
+      file's size on disk shows that every byte reached it; a file cut short (a full disk) is deleted, false.
     - A failed read or write in the middle: the stream is flushed, the file closed and kept, false.
     - An encoding error: the file is closed and kept, the stream closed without a flush, false.
     - Cancel: the file written so far is closed and kept, the stream closed without a flush, false.
@@ -61,6 +63,7 @@ private:
     void releaseEncoder();
 
     juce::File source, destination;
+    VerifiedOutput verifiedOutput { destination };
     LameSettings settings;
     BE_CONFIG config {};
     std::unique_ptr<juce::AudioFormatReader> reader;

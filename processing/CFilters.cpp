@@ -80,9 +80,14 @@ bool CFilters::process (const juce::File& input, const juce::File& output, int d
     if (result == FilterRun::Result::completed && ! finishOutput())
         result = FilterRun::Result::writeFailed;
 
-    writer.reset();
-    outputStream = nullptr;
+    writer.reset(); // completes the header and closes the file
     samples.free();
+
+    // Every byte must be on disk, the last buffered ones and the header too.
+    if (result == FilterRun::Result::completed && ! verifiedOutput->verify())
+        result = FilterRun::Result::writeFailed;
+
+    verifiedOutput.reset();
 
     if (result == FilterRun::Result::completed)
         return true;
@@ -181,12 +186,10 @@ bool CFilters::readAll()
 
 bool CFilters::openOutput (const juce::File& output)
 {
-    if (output.exists() && ! output.deleteFile())
-        return false;
+    verifiedOutput = std::make_unique<VerifiedOutput> (output);
+    auto stream = verifiedOutput->open();
 
-    auto stream = std::make_unique<juce::FileOutputStream> (output, 32768);
-
-    if (stream->failedToOpen())
+    if (stream == nullptr)
         return false;
 
     juce::WavAudioFormat wav;
@@ -200,15 +203,12 @@ bool CFilters::openOutput (const juce::File& output)
         return false;
     }
 
-    stream.release();
-    outputStream = rawStream;
+    stream.release(); // the writer owns it now
     return true;
 }
 
 bool CFilters::finishOutput()
 {
     // The header and the last buffered bytes must reach the file, or the run did not complete.
-    const bool headerWritten = writer->flush();
-    outputStream->flush();
-    return headerWritten && outputStream->getStatus().wasOk();
+    return writer->flush() && ! verifiedOutput->hasFailed();
 }

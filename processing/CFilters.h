@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "FilterRun.h"
+#include "app/VerifiedOutput.h"
 
 /** The whole-file sample buffer of a filter run, and the run itself: load a WAV file as floats, filter it on a
     worker thread behind a progress window, write the result with the input's format. Input and output may be the
@@ -46,7 +47,7 @@ private:
     std::unique_ptr<juce::AudioFormatReader> reader;
     std::unique_ptr<juce::AudioFormatWriter> writer;
     juce::HeapBlock<float> samples;
-    juce::FileOutputStream* outputStream = nullptr; // owned by writer
+    std::unique_ptr<VerifiedOutput> verifiedOutput; // checks the output file once the writer has closed it
 
     JUCE_DECLARE_NON_COPYABLE (CFilters)
 };

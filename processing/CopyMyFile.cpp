@@ -1,5 +1,7 @@
 #include "processing/CopyMyFile.h"
 
+#include "app/VerifiedOutput.h"
+
 #include <cstdio>
 
 namespace
@@ -11,7 +13,7 @@ namespace
     }
 
     // File::copyFileTo does not look at its write results, so a full disk would pass for a finished copy;
-    // this copy checks every write and the final length.
+    // this copy checks every write and, once the target is closed, its size on disk.
     bool copyContents (const juce::File& from, const juce::File& to)
     {
         juce::FileInputStream in (from);
@@ -20,12 +22,15 @@ namespace
             return false;
 
         bool ok = true;
+        VerifiedOutput verified (to);
 
         {
-            juce::FileOutputStream out (to);
+            auto stream = verified.open();
 
-            if (out.failedToOpen())
+            if (stream == nullptr)
                 return false;
+
+            auto& out = *stream;
 
             constexpr int chunkSize = 1 << 16;
             juce::HeapBlock<char> chunk (chunkSize);
@@ -47,14 +52,16 @@ namespace
                 }
             }
 
-            out.flush();
-            ok = ok && out.getStatus().wasOk() && out.getPosition() == from.getSize();
+            ok = ok && out.getPosition() == from.getSize();
         }
 
-        if (! ok)
+        if (! verified.verify() || ! ok)
+        {
             to.deleteFile();
+            return false;
+        }
 
-        return ok;
+        return true;
     }
 }
 

@@ -86,18 +86,14 @@ bool TrackWavWriter::open (const juce::File& target)
     discard();
     file = target;
     failed = false;
+    output = std::make_unique<VerifiedOutput> (file);
+    auto out = output->open();
 
-    if (file.exists() && (file.isDirectory() || ! file.deleteFile()))
-        return false;
-
-    auto out = std::make_unique<juce::FileOutputStream> (file, 32768);
-
-    if (out->failedToOpen())
+    if (out == nullptr)
         return false;
 
     juce::WavAudioFormat wav;
-    auto* raw = out.get();
-    writer.reset (wav.createWriterFor (raw, trackOutputRate, 2, 16, {}, 0));
+    writer.reset (wav.createWriterFor (out.get(), trackOutputRate, 2, 16, {}, 0));
 
     if (writer == nullptr)
     {
@@ -107,7 +103,6 @@ bool TrackWavWriter::open (const juce::File& target)
     }
 
     out.release(); // the writer owns the stream now
-    stream = raw;
     return true;
 }
 
@@ -141,7 +136,7 @@ bool TrackWavWriter::write (const juce::AudioBuffer<float>& block, int start, in
         }
     }
 
-    if (! writer->write (const_cast<const int**> (channels), numFrames) || ! stream->getStatus().wasOk())
+    if (! writer->write (const_cast<const int**> (channels), numFrames) || output->hasFailed())
         failed = true;
 
     return ! failed;
@@ -152,14 +147,10 @@ bool TrackWavWriter::finish()
     if (writer == nullptr)
         return false;
 
-    if (! failed)
-    {
-        writer->flush();
-        failed = ! stream->getStatus().wasOk();
-    }
-
     writer.reset(); // writes the final header and closes the file
-    stream = nullptr;
+
+    // Every byte must be on disk, the last buffered ones and the header too.
+    failed = failed || ! output->verify();
 
     if (failed)
         file.deleteFile();
@@ -173,7 +164,6 @@ void TrackWavWriter::discard()
         return;
 
     writer.reset();
-    stream = nullptr;
     file.deleteFile();
 }
 

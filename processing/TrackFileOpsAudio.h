@@ -3,6 +3,8 @@
 #include <JuceHeader.h>
 #include <functional>
 
+#include "app/VerifiedOutput.h"
+
 //==============================================================================
 /** What a track worker reports to, and asks of, whoever runs it: a progress value from 0 to 1, a status text and
     the stop request. Any of the three may be left empty. */
@@ -81,7 +83,7 @@ public:
 private:
     juce::File file;
     std::unique_ptr<juce::AudioFormatWriter> writer;
-    juce::FileOutputStream* stream = nullptr; // owned by the writer
+    std::unique_ptr<VerifiedOutput> output; // checks the file once the writer has closed it
     juce::HeapBlock<int> samples;
     int capacity = 0;
     bool failed = false;

@@ -1,9 +1,6 @@
 #include "support/TestSupport.h"
 #include "app/AppModel.h"
 
-#include <csignal>
-#include <sys/resource.h>
-
 using namespace testing_support;
 
 using SavedTrackListTest = FreshSettingsTest;
@@ -30,28 +27,6 @@ namespace
     {
         return text.toStdString();
     }
-
-    /** Files whose writes fail past the given size while it lives (as on a full disk). */
-    struct FileSizeLimit
-    {
-        explicit FileSizeLimit (rlim_t bytes)
-        {
-            getrlimit (RLIMIT_FSIZE, &previous);
-            previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-            rlimit limit = previous;
-            limit.rlim_cur = bytes;
-            setrlimit (RLIMIT_FSIZE, &limit);
-        }
-
-        ~FileSizeLimit()
-        {
-            setrlimit (RLIMIT_FSIZE, &previous);
-            std::signal (SIGXFSZ, previousHandler);
-        }
-
-        rlimit previous {};
-        void (*previousHandler) (int) = nullptr;
-    };
 }
 
 //==============================================================================

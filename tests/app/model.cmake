@@ -6,3 +6,4 @@ sulcora_add_test (app_shared_dialog_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/Shar
 sulcora_add_test (app_alert_window_tests GUI
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/AlertWindowTests.cpp)
 sulcora_add_test (app_checked_audio_input_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/CheckedAudioInputTests.cpp)
+sulcora_add_test (app_verified_output_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/VerifiedOutputTests.cpp)

@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 #include "app/AppModel.h"
 
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace testing_support
@@ -380,5 +382,24 @@ namespace testing_support
             toPress->triggerClick();
         else
             alert->exitModalState (0);
+    }
+    //==============================================================================
+    FileSizeLimit::FileSizeLimit (juce::int64 bytes)
+    {
+        rlimit limit {};
+        getrlimit (RLIMIT_FSIZE, &limit);
+        previousLimit = (juce::uint64) limit.rlim_cur;
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        limit.rlim_cur = (rlim_t) bytes;
+        setrlimit (RLIMIT_FSIZE, &limit);
+    }
+
+    FileSizeLimit::~FileSizeLimit()
+    {
+        rlimit limit {};
+        getrlimit (RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = (rlim_t) previousLimit;
+        setrlimit (RLIMIT_FSIZE, &limit);
+        std::signal (SIGXFSZ, previousHandler);
     }
 }

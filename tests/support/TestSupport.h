@@ -83,6 +83,18 @@ namespace testing_support
     /** Makes something that exists at the path and cannot be deleted, even by root: a non-empty folder. */
     void makeUndeletable (const juce::File& file);
 
+    /** While it lives, writes of this process past the given file size fail (as on a full disk): the file-size
+        limit is set and SIGXFSZ ignored, so that the write returns an error instead of ending the process. */
+    struct FileSizeLimit
+    {
+        explicit FileSizeLimit (juce::int64 bytes);
+        ~FileSizeLimit();
+
+    private:
+        juce::uint64 previousLimit = 0;
+        void (*previousHandler) (int) = nullptr;
+    };
+
     //==============================================================================
     /** One prompt the program showed. */
     struct PromptRecord

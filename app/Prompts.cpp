@@ -84,6 +84,21 @@ int JucePrompts::showMenu (const juce::PopupMenu& menu)
     return copy.show();
 }
 
+bool JucePrompts::askForText (Icon icon, const juce::String& title, const juce::String& message,
+                              const juce::String& editorName, const juce::String& editorLabel, juce::String& text)
+{
+    juce::AlertWindow window (title, message, toJuceIcon (icon));
+    window.addTextEditor (editorName, text, editorLabel, false);
+    window.addButton ("cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    window.addButton ("ok", 1, juce::KeyPress (juce::KeyPress::returnKey));
+
+    if (window.runModalLoop() == 0)
+        return false;
+
+    text = window.getTextEditorContents (editorName);
+    return true;
+}
+
 //==============================================================================
 void showErrorMessage (const juce::String& message)
 {

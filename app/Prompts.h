@@ -40,6 +40,11 @@ public:
     /** Shows a popup menu at the mouse; returns the chosen item id or 0. */
     virtual int showMenu (const juce::PopupMenu& menu) = 0;
 
+    /** A question with one text editor (named editorName, labelled editorLabel, holding text at first) and the
+        buttons "cancel" (Escape) and "ok" (Return). True for ok, with the editor's text in text. */
+    virtual bool askForText (Icon icon, const juce::String& title, const juce::String& message,
+                             const juce::String& editorName, const juce::String& editorLabel, juce::String& text) = 0;
+
     //==============================================================================
     /** The handler in use: the production one unless a test installed its own. */
     static Prompts& get();
@@ -61,6 +66,8 @@ public:
     juce::Array<juce::File> chooseFilesToOpen (const juce::String&, const juce::File&, const juce::String&) override;
     juce::File chooseDirectory (const juce::String&, const juce::File&) override;
     int showMenu (const juce::PopupMenu&) override;
+    bool askForText (Icon, const juce::String&, const juce::String&, const juce::String&, const juce::String&,
+                     juce::String&) override;
 
     static juce::MessageBoxIconType toJuceIcon (Icon icon);
 };

@@ -29,6 +29,8 @@ namespace
         juce::Array<juce::File> chooseFilesToOpen (const juce::String&, const juce::File&, const juce::String&) override { return {}; }
         juce::File chooseDirectory (const juce::String&, const juce::File&) override { return {}; }
         int showMenu (const juce::PopupMenu&) override { return 0; }
+        bool askForText (Icon, const juce::String&, const juce::String&, const juce::String&, const juce::String&,
+                         juce::String&) override { return false; }
     };
 
     struct Figures

@@ -218,7 +218,7 @@ namespace testing_support
     ScriptedPrompts& ScriptedPrompts::answer (int value)
     {
         const juce::ScopedLock sl (lock);
-        answers.push_back ({ value, {} });
+        answers.push_back ({ value, {}, {} });
         return *this;
     }
 
@@ -235,7 +235,14 @@ namespace testing_support
     ScriptedPrompts& ScriptedPrompts::answerFiles (const juce::Array<juce::File>& files)
     {
         const juce::ScopedLock sl (lock);
-        answers.push_back ({ 0, files });
+        answers.push_back ({ 0, files, {} });
+        return *this;
+    }
+
+    ScriptedPrompts& ScriptedPrompts::answerText (bool ok, const juce::String& text)
+    {
+        const juce::ScopedLock sl (lock);
+        answers.push_back ({ ok ? 1 : 0, {}, text });
         return *this;
     }
 
@@ -307,10 +314,32 @@ namespace testing_support
         PromptRecord record { "menu", Icon::none, {}, {}, {}, {}, {}, {} };
 
         for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        {
             if (! it.getItem().isSeparator)
+            {
                 record.menuItems.add (it.getItem().text);
+                record.menuItemIds.add (it.getItem().itemID);
+            }
+        }
 
         return next (record).value;
+    }
+
+    bool ScriptedPrompts::askForText (Icon icon, const juce::String& title, const juce::String& message,
+                                      const juce::String& editorName, const juce::String& editorLabel,
+                                      juce::String& text)
+    {
+        PromptRecord record { "text", icon, title, message, { "cancel", "ok" }, {}, {}, {} };
+        record.editorName = editorName;
+        record.editorLabel = editorLabel;
+        record.editorText = text;
+        const auto answer = next (record);
+
+        if (answer.value == 0)
+            return false;
+
+        text = answer.text;
+        return true;
     }
 
     //==============================================================================

@@ -99,13 +99,16 @@ namespace testing_support
     /** One prompt the program showed. */
     struct PromptRecord
     {
-        juce::String kind; // "message", "okCancel", "yesNoCancel", "save", "open", "openMany", "folder", "menu"
+        juce::String kind; // "message", "okCancel", "yesNoCancel", "save", "open", "openMany", "folder", "menu",
+                           // "text"
         Prompts::Icon icon = Prompts::Icon::none;
         juce::String title, text;
         juce::StringArray buttons;
         juce::File start;
         juce::String patterns;
         juce::StringArray menuItems;
+        juce::Array<int> menuItemIds;
+        juce::String editorName, editorLabel, editorText; // a text question's editor and what it held at first
     };
 
     /** The test form of the prompt interface: installed while it lives, it answers each prompt with the next
@@ -122,6 +125,8 @@ namespace testing_support
         /** Answers for file dialogs; an empty File is a cancel. */
         ScriptedPrompts& answerFile (const juce::File& file);
         ScriptedPrompts& answerFiles (const juce::Array<juce::File>& files);
+        /** Answers a text question: ok with the given text in the editor, or cancel. */
+        ScriptedPrompts& answerText (bool ok, const juce::String& text = {});
 
         /** Called with each prompt before it is answered (may change files on disk, look at the prompt...). */
         std::function<void (const PromptRecord&)> onPrompt;
@@ -140,12 +145,15 @@ namespace testing_support
                                                    const juce::String&) override;
         juce::File chooseDirectory (const juce::String&, const juce::File&) override;
         int showMenu (const juce::PopupMenu&) override;
+        bool askForText (Icon, const juce::String&, const juce::String&, const juce::String&, const juce::String&,
+                         juce::String&) override;
 
     private:
         struct Answer
         {
             int value = 0;
             juce::Array<juce::File> files;
+            juce::String text;
         };
 
         Answer next (PromptRecord record);

@@ -1,0 +1,2 @@
+sulcora_add_test (ui_track_list_box_tests GUI
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/TrackListBoxTests.cpp)

@@ -289,6 +289,12 @@ juce::AudioFormatReader* CheckedAudioInput::releaseReader() noexcept
     return reader.release();
 }
 
+void CheckedAudioInput::close()
+{
+    reader.reset();
+    watch.reset();
+}
+
 bool CheckedAudioInput::readFailed() const
 {
     return watch == nullptr || watch->failed || watch->currentSize() != watch->sizeAtOpen;

@@ -40,6 +40,8 @@ public:
     /** Opens the file with the manager's format for its extension (or, failing that, any of its formats). */
     static CheckedAudioInput open (const juce::File& file, juce::AudioFormatManager& formats);
 
+    /** An input that is not open. */
+    CheckedAudioInput() = default;
     CheckedAudioInput (CheckedAudioInput&&) noexcept;
     CheckedAudioInput& operator= (CheckedAudioInput&&) noexcept;
     ~CheckedAudioInput();
@@ -52,6 +54,9 @@ public:
     /** Hands the reader over (to a reader source, say); readFailed() keeps watching it. */
     juce::AudioFormatReader* releaseReader() noexcept;
 
+    /** Deletes the reader (unless handed over) and closes the file. */
+    void close();
+
     /** True once a read of sample data came up short or failed, or the file's size differs from its size when
         it was opened. */
     bool readFailed() const;
@@ -63,13 +68,12 @@ public:
     struct Watch;
 
 private:
-    CheckedAudioInput() = default;
     static CheckedAudioInput openWith (const juce::File& file, juce::AudioFormat* format,
                                        juce::AudioFormatManager* formats);
 
     std::unique_ptr<juce::AudioFormatReader> reader;
     std::shared_ptr<Watch> watch;
-    Problem problem = Problem::none;
+    Problem problem = Problem::notFound;
     bool readerHandedOver = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CheckedAudioInput)

@@ -1,12 +1,15 @@
 #include "ConvertorWorker.h"
 #include "app/AppModel.h"
+#include "app/CheckedAudioInput.h"
 #include "app/VerifiedOutput.h"
+#include "processing/CopyMyFile.h"
 
 #include <cmath>
 
 //==============================================================================
-StereoBlockReader::StereoBlockReader (juce::AudioFormatReader& source, int maxFramesPerBlock)
-    : reader (source), blockSize (juce::jmax (1, maxFramesPerBlock))
+StereoBlockReader::StereoBlockReader (juce::AudioFormatReader& source, int maxFramesPerBlock,
+                                      const CheckedAudioInput* checkedSource)
+    : reader (source), checked (checkedSource), blockSize (juce::jmax (1, maxFramesPerBlock))
 {
     left.allocate ((size_t) blockSize, true);
     right.allocate ((size_t) blockSize, true);
@@ -29,7 +32,8 @@ bool StereoBlockReader::read (juce::int64 position, int numFrames)
 {
     jassert (numFrames <= blockSize);
 
-    if (! reader.read (buffers, 2, position, numFrames, true))
+    // JUCE's readers hand out silence for what they could not read: the checked source tells.
+    if (! reader.read (buffers, 2, position, numFrames, true) || (checked != nullptr && checked->readFailed()))
         return false;
 
     if (reader.usesFloatingPointData)
@@ -56,10 +60,11 @@ void StereoBlockReader::copyInterleaved16 (juce::int16* destination, int numFram
 }
 
 //==============================================================================
-BlockCopyResult copyBlocks (juce::AudioFormatReader& reader, juce::AudioFormatWriter& writer,
+BlockCopyResult copyBlocks (const CheckedAudioInput& source, juce::AudioFormatWriter& writer,
                             ConversionProgress& progress, int blockSize, const std::function<bool()>& outputFailed)
 {
-    StereoBlockReader blocks (reader, blockSize);
+    auto& reader = *source.getReader();
+    StereoBlockReader blocks (reader, blockSize, &source);
     const auto length = reader.lengthInSamples;
 
     for (juce::int64 position = 0; position < length; position += blockSize)
@@ -120,15 +125,16 @@ bool runFormatConversion (const FormatConversion& conversion, ConversionProgress
     if (! conversion.source.existsAsFile())
         return false;
 
-    std::unique_ptr<juce::AudioFormatReader> reader;
+    auto source = CheckedAudioInput::open (conversion.source, *conversion.sourceFormat);
 
-    if (auto input = conversion.source.createInputStream())
-        reader.reset (conversion.sourceFormat->createReaderFor (input.release(), true));
-
-    if (reader == nullptr)
+    if (! source.isOpen() || destination.isDirectory())
         return false;
 
-    VerifiedOutput verified (destination);
+    // The result is written under a name that did not exist before, and replaces the destination only once it
+    // is whole: whatever stood there is never taken for this run's result.
+    const auto staging = makeStagingFileFor (destination);
+    auto* reader = source.getReader();
+    VerifiedOutput verified (staging);
     auto output = verified.open();
 
     if (output == nullptr)
@@ -141,13 +147,13 @@ bool runFormatConversion (const FormatConversion& conversion, ConversionProgress
     if (writer == nullptr)
     {
         output.reset();
-        destination.deleteFile();
+        staging.deleteFile();
         return false;
     }
 
     output.release(); // the writer owns it now
 
-    const auto copied = copyBlocks (*reader, *writer, progress, conversion.blockSize,
+    const auto copied = copyBlocks (source, *writer, progress, conversion.blockSize,
                                     [&] { return verified.hasFailed(); });
 
     if (copied == BlockCopyResult::finished)
@@ -155,16 +161,16 @@ bool runFormatConversion (const FormatConversion& conversion, ConversionProgress
 
     // Closing the writer writes its last bytes (headers, the encoder's tail); the size on disk then shows whether
     // every byte reached it.
-    reader.reset();
+    source.close();
     writer.reset();
 
-    if (copied == BlockCopyResult::cancelled || copied == BlockCopyResult::writeFailed || ! verified.verify())
+    if (copied != BlockCopyResult::finished || ! verified.verify() || ! replaceWithStagingFile (staging, destination))
     {
-        destination.deleteFile();
+        staging.deleteFile();
         return false;
     }
 
-    return copied == BlockCopyResult::finished;
+    return true;
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 class AppModel;
+class CheckedAudioInput;
 
 /** What a conversion core reports to and asks of whoever runs it: a progress value, a status line and whether it
     should stop. The progress-window shells forward these to their window and their thread's exit request; tests
@@ -46,10 +47,11 @@ private:
 class StereoBlockReader
 {
 public:
-    StereoBlockReader (juce::AudioFormatReader& source, int maxFramesPerBlock);
+    StereoBlockReader (juce::AudioFormatReader& source, int maxFramesPerBlock,
+                       const CheckedAudioInput* checkedSource = nullptr);
 
     /** Reads numFrames (at most the block size) frames from the position; frames past the end are silence.
-        Returns false when the source could not be read. */
+        Returns false when the source could not be read, also when a checked source's read came up short. */
     bool read (juce::int64 position, int numFrames);
 
     /** The two channels of the last block, as the writers' write() takes them. */
@@ -65,6 +67,7 @@ public:
 
 private:
     juce::AudioFormatReader& reader;
+    const CheckedAudioInput* checked;
     int blockSize;
     juce::HeapBlock<int> left, right;
     int* buffers[2];
@@ -81,11 +84,12 @@ enum class BlockCopyResult
     cancelled
 };
 
-/** Copies every frame of the reader into the writer, in blocks of blockSize frames, through a StereoBlockReader.
+/** Copies every frame of the opened source into the writer, in blocks of blockSize frames, through a
+    StereoBlockReader.
     Looks at shouldStop() before each block and reports position / length as the progress. The writer must take
     two channels. When outputFailed is given and answers true after a block, that counts as a failed write too
     (the Vorbis writer does not look at its stream's results). */
-BlockCopyResult copyBlocks (juce::AudioFormatReader& reader, juce::AudioFormatWriter& writer,
+BlockCopyResult copyBlocks (const CheckedAudioInput& source, juce::AudioFormatWriter& writer,
                             ConversionProgress& progress, int blockSize = 100000,
                             const std::function<bool()>& outputFailed = {});
 
@@ -114,10 +118,11 @@ FormatConversion makeFormatConversion (const juce::File& source, const juce::Fil
     - The status line is the source's file name without its extension.
     - A missing source fails and leaves everything untouched.
     - An existing destination is deleted first; one that cannot be deleted fails.
-    - No reader (not a file of the source format), no output stream or a refused writer: false; an empty
-      destination file is left as JUCE's stream created it.
+    - A source that the checked opener refuses (no regular file, not a file of the source format, a header it
+      does not really hold): false, and the destination is left as it was.
+    - No output stream or a refused writer: false.
     - Cancel, a failed write or a failed final flush (a full disk): the destination is deleted, false.
-    - A failed read in the middle: what was written is finished and kept, false.
+    - A failed or short read in the middle: the destination is deleted, false.
 
     The writer writes through a stream that forwards to a file stream owned here and notes every failed or short
     write and the furthest byte written, so that after the writer's last bytes and the final flush the file can be

@@ -63,9 +63,9 @@ bool Mp3LameConvertorCore::prepare()
 
     library = LameEncoder::get();
 
-    if (source.existsAsFile())
-        if (auto input = source.createInputStream())
-            reader.reset (juce::WavAudioFormat().createReaderFor (input.release(), true));
+    juce::WavAudioFormat wav;
+    input = CheckedAudioInput::open (source, wav);
+    auto* reader = input.getReader();
 
     if (reader == nullptr)
     {
@@ -107,9 +107,9 @@ bool Mp3LameConvertorCore::run (ConversionProgress& progress)
         return finish (nullptr, Ending::closeOnly, false);
 
     const auto chunkFrames = (int) framesPerChunk;
-    StereoBlockReader blocks (*reader, chunkFrames);
+    StereoBlockReader blocks (*input.getReader(), chunkFrames, &input);
     juce::HeapBlock<juce::int16> chunk ((size_t) chunkFrames * 2);
-    const auto length = reader->lengthInSamples;
+    const auto length = input.getReader()->lengthInSamples;
 
     for (juce::int64 position = 0; position < length; position += chunkFrames)
     {
@@ -119,8 +119,13 @@ bool Mp3LameConvertorCore::run (ConversionProgress& progress)
         progress.setProgress ((double) position / (double) length);
 
         // Every chunk is a whole chunk: the frames past the end of the source are silence.
+        // What a failed or short read gave is not the source: no MP3 of it is kept.
         if (! blocks.read (position, chunkFrames))
-            return finish (std::move (output), Ending::flush, false);
+        {
+            finish (std::move (output), Ending::flush, false);
+            destination.deleteFile();
+            return false;
+        }
 
         blocks.copyInterleaved16 (chunk.get(), chunkFrames);
         uint32_t bytes = 0;
@@ -162,7 +167,7 @@ bool Mp3LameConvertorCore::finish (std::unique_ptr<juce::FileOutputStream> outpu
             succeeded = false;
     }
 
-    reader.reset();
+    input.close();
 
     // A complete file gets the library's Xing/LAME frame, which also ends the stream; every other ending closes
     // the stream.

@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include "ConvertorWorker.h"
+#include "app/CheckedAudioInput.h"
 #include "LameEncoder.h"
 #include "app/VerifiedOutput.h"
 
@@ -33,7 +34,8 @@ void fillLameConfig (BE_CONFIG& config, double sampleRate, bool vbr, int quality
       the library did not open, a chunk size, buffer size or handle of 0) fails at once: nothing is written.
     - A finished encoding is flushed, the file closed, and the library writes its Xing/LAME frame into it once the
       file's size on disk shows that every byte reached it; a file cut short (a full disk) is deleted, false.
-    - A failed read or write in the middle: the stream is flushed, the file closed and kept, false.
+    - A failed or short read in the middle: the stream is flushed, the file closed and deleted, false.
+    - A failed write in the middle: the stream is flushed, the file closed and kept, false.
     - An encoding error: the file is closed and kept, the stream closed without a flush, false.
     - Cancel: the file written so far is closed and kept, the stream closed without a flush, false.
     The library is released at the end of run(), or by the destructor when run() never came. */
@@ -66,7 +68,7 @@ private:
     VerifiedOutput verifiedOutput { destination };
     LameSettings settings;
     BE_CONFIG config {};
-    std::unique_ptr<juce::AudioFormatReader> reader;
+    CheckedAudioInput input;
 
     const LameEncoder::EntryPoints* library = nullptr;
     LameEncStream stream = 0;

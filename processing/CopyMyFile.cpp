@@ -65,6 +65,16 @@ namespace
     }
 }
 
+juce::File makeStagingFileFor (const juce::File& target)
+{
+    return target.getSiblingFile ("." + target.getFileName() + ".partial").getNonexistentSibling (false);
+}
+
+bool replaceWithStagingFile (const juce::File& staging, const juce::File& target)
+{
+    return renameFile (staging, target);
+}
+
 bool copyOrMoveFile (const juce::File& source, const juce::File& target, bool move)
 {
     if (source == target)
@@ -73,8 +83,7 @@ bool copyOrMoveFile (const juce::File& source, const juce::File& target, bool mo
     if (! source.existsAsFile() || target.isDirectory())
         return false;
 
-    const auto staging = target.getSiblingFile ("." + target.getFileName() + ".partial")
-                             .getNonexistentSibling (false);
+    const auto staging = makeStagingFileFor (target);
 
     const auto renamed = move && renameFile (source, staging);
 

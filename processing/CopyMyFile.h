@@ -9,6 +9,14 @@
     succeeds and leaves it alone. */
 bool copyOrMoveFile (const juce::File& source, const juce::File& target, bool move);
 
+/** A hidden sibling of the target that does not exist yet, for a result to be written into before it replaces the
+    target (so that a failed run leaves the target as it was, and nothing that stood there before is taken for the
+    result). */
+juce::File makeStagingFileFor (const juce::File& target);
+
+/** Renames the finished staging file over the target in one step (an existing target is replaced). */
+bool replaceWithStagingFile (const juce::File& staging, const juce::File& target);
+
 //==============================================================================
 /** The progress window that copies or moves one file (no progress bar). Once started the work runs to its end:
     Cancel is ignored, and the window waits for the thread without a time limit. */

@@ -1,4 +1,5 @@
 #include "support/TestSupport.h"
+#include "support/BadAudioCorpus.h"
 #include "encoding/AiffConvertor.h"
 #include "encoding/FlacConvertor.h"
 #include "encoding/OggConvertor.h"
@@ -256,26 +257,14 @@ TEST_P (ConverterTest, WritesEveryFrameAsStereo16BitAtTheSourceRate)
     }
 }
 
-TEST_P (ConverterTest, ZeroFrameSourceGivesAValidEmptyFile)
+TEST_P (ConverterTest, ZeroFrameSourceFailsAndWritesNothing)
 {
+    // A source without frames is refused like any other input that holds no audio.
     const auto source = makeSource ({ {} }, 16);
     RecordingProgress progress;
-    ASSERT_TRUE (convert (source, progress));
-
-    const auto out = destination();
-
-    if (juce::String (GetParam().destinationExtension) != ".aiff") // sox cannot read an empty AIFF file
-        EXPECT_EQ (toolOutput ("soxi -s " + quoted (out)), "0");
-
-    auto reader = openReader (out);
-    ASSERT_NE (reader, nullptr);
-    EXPECT_EQ (reader->lengthInSamples, 0);
-
-    if (juce::String (GetParam().destinationExtension) == ".flac")
-    {
-        int code = -1;
-        EXPECT_EQ ((toolOutput ("flac -t -s " + quoted (out), &code), code), 0);
-    }
+    EXPECT_FALSE (convert (source, progress));
+    EXPECT_FALSE (destination().exists());
+    EXPECT_TRUE (folder.folder.findChildFiles (juce::File::findFilesAndDirectories, false, ".*").isEmpty());
 }
 
 TEST_P (ConverterTest, MissingSourceLeavesAnExistingDestinationUntouched)
@@ -296,7 +285,7 @@ TEST_P (ConverterTest, TextFileAsSourceFails)
 
     EXPECT_FALSE (convert (source, progress));
     EXPECT_EQ (source.loadFileAsString(), "This is not audio at all.");
-    EXPECT_EQ (destination().getSize(), 0) << "no audio is written";
+    EXPECT_FALSE (destination().exists()) << "nothing is written";
 }
 
 TEST_P (ConverterTest, CancelOnTheSecondBlockLeavesNoDestination)
@@ -335,8 +324,10 @@ TEST_P (ConverterTest, FullDiskFailsAndDeletesThePartialFile)
         const bool converted = convert (source, progress);
         setrlimit (RLIMIT_FSIZE, &previous);
 
+        // The result of the earlier run stays as it was, and no partial file is left beside it.
         EXPECT_FALSE (converted);
-        EXPECT_FALSE (destination().exists());
+        EXPECT_EQ (destination().getSize(), fullSize);
+        EXPECT_TRUE (folder.folder.findChildFiles (juce::File::findFilesAndDirectories, false, ".*").isEmpty());
     }
 }
 
@@ -424,4 +415,81 @@ TEST (WavConvertorRouting, DecodesOggFlacAndAiffLocallyAndSendsTheRestToTheMedia
         if (format != nullptr && formatName != nullptr)
             EXPECT_EQ (format->getFormatName(), formatName);
     }
+}
+
+//==============================================================================
+TEST (ConverterBadInput, EveryConverterRefusesEveryBrokenSourceAtOnceAndKeepsTheStaleDestination)
+{
+    TempFolder temp;
+    const auto corpus = makeBadAudioCorpus (temp.folder);
+
+    struct Converter
+    {
+        const char* name;
+        const char* extension;
+        std::function<FormatConversion (const juce::File&, const juce::File&)> make;
+    };
+
+    const Converter converters[] = {
+        { "aiff", ".aiff", AiffConvertor::makeConversion },
+        { "flac", ".flac", FlacConvertor::makeConversion },
+        { "ogg", ".ogg", OggConvertor::makeConversion },
+        { "wav from ogg", ".wav",
+          [] (const juce::File& s, const juce::File& d)
+          {
+              return makeFormatConversion (s, d, std::make_shared<juce::OggVorbisAudioFormat>(),
+                                           std::make_shared<juce::WavAudioFormat>(), 16, 0);
+          } },
+    };
+
+    for (const auto& converter : converters)
+    {
+        for (const auto& bad : corpus)
+        {
+            SCOPED_TRACE (juce::String (converter.name) + ": " + bad.name);
+            const auto before = contentOf (bad.file);
+            const auto out = temp.file (juce::String ("out") + converter.extension);
+            ASSERT_TRUE (out.replaceWithText ("stale"));
+            const auto started = juce::Time::getMillisecondCounter();
+
+            RecordingProgress progress;
+            EXPECT_FALSE (runFormatConversion (converter.make (bad.file, out), progress));
+
+            EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1000u);
+            EXPECT_TRUE (contentOf (bad.file) == before);
+            EXPECT_EQ (out.loadFileAsString(), "stale") << "a failed run leaves what stood there";
+            EXPECT_TRUE (temp.folder.findChildFiles (juce::File::findFilesAndDirectories, false, ".*").isEmpty());
+        }
+
+        // A good source replaces the stale file with this run's result.
+        SCOPED_TRACE (converter.name);
+        const auto good = juce::String (converter.name) == "wav from ogg" ? makeGoodOgg (temp.file ("good.ogg"))
+                                                                          : makeGoodWav (temp.file ("good.wav"));
+        const auto out = temp.file (juce::String ("out") + converter.extension);
+        RecordingProgress progress;
+        EXPECT_TRUE (runFormatConversion (converter.make (good, out), progress));
+        EXPECT_NE (out.loadFileAsString(), "stale");
+        EXPECT_GT (readAudio (out).getNumSamples(), 0);
+    }
+}
+
+TEST (ConverterBadInput, ASourceThatComesUpShortMidwayLeavesNoResult)
+{
+    // A chunk before the data hides that the header claims 20000 frames more than the file holds.
+    TempFolder temp;
+    auto bytes = makeWavBytes (1, 2, 44100, 16, 4 * 220000, 4 * 200000);
+    juce::MemoryOutputStream withList;
+    withList.write (bytes.getData(), 36);
+    withList.write ("LIST", 4);
+    withList.writeInt (200000);
+    withList.writeRepeatedByte (0, 200000);
+    withList.write (static_cast<const char*> (bytes.getData()) + 36, bytes.getSize() - 36);
+    const auto source = temp.file ("short.wav");
+    ASSERT_TRUE (source.replaceWithData (withList.getData(), withList.getDataSize()));
+
+    const auto out = temp.file ("out.flac");
+    RecordingProgress progress;
+    EXPECT_FALSE (runFormatConversion (FlacConvertor::makeConversion (source, out), progress));
+    EXPECT_FALSE (out.exists());
+    EXPECT_TRUE (temp.folder.findChildFiles (juce::File::findFilesAndDirectories, false, ".*").isEmpty());
 }

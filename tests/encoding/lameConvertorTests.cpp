@@ -2,6 +2,7 @@
 // and against the real lame_enc.so (files checked with `lame --decode` and ffprobe).
 
 #include "support/TestSupport.h"
+#include "support/BadAudioCorpus.h"
 #include "platform/lameMp3Frames.h"
 #include "encoding/LameEncoder.h"
 #include "encoding/Mp3LameConvertorCore.h"
@@ -460,12 +461,33 @@ TEST_F (LameRealConversion, CancelKeepsThePartialFileAndTheNextConversionWorks)
     EXPECT_EQ (decodeWithLame (mp3).getNumSamples(), paddedLength (44100 * 3));
 }
 
-TEST_F (LameRealConversion, EmptySourceGivesAnEmptyMp3)
+TEST_F (LameRealConversion, EmptySourceFailsWithoutAnMp3)
 {
+    // A source without frames holds no audio: it is refused like a broken one.
     const auto source = temp.file ("empty.wav");
     ASSERT_TRUE (writeWav (source, juce::AudioBuffer<float> (2, 0), 44100.0));
     const auto mp3 = temp.file ("empty.mp3");
     TestProgress progress;
-    EXPECT_TRUE (convertFile (library, source, mp3, true, 2, progress).result);
-    EXPECT_EQ (decodeWithLame (mp3).getNumSamples(), 0);
+    EXPECT_FALSE (convertFile (library, source, mp3, true, 2, progress).result);
+    EXPECT_FALSE (mp3.exists());
+}
+
+TEST_F (LameRealConversion, EveryBrokenSourceIsRefusedAndTheStaleFileStays)
+{
+    for (const auto& bad : makeBadAudioCorpus (temp.folder))
+    {
+        SCOPED_TRACE (bad.name);
+        const auto before = contentOf (bad.file);
+        const auto mp3 = temp.file ("out.mp3");
+        ASSERT_TRUE (mp3.replaceWithText ("stale"));
+        const auto started = juce::Time::getMillisecondCounter();
+
+        TestProgress progress;
+        EXPECT_FALSE (convertFile (library, bad.file, mp3, true, 2, progress).result);
+
+        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1000u);
+        EXPECT_TRUE (contentOf (bad.file) == before);
+        EXPECT_EQ (mp3.loadFileAsString(), "stale");
+        EXPECT_FALSE (LameEncoder::isLoaded());
+    }
 }

@@ -39,11 +39,14 @@ bool splitTrackFile (const juce::File& source, const juce::File& firstPart, cons
     if (! second.open (secondPart))
         return false;
 
-    if (! copyTrackFrames (input, second, total - cut, cut, total, sink))
-        return false;
+    if (! copyTrackFrames (input, second, total - cut, cut, total, sink) || ! second.finish())
+    {
+        // A source that could not be read to its end gives no parts at all: the first part alone is not a split.
+        if (input.readFailed())
+            firstPart.deleteFile();
 
-    if (! second.finish())
         return false;
+    }
 
     sink.progress (1.0);
     return true;

@@ -14,20 +14,15 @@ TrackFrameSource::TrackFrameSource (const juce::File& file, double speedFactor)
 {
     formatManager.registerBasicFormats();
 
-    if (! file.existsAsFile() || speedFactor <= 0.0)
+    if (speedFactor <= 0.0)
         return;
 
-    auto* reader = formatManager.createReaderFor (file);
+    input = CheckedAudioInput::open (file, formatManager);
 
-    if (reader == nullptr)
+    if (! input.isOpen())
         return;
 
-    if (reader->sampleRate < 1.0 || reader->lengthInSamples < 0)
-    {
-        delete reader;
-        return;
-    }
-
+    auto* reader = input.releaseReader(); // the reader source owns it; the input keeps watching its reads
     sourceRate = reader->sampleRate;
     const auto sourceLength = reader->lengthInSamples;
     readerSource = std::make_unique<juce::AudioFormatReaderSource> (reader, true);
@@ -55,15 +50,15 @@ TrackFrameSource::~TrackFrameSource()
     readerSource.reset();
 }
 
-void TrackFrameSource::read (juce::AudioBuffer<float>& block, int start, int numFrames)
+bool TrackFrameSource::read (juce::AudioBuffer<float>& block, int start, int numFrames)
 {
     if (numFrames <= 0)
-        return;
+        return ! readFailed();
 
     if (resampler == nullptr)
     {
         block.clear (start, numFrames);
-        return;
+        return false;
     }
 
     const juce::AudioSourceChannelInfo info (&block, start, numFrames);
@@ -73,6 +68,8 @@ void TrackFrameSource::read (juce::AudioBuffer<float>& block, int start, int num
         readerSource->getNextAudioBlock (info);
     else
         resampler->getNextAudioBlock (info);
+
+    return ! input.readFailed();
 }
 
 //==============================================================================
@@ -181,9 +178,7 @@ bool copyTrackFrames (TrackFrameSource& source, TrackWavWriter& writer, juce::in
         sink.progress (total > 0 ? juce::jmin (1.0, (double) (done + copied) / (double) total) : 0.0);
 
         const auto n = (int) juce::jmin ((juce::int64) trackBlockFrames, count - copied);
-        source.read (block, 0, n);
-
-        if (! writer.write (block, 0, n))
+        if (! source.read (block, 0, n) || ! writer.write (block, 0, n))
             return false;
 
         copied += n;

@@ -3,6 +3,8 @@
 #include <JuceHeader.h>
 #include <functional>
 
+#include "app/CheckedAudioInput.h"
+
 #include "app/VerifiedOutput.h"
 
 //==============================================================================
@@ -44,11 +46,16 @@ public:
     juce::int64 getLengthInFrames() const noexcept  { return lengthInFrames; }
 
     /** Fills frames [start, start + numFrames) of the (stereo) block with the next output frames; past the end of
-        the source they are silence. */
-    void read (juce::AudioBuffer<float>& block, int start, int numFrames);
+        the source they are silence. False when a read of the source failed or came up short (the source shrank,
+        or holds less than its header says): what the block holds then is not the source. */
+    bool read (juce::AudioBuffer<float>& block, int start, int numFrames);
+
+    /** True once a read of the source failed or came up short. */
+    bool readFailed() const { return isOpen() && input.readFailed(); }
 
 private:
     juce::AudioFormatManager formatManager;
+    CheckedAudioInput input;
     std::unique_ptr<juce::AudioFormatReaderSource> readerSource;
     std::unique_ptr<juce::ResamplingAudioSource> resampler;
     double sourceRate = 0.0;
@@ -93,8 +100,8 @@ private:
 
 //==============================================================================
 /** Copies the next `count` frames of the source to the writer in blocks of trackBlockFrames, checking the stop
-    request before each block and reporting (done + frames copied) / total as progress. False when stopped or
-    when a write failed; the writer is left open either way. */
+    request before each block and reporting (done + frames copied) / total as progress. False when stopped, when
+    a read of the source failed or came up short, or when a write failed; the writer is left open either way. */
 bool copyTrackFrames (TrackFrameSource& source, TrackWavWriter& writer, juce::int64 count, juce::int64 done,
                       juce::int64 total, const TrackWorkSink& sink);
 

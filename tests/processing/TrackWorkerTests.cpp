@@ -1,4 +1,5 @@
 #include "WorkerFixtures.h"
+#include "support/BadAudioCorpus.h"
 
 #include "processing/CopyMyFile.h"
 #include "processing/MergeThread.h"
@@ -583,4 +584,68 @@ TEST (TrackWorkers, WriteFailuresAreReportedAndCleanedUp)
     EXPECT_EQ (target.loadFileAsString(), "old target");
     far.deleteFile();
     EXPECT_EQ (tmp.folder.getNumberOfChildFiles (juce::File::findFiles, "*.partial*"), 0);
+}
+
+//==============================================================================
+TEST (TrackWorkers, EveryBrokenSourceFailsAtOnceAndNoTrackIsReplaced)
+{
+    TempFolder tmp;
+    const auto corpus = testing_support::makeBadAudioCorpus (tmp.folder);
+    const auto good = tmp.file ("good.wav");
+    ASSERT_TRUE (writeInts (good, uniqueFrames (3000), 44100.0));
+    const auto goodBytes = contents (good);
+
+    for (const auto& bad : corpus)
+    {
+        SCOPED_TRACE (bad.name);
+        const auto before = testing_support::contentOf (bad.file);
+        const auto temporary = tmp.file ("speed.wav");
+        const auto started = juce::Time::getMillisecondCounter();
+
+        EXPECT_FALSE (splitTrackFile (bad.file, tmp.file ("a.wav"), tmp.file ("b.wav"), 0.01, {}));
+        EXPECT_FALSE (mergeTrackFiles (bad.file, good, tmp.file ("m1.wav"), {}));
+        EXPECT_FALSE (mergeTrackFiles (good, bad.file, tmp.file ("m2.wav"), {}));
+        EXPECT_FALSE (correctTrackSpeed (bad.file, temporary, 0.74, {}));
+
+        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1000u);
+        EXPECT_TRUE (testing_support::contentOf (bad.file) == before);
+        EXPECT_EQ (contents (good), goodBytes);
+
+        for (auto name : { "a.wav", "b.wav", "m1.wav", "m2.wav", "speed.wav" })
+            EXPECT_FALSE (tmp.file (name).exists()) << name;
+    }
+}
+
+TEST (TrackWorkers, ASourceThatShrinksDuringTheRunFailsAndReplacesNothing)
+{
+    // The source is cut to its header while the worker is between blocks: what is still to come is missing,
+    // and JUCE's reader would hand out silence for it.
+    TempFolder tmp;
+    const auto track = tmp.file ("track.wav"), other = tmp.file ("other.wav");
+
+    const auto sinkThatCuts = [] (const juce::File& file)
+    {
+        TrackWorkSink sink;
+        sink.onProgress = [file, calls = 0] (double) mutable
+        {
+            if (++calls == 2)
+                ::truncate (file.getFullPathName().toRawUTF8(), 44);
+        };
+        return sink;
+    };
+
+    ASSERT_TRUE (writeInts (track, uniqueFrames (20000), 44100.0));
+    EXPECT_FALSE (splitTrackFile (track, tmp.file ("a.wav"), tmp.file ("b.wav"), 0.3, sinkThatCuts (track)));
+    EXPECT_FALSE (tmp.file ("a.wav").exists());
+    EXPECT_FALSE (tmp.file ("b.wav").exists());
+
+    ASSERT_TRUE (writeInts (track, uniqueFrames (20000), 44100.0));
+    ASSERT_TRUE (writeInts (other, uniqueFrames (20000, 3), 44100.0));
+    EXPECT_FALSE (mergeTrackFiles (track, other, tmp.file ("m.wav"), sinkThatCuts (other)));
+    EXPECT_FALSE (tmp.file ("m.wav").exists());
+
+    ASSERT_TRUE (writeInts (track, uniqueFrames (20000), 44100.0));
+    EXPECT_FALSE (correctTrackSpeed (track, tmp.file ("speed.wav"), 0.74, sinkThatCuts (track)));
+    EXPECT_FALSE (tmp.file ("speed.wav").exists());
+    EXPECT_EQ (track.getSize(), 44) << "the cut source is not replaced by a padded copy";
 }

@@ -77,7 +77,12 @@ TEST (PageBase, LogoIsDecodedAndPaintedInTheCorner)
     EXPECT_EQ (page.getLogo().getWidth(), 481);
     EXPECT_EQ (page.getLogo().getHeight(), 60);
 
-    const auto snapshot = page.createComponentSnapshot (page.getLocalBounds(), true, 1.0f);
+    // The page's own painting, without its children (the project page's labels and buttons).
+    juce::Image snapshot (juce::Image::ARGB, page.getWidth(), page.getHeight(), true);
+    {
+        juce::Graphics g (snapshot);
+        page.paint (g);
+    }
     EXPECT_EQ (snapshot.getPixelAt (5, 5).getARGB(), page.getLogo().getPixelAt (5, 5).getARGB());
     EXPECT_EQ (snapshot.getPixelAt (200, 100).getAlpha(), 0) << "nothing painted below the logo";
 }

@@ -481,10 +481,10 @@ int AppModel::formatFromExtension (const juce::String& path)
         int code;
     };
 
-    static const Ending endings[] = { { ".wav", OutputFormat::wav },         { ".m4a", OutputFormat::itunesAac },
+    static const Ending endings[] = { { ".wav", OutputFormat::wav },           { ".m4a", OutputFormat::itunesAac },
                                       { ".al", OutputFormat::itunesLossless }, { ".aiff", OutputFormat::aiff },
-                                      { ".aif", OutputFormat::aiff },         { ".ogg", OutputFormat::oggVorbis },
-                                      { ".flac", OutputFormat::flac },        { ".mp3", OutputFormat::itunesMp3 } };
+                                      { ".aif", OutputFormat::aiff },          { ".ogg", OutputFormat::oggVorbis },
+                                      { ".flac", OutputFormat::flac },         { ".mp3", OutputFormat::itunesMp3 } };
 
     for (const auto& ending : endings)
         if (path.endsWithIgnoreCase (ending.suffix))
@@ -509,8 +509,8 @@ void AppModel::importAudioFile (const juce::String& path)
     const int previousFormat = outputFormat;
     setOutputFormat (OutputFormat::wav);
 
-    const auto proposed = juce::File::createFileWithoutCheckingPath (path.upToLastOccurrenceOf (".", false, false)
-                                                                     + ".wav");
+    const auto proposed =
+        juce::File::createFileWithoutCheckingPath (path.upToLastOccurrenceOf (".", false, false) + ".wav");
     FileMovePair pair (proposed);
     const auto wavPath = pair.chooseOtherTarget();
 

@@ -21,11 +21,11 @@ struct CheckedAudioInput::Watch
     const int fd;
     const juce::int64 sizeAtOpen;
     /** Set once the header has been read: from then on every read is one of sample data. */
-    std::atomic<bool> watchingSamples{false};
+    std::atomic<bool> watchingSamples { false };
     /** A short read counts only for formats whose reader reads exactly the sample data (WAV, AIFF); the
         compressed formats read ahead and come to the file's end in the normal way. */
     bool shortReadsFail = false;
-    std::atomic<bool> failed{false};
+    std::atomic<bool> failed { false };
 
     JUCE_DECLARE_NON_COPYABLE (Watch)
 };

@@ -2,8 +2,7 @@
 #include "MyJUCEApplication.h"
 #include "ui/MainComponent.h"
 
-MainDialog::MainDialog()
-    : juce::DocumentWindow (MyJUCEApplication::applicationName, juce::Colours::lightgrey, 0, true)
+MainDialog::MainDialog() : juce::DocumentWindow (MyJUCEApplication::applicationName, juce::Colours::lightgrey, 0, true)
 {
     setOpaque (true);
     setVisible (true);

@@ -69,9 +69,18 @@ void MyJUCEApplication::shutdown()
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
-const juce::String MyJUCEApplication::getApplicationName() { return applicationName; }
-const juce::String MyJUCEApplication::getApplicationVersion() { return applicationVersion; }
-bool MyJUCEApplication::moreThanOneInstanceAllowed() { return false; }
+const juce::String MyJUCEApplication::getApplicationName()
+{
+    return applicationName;
+}
+const juce::String MyJUCEApplication::getApplicationVersion()
+{
+    return applicationVersion;
+}
+bool MyJUCEApplication::moreThanOneInstanceAllowed()
+{
+    return false;
+}
 void MyJUCEApplication::anotherInstanceStarted (const juce::String&) {}
 
 void MyJUCEApplication::systemRequestedQuit()

@@ -24,10 +24,14 @@ juce::MessageBoxIconType JucePrompts::toJuceIcon (Icon icon)
 {
     switch (icon)
     {
-        case Icon::info:     return juce::MessageBoxIconType::InfoIcon;
-        case Icon::warning:  return juce::MessageBoxIconType::WarningIcon;
-        case Icon::question: return juce::MessageBoxIconType::QuestionIcon;
-        case Icon::none:     break;
+        case Icon::info:
+            return juce::MessageBoxIconType::InfoIcon;
+        case Icon::warning:
+            return juce::MessageBoxIconType::WarningIcon;
+        case Icon::question:
+            return juce::MessageBoxIconType::QuestionIcon;
+        case Icon::none:
+            break;
     }
     return juce::MessageBoxIconType::NoIcon;
 }
@@ -45,8 +49,7 @@ bool JucePrompts::showOkCancel (Icon icon, const juce::String& title, const juce
 }
 
 int JucePrompts::showYesNoCancel (Icon icon, const juce::String& title, const juce::String& text,
-                                  const juce::String& button1, const juce::String& button2,
-                                  const juce::String& button3)
+                                  const juce::String& button1, const juce::String& button2, const juce::String& button3)
 {
     return juce::AlertWindow::showYesNoCancelBox (toJuceIcon (icon), title, text, button1, button2, button3);
 }
@@ -102,8 +105,7 @@ bool JucePrompts::askForText (Icon icon, const juce::String& title, const juce::
 //==============================================================================
 void showErrorMessage (const juce::String& message)
 {
-    auto show = [message]
-    { Prompts::get().showMessage (Prompts::Icon::warning, "Sulcora : Error", message, "ok"); };
+    auto show = [message] { Prompts::get().showMessage (Prompts::Icon::warning, "Sulcora : Error", message, "ok"); };
 
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
 
@@ -117,11 +119,12 @@ void showErrorMessage (const juce::String& message)
     // stays up until the user closes it), so a Cancel that waits for the worker never waits for the box.
     auto closed = std::make_shared<juce::WaitableEvent>();
 
-    if (! juce::MessageManager::callAsync ([show, closed]
-                                           {
-                                               show();
-                                               closed->signal();
-                                           }))
+    if (! juce::MessageManager::callAsync (
+            [show, closed]
+            {
+                show();
+                closed->signal();
+            }))
         return;
 
     auto* thread = juce::Thread::getCurrentThread();

@@ -52,9 +52,7 @@ private:
     std::shared_ptr<Record> record;
 };
 
-VerifiedOutput::VerifiedOutput (const juce::File& f) : file (f), record (std::make_shared<Record>())
-{
-}
+VerifiedOutput::VerifiedOutput (const juce::File& f) : file (f), record (std::make_shared<Record>()) {}
 
 VerifiedOutput::~VerifiedOutput() = default;
 
@@ -92,8 +90,7 @@ juce::int64 VerifiedOutput::getEnd() const
 bool VerifiedOutput::verify() const
 {
     jassert (! record->opened || record->closed);
-    return record->opened && record->closed && ! record->failed && file.existsAsFile()
-           && file.getSize() == record->end;
+    return record->opened && record->closed && ! record->failed && file.existsAsFile() && file.getSize() == record->end;
 }
 
 bool VerifiedOutput::verifyOrDelete()

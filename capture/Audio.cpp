@@ -306,10 +306,18 @@ void Audio::handleEvent (Event type, juce::int64 value, const juce::String& path
 {
     switch (type)
     {
-        case Event::trackMessage:     sendMessage ("TRACK"); break;
-        case Event::trackTimeMessage: sendMessage ("TRACK TIME " + juce::String (value)); break;
-        case Event::staledMessage:    sendMessage ("STALED"); break;
-        case Event::errorMessage:     sendMessage ("ERROR"); break;
+        case Event::trackMessage:
+            sendMessage ("TRACK");
+            break;
+        case Event::trackTimeMessage:
+            sendMessage ("TRACK TIME " + juce::String (value));
+            break;
+        case Event::staledMessage:
+            sendMessage ("STALED");
+            break;
+        case Event::errorMessage:
+            sendMessage ("ERROR");
+            break;
 
         case Event::addTrack:
             // Only a file that is really there is listed.

@@ -44,9 +44,7 @@ struct CaptureState
 /** The capture controller: starts and stops captures on the model's audio device, watches the shared state from its
     own thread and tells the capture page what happens through action messages:
     "STARTED", "END", "TRACK", "TRACK TIME n", "STALED", "ERROR". */
-class Audio : public juce::Thread,
-              public juce::ActionBroadcaster,
-              private juce::AsyncUpdater
+class Audio : public juce::Thread, public juce::ActionBroadcaster, private juce::AsyncUpdater
 {
 public:
     ~Audio() override;
@@ -76,16 +74,16 @@ public:
     /** What the device callback hands over to the message thread, in order, without allocating. */
     enum class Event
     {
-        trackMessage,     // "TRACK"
+        trackMessage, // "TRACK"
         trackTimeMessage, // "TRACK TIME n"
-        staledMessage,    // "STALED"
-        errorMessage,     // "ERROR"
-        addTrack,         // list a finished track file
-        setThreshold,     // store a calibrated threshold
+        staledMessage, // "STALED"
+        errorMessage, // "ERROR"
+        addTrack, // list a finished track file
+        setThreshold, // store a calibrated threshold
         clearDeviceState, // forget the saved device state
-        endNotice,        // "End Capture" notice, then a stop request
-        writeError,       // a track file could not be written: error box, then a stop request
-        finishStop        // the rest of a stop made on the controller's thread
+        endNotice, // "End Capture" notice, then a stop request
+        writeError, // a track file could not be written: error box, then a stop request
+        finishStop // the rest of a stop made on the controller's thread
     };
 
     /** Queues an event for the message thread (called by the device callback and the controller's thread).

@@ -121,8 +121,8 @@ void AudioCallback::deleteFilters()
     riaaRight.reset();
 }
 
-void AudioCallback::audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs,
-                                                      float* const* outputs, int numOutputs, int numSamples,
+void AudioCallback::audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const* outputs,
+                                                      int numOutputs, int numSamples,
                                                       const juce::AudioIODeviceCallbackContext&)
 {
     const juce::ScopedNoDenormals noDenormals;

@@ -6,8 +6,7 @@ class AppModel;
 
 /** Plays one audio file through the model's audio device, from a sample position, with pause and seek. While it
     exists it holds the device manager's one callback slot. */
-class AudioReader : public juce::ActionBroadcaster,
-                    public juce::AudioIODeviceCallback
+class AudioReader : public juce::ActionBroadcaster, public juce::AudioIODeviceCallback
 {
 public:
     explicit AudioReader (AppModel* model);

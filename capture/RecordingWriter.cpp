@@ -42,8 +42,7 @@ void RecordingWriter::deleteInstance()
 
 juce::String RecordingWriter::trackFileName (const juce::String& folder, int number, bool fallback)
 {
-    return folder + juce::File::getSeparatorString() + "Track" + (fallback ? "0" : "") + juce::String (number)
-           + ".wav";
+    return folder + juce::File::getSeparatorString() + "Track" + (fallback ? "0" : "") + juce::String (number) + ".wav";
 }
 
 void RecordingWriter::reserve (int maxBlockSize)
@@ -71,8 +70,8 @@ bool RecordingWriter::openCurrentFile()
             continue;
 
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> w (wav.createWriterFor (out.get(), (double) sampleRate,
-                                                                          (unsigned int) numChannels, 16, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> w (
+            wav.createWriterFor (out.get(), (double) sampleRate, (unsigned int) numChannels, 16, {}, 0));
         if (w == nullptr)
             continue;
 

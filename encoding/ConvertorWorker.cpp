@@ -140,9 +140,9 @@ bool runFormatConversion (const FormatConversion& conversion, ConversionProgress
     if (output == nullptr)
         return false;
 
-    std::unique_ptr<juce::AudioFormatWriter> writer (conversion.destinationFormat->createWriterFor (
-        output.get(), reader->sampleRate, 2, conversion.bitsPerSample, conversion.metadata,
-        conversion.qualityOptionIndex));
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        conversion.destinationFormat->createWriterFor (output.get(), reader->sampleRate, 2, conversion.bitsPerSample,
+                                                       conversion.metadata, conversion.qualityOptionIndex));
 
     if (writer == nullptr)
     {
@@ -153,8 +153,8 @@ bool runFormatConversion (const FormatConversion& conversion, ConversionProgress
 
     output.release(); // the writer owns it now
 
-    const auto copied = copyBlocks (source, *writer, progress, conversion.blockSize,
-                                    [&] { return verified.hasFailed(); });
+    const auto copied =
+        copyBlocks (source, *writer, progress, conversion.blockSize, [&] { return verified.hasFailed(); });
 
     if (copied == BlockCopyResult::finished)
         progress.setProgress (1.0);

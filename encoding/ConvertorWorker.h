@@ -99,7 +99,7 @@ BlockCopyResult copyBlocks (const CheckedAudioInput& source, juce::AudioFormatWr
 struct FormatConversion
 {
     juce::File source, destination;
-    std::shared_ptr<juce::AudioFormat> sourceFormat;      // reads the source
+    std::shared_ptr<juce::AudioFormat> sourceFormat; // reads the source
     std::shared_ptr<juce::AudioFormat> destinationFormat; // writes the destination
     int bitsPerSample = 16;
     int qualityOptionIndex = 0;

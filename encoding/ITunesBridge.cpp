@@ -61,11 +61,16 @@ namespace
     {
         switch (outputFormat)
         {
-            case OutputFormat::itunesMp3: return "MP3";
-            case OutputFormat::itunesAac: return "AAC";
-            case OutputFormat::itunesLossless: return "Apple Lossless";
-            case OutputFormat::wav: return "WAV";
-            default: return {};
+            case OutputFormat::itunesMp3:
+                return "MP3";
+            case OutputFormat::itunesAac:
+                return "AAC";
+            case OutputFormat::itunesLossless:
+                return "Apple Lossless";
+            case OutputFormat::wav:
+                return "WAV";
+            default:
+                return {};
         }
     }
 
@@ -329,8 +334,7 @@ int ITunesBridge::convertFile (const juce::String& source, const juce::String& d
             return fail ("Can't retrieve track infos");
 
         juce::String location;
-        if (! readString (api->getLocation, fileTrack.get(), location) || location.isEmpty()
-            || destination.isEmpty())
+        if (! readString (api->getLocation, fileTrack.get(), location) || location.isEmpty() || destination.isEmpty())
             return fail ("Bad track");
 
         if (location == destination)

@@ -90,7 +90,11 @@ private:
         Ref() = default;
         ~Ref() { reset(); }
         void reset (ItObject* newObject = nullptr);
-        ItObject** put() { reset(); return &object; }
+        ItObject** put()
+        {
+            reset();
+            return &object;
+        }
         ItObject* get() const { return object; }
         explicit operator bool() const { return object != nullptr; }
 

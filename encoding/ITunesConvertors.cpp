@@ -70,12 +70,8 @@ bool checkMediaLibraryInstalled (const AppModel& model)
 ITunesConvertorThread::ITunesConvertorThread (const juce::String& title, bool hasProgressBar,
                                               const juce::String& statusText, const juce::String& s,
                                               const juce::String& d, AppModel* m)
-    : juce::ThreadWithProgressWindow (translatedTitle (title, m), hasProgressBar, true, -1, "Cancel"),
-      model (m),
-      source (s),
-      destination (d),
-      outputFormat (m != nullptr ? m->getOutputFormat() : 0),
-      status (statusText)
+    : juce::ThreadWithProgressWindow (translatedTitle (title, m), hasProgressBar, true, -1, "Cancel"), model (m),
+      source (s), destination (d), outputFormat (m != nullptr ? m->getOutputFormat() : 0), status (statusText)
 {
 }
 
@@ -93,8 +89,7 @@ AacConvertorThread::AacConvertorThread (const juce::String& s, const juce::Strin
 {
 }
 
-AppleLosslessConvertorThread::AppleLosslessConvertorThread (const juce::String& s, const juce::String& d,
-                                                            AppModel* m)
+AppleLosslessConvertorThread::AppleLosslessConvertorThread (const juce::String& s, const juce::String& d, AppModel* m)
     : ITunesConvertorThread ("Converting to Apple Lossless...", true, {}, s, d, m)
 {
 }

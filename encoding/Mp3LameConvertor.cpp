@@ -1,8 +1,7 @@
 #include "Mp3LameConvertor.h"
 #include "app/AppModel.h"
 
-bool Mp3LameConvertor::convert (const juce::String& sourcePath, const juce::String& destinationPath,
-                                AppModel* model)
+bool Mp3LameConvertor::convert (const juce::String& sourcePath, const juce::String& destinationPath, AppModel* model)
 {
     if (model == nullptr)
         return false;
@@ -17,8 +16,8 @@ bool Mp3LameConvertor::convert (const juce::String& sourcePath, const juce::Stri
     return worker.getResult();
 }
 
-Mp3LameConvertorThread::Mp3LameConvertorThread (const juce::String& sourcePath,
-                                                const juce::String& destinationPath, AppModel& model)
+Mp3LameConvertorThread::Mp3LameConvertorThread (const juce::String& sourcePath, const juce::String& destinationPath,
+                                                AppModel& model)
     : juce::ThreadWithProgressWindow (translatedTitle ("Converting to mp3...", &model), true, true, 10000, "Cancel"),
       core (juce::File (sourcePath), juce::File (destinationPath), LameSettings::fromModel (model))
 {

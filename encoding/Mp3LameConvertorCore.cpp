@@ -148,8 +148,8 @@ bool Mp3LameConvertorCore::finish (std::unique_ptr<juce::FileOutputStream> outpu
     if (ending == Ending::flush)
     {
         uint32_t bytes = 0;
-        const bool flushed = library->deinitStream (stream, outputBuffer.get(), &bytes) == lameEncOk
-                             && bytes <= outputBufferSize;
+        const bool flushed =
+            library->deinitStream (stream, outputBuffer.get(), &bytes) == lameEncOk && bytes <= outputBufferSize;
         succeeded = succeeded && flushed;
 
         if (flushed && bytes > 0 && output != nullptr)

@@ -57,8 +57,8 @@ public:
 private:
     enum class Ending
     {
-        flush,       // the end of the source, or a failed read or write: flush, close the file
-        closeOnly    // Cancel or an encoding error: close the file, no further encoding
+        flush, // the end of the source, or a failed read or write: flush, close the file
+        closeOnly // Cancel or an encoding error: close the file, no further encoding
     };
 
     bool finish (std::unique_ptr<juce::FileOutputStream> output, Ending ending, bool succeeded);

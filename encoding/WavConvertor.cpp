@@ -33,9 +33,7 @@ bool WavConvertor::convert (const juce::String& sourcePath, const juce::String& 
 WavConvertorThread::WavConvertorThread (AppModel* m, const juce::String& source, const juce::String& destination)
     : juce::ThreadWithProgressWindow (translatedTitle ("Converting to WAV...", m), true, true,
                                       WavConvertor::localDecoderFor (source) != nullptr ? 10000 : -1, "Cancel"),
-      model (m),
-      sourcePath (source),
-      destinationPath (destination),
+      model (m), sourcePath (source), destinationPath (destination),
       outputFormat (m != nullptr ? m->getOutputFormat() : (int) OutputFormat::wav)
 {
 }
@@ -45,9 +43,8 @@ void WavConvertorThread::run()
     if (WavConvertor::localDecoderFor (sourcePath) != nullptr)
     {
         WindowConversionProgress progress (*this);
-        result = runFormatConversion (WavConvertor::makeConversion (juce::File (sourcePath),
-                                                                    juce::File (destinationPath)),
-                                      progress);
+        result = runFormatConversion (
+            WavConvertor::makeConversion (juce::File (sourcePath), juce::File (destinationPath)), progress);
         return;
     }
 

@@ -29,8 +29,7 @@ namespace
 CFilters::CFilters() = default;
 CFilters::~CFilters() = default;
 
-bool CFilters::applyFilters (const char* inputPath, const char* outputPath, int denoise, int declick,
-                             bool normalize)
+bool CFilters::applyFilters (const char* inputPath, const char* outputPath, int denoise, int declick, bool normalize)
 {
     return process (fileFromCharArray (inputPath), fileFromCharArray (outputPath), denoise, declick, normalize,
                     [] (FilterRun& work)
@@ -41,8 +40,8 @@ bool CFilters::applyFilters (const char* inputPath, const char* outputPath, int 
                     });
 }
 
-bool CFilters::applyFiltersWithoutWindow (const juce::File& input, const juce::File& output, int denoise,
-                                          int declick, bool normalize, FilterRun::Progress* progress)
+bool CFilters::applyFiltersWithoutWindow (const juce::File& input, const juce::File& output, int denoise, int declick,
+                                          bool normalize, FilterRun::Progress* progress)
 {
     return process (input, output, denoise, declick, normalize,
                     [progress] (FilterRun& work)
@@ -52,8 +51,8 @@ bool CFilters::applyFiltersWithoutWindow (const juce::File& input, const juce::F
                     });
 }
 
-bool CFilters::process (const juce::File& input, const juce::File& output, int denoise, int declick,
-                        bool normalize, const Runner& runner)
+bool CFilters::process (const juce::File& input, const juce::File& output, int denoise, int declick, bool normalize,
+                        const Runner& runner)
 {
     if (! openInput (input) || ! readAll())
     {

@@ -109,10 +109,8 @@ bool copyOrMoveFile (const juce::File& source, const juce::File& target, bool mo
 
 //==============================================================================
 CopyMyFile::CopyMyFile (const juce::File& sourceFile, const juce::File& targetFile, bool shouldMove)
-    : juce::ThreadWithProgressWindow (TRANS ("Copying..."), false, true, -1, "Cancel"),
-      source (sourceFile),
-      target (targetFile),
-      move (shouldMove)
+    : juce::ThreadWithProgressWindow (TRANS ("Copying..."), false, true, -1, "Cancel"), source (sourceFile),
+      target (targetFile), move (shouldMove)
 {
 }
 

@@ -33,8 +33,8 @@ struct DenoiserState
     int hop = 128;
     int outSize = 256;
     int inPos = 0;
-    int ringPos = 0;       // write position in frameRing, also its oldest entry
-    int fillCount = 0;     // samples taken since the last frame
+    int ringPos = 0; // write position in frameRing, also its oldest entry
+    int fillCount = 0; // samples taken since the last frame
     int olaPos = 0;
     int outReadPos = 0;
     int outWritePos = 0;

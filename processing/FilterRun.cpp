@@ -3,20 +3,14 @@
 
 #include <cstring>
 
-FilterRun::FilterRun (bool normalizeFirst, int denoiseSetting, int declickSetting, float* sampleBuffer,
-                      int channels, juce::int64 frames, juce::AudioFormatWriter& output)
-    : normalize (normalizeFirst),
-      denoise (denoiseSetting),
-      declick (declickSetting),
-      samples (sampleBuffer),
-      numChannels (channels),
-      numFrames (frames),
-      writer (output)
+FilterRun::FilterRun (bool normalizeFirst, int denoiseSetting, int declickSetting, float* sampleBuffer, int channels,
+                      juce::int64 frames, juce::AudioFormatWriter& output)
+    : normalize (normalizeFirst), denoise (denoiseSetting), declick (declickSetting), samples (sampleBuffer),
+      numChannels (channels), numFrames (frames), writer (output)
 {
 }
 
-bool FilterRun::readBlock (const float* source, float* block, juce::int64 frames, int channels,
-                           juce::int64 blockIndex)
+bool FilterRun::readBlock (const float* source, float* block, juce::int64 frames, int channels, juce::int64 blockIndex)
 {
     const auto first = blockIndex * blockFrames;
 

@@ -5,8 +5,7 @@
 #include "FilterRun.h"
 
 /** The progress window of a filter run: runs the FilterRun on its thread and shows its progress. */
-class FiltersProgressThread : public juce::ThreadWithProgressWindow,
-                              private FilterRun::Progress
+class FiltersProgressThread : public juce::ThreadWithProgressWindow, private FilterRun::Progress
 {
 public:
     explicit FiltersProgressThread (FilterRun& work);

@@ -4,21 +4,30 @@
 #include <utility>
 
 #if defined(__SSE2__)
- #include <emmintrin.h>
- #define SULCORA_FFT_SSE 1
+#include <emmintrin.h>
+#define SULCORA_FFT_SSE 1
 #endif
 
 namespace
 {
-   #if SULCORA_FFT_SSE
+#if SULCORA_FFT_SSE
     // Four lanes do exactly the scalar operations (IEEE single precision, same order), so results are the same.
-    inline __m128 reversed (__m128 v) { return _mm_shuffle_ps (v, v, _MM_SHUFFLE (0, 1, 2, 3)); }
-    inline __m128 loadReversed (const float* lastOfFour) { return reversed (_mm_loadu_ps (lastOfFour - 3)); }
-    inline void storeReversed (float* lastOfFour, __m128 v) { _mm_storeu_ps (lastOfFour - 3, reversed (v)); }
-   #endif
+    inline __m128 reversed (__m128 v)
+    {
+        return _mm_shuffle_ps (v, v, _MM_SHUFFLE (0, 1, 2, 3));
+    }
+    inline __m128 loadReversed (const float* lastOfFour)
+    {
+        return reversed (_mm_loadu_ps (lastOfFour - 3));
+    }
+    inline void storeReversed (float* lastOfFour, __m128 v)
+    {
+        _mm_storeu_ps (lastOfFour - 3, reversed (v));
+    }
+#endif
 
-    inline void forwardButterfly (const float* A, const float* B, const float* Ai, const float* Bi, float* R,
-                                  float* I, const float* table, int h, int n, int i)
+    inline void forwardButterfly (const float* A, const float* B, const float* Ai, const float* Bi, float* R, float* I,
+                                  const float* table, int h, int n, int i)
     {
         const float co = table[i];
         const float si = table[h - i];
@@ -49,7 +58,7 @@ namespace
     {
         int i = 1;
 
-       #if SULCORA_FFT_SSE
+#if SULCORA_FFT_SSE
         for (; i < 4 && i < h; ++i)
             forwardButterfly (A, B, Ai, Bi, R, I, table, h, n, i);
 
@@ -66,7 +75,7 @@ namespace
             _mm_storeu_ps (I + i, _mm_add_ps (v, ai));
             storeReversed (I + n - i, _mm_sub_ps (v, ai));
         }
-       #endif
+#endif
 
         for (; i < h; ++i)
             forwardButterfly (A, B, Ai, Bi, R, I, table, h, n, i);
@@ -78,7 +87,7 @@ namespace
     {
         int i = 1;
 
-       #if SULCORA_FFT_SSE
+#if SULCORA_FFT_SSE
         for (; i < 4 && i < h; ++i)
             inverseButterfly (A, B, R, S, Ri, Si, table, h, n, i);
 
@@ -95,7 +104,7 @@ namespace
             _mm_storeu_ps (S + i, _mm_add_ps (_mm_mul_ps (vr, co), _mm_mul_ps (vi, si)));
             _mm_storeu_ps (Si + i, _mm_sub_ps (_mm_mul_ps (vi, co), _mm_mul_ps (vr, si)));
         }
-       #endif
+#endif
 
         for (; i < h; ++i)
             inverseButterfly (A, B, R, S, Ri, Si, table, h, n, i);

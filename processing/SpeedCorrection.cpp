@@ -2,8 +2,7 @@
 
 #include "processing/CopyMyFile.h"
 
-bool correctTrackSpeed (const juce::File& track, const juce::File& temporary, double ratio,
-                        const TrackWorkSink& sink)
+bool correctTrackSpeed (const juce::File& track, const juce::File& temporary, double ratio, const TrackWorkSink& sink)
 {
     sink.status (track.getFileNameWithoutExtension());
 
@@ -38,10 +37,8 @@ bool correctTrackSpeed (const juce::File& track, const juce::File& temporary, do
 
 //==============================================================================
 ResamplerThread::ResamplerThread (juce::File* sourceFile, const juce::File& destinationFile, double factor)
-    : juce::ThreadWithProgressWindow (TRANS ("Resampling..."), true, true, 10000, "Cancel"),
-      source (sourceFile),
-      destination (destinationFile),
-      ratio (factor)
+    : juce::ThreadWithProgressWindow (TRANS ("Resampling..."), true, true, 10000, "Cancel"), source (sourceFile),
+      destination (destinationFile), ratio (factor)
 {
 }
 
@@ -49,8 +46,7 @@ ResamplerThread::~ResamplerThread() = default;
 
 void ResamplerThread::run()
 {
-    succeeded = source != nullptr
-                && correctTrackSpeed (*source, destination, ratio, TrackWorkSink::forWindow (*this));
+    succeeded = source != nullptr && correctTrackSpeed (*source, destination, ratio, TrackWorkSink::forWindow (*this));
 }
 
 //==============================================================================

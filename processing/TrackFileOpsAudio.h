@@ -16,9 +16,17 @@ struct TrackWorkSink
     std::function<void (const juce::String&)> onStatus;
     std::function<bool()> stopRequested;
 
-    void progress (double value) const      { if (onProgress != nullptr) onProgress (value); }
-    void status (const juce::String& text) const { if (onStatus != nullptr) onStatus (text); }
-    bool shouldStop() const                 { return stopRequested != nullptr && stopRequested(); }
+    void progress (double value) const
+    {
+        if (onProgress != nullptr)
+            onProgress (value);
+    }
+    void status (const juce::String& text) const
+    {
+        if (onStatus != nullptr)
+            onStatus (text);
+    }
+    bool shouldStop() const { return stopRequested != nullptr && stopRequested(); }
 
     /** A sink that drives a progress window's bar and status line and reads its Cancel button. */
     static TrackWorkSink forWindow (juce::ThreadWithProgressWindow& window);
@@ -39,11 +47,11 @@ public:
     TrackFrameSource (const juce::File& file, double speedFactor = 1.0);
     ~TrackFrameSource();
 
-    bool isOpen() const noexcept                    { return resampler != nullptr; }
+    bool isOpen() const noexcept { return resampler != nullptr; }
     /** The source's own sample rate (0 when it could not be opened). */
-    double getSourceRate() const noexcept           { return sourceRate; }
+    double getSourceRate() const noexcept { return sourceRate; }
     /** Frames at 44100 Hz that the source fills, after the speed factor. */
-    juce::int64 getLengthInFrames() const noexcept  { return lengthInFrames; }
+    juce::int64 getLengthInFrames() const noexcept { return lengthInFrames; }
 
     /** Fills frames [start, start + numFrames) of the (stereo) block with the next output frames; past the end of
         the source they are silence. False when a read of the source failed or came up short (the source shrank,

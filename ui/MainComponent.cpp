@@ -52,7 +52,7 @@ namespace
     bool isCoverImage (const juce::String& path)
     {
         return path.endsWithIgnoreCase (".jpg") || path.endsWithIgnoreCase (".png")
-            || path.endsWithIgnoreCase (".jpeg");
+               || path.endsWithIgnoreCase (".jpeg");
     }
 }
 
@@ -73,9 +73,9 @@ MainComponent::MainComponent (juce::DocumentWindow* window)
     finalPage = std::make_unique<FinalPage> (model.get(), this);
 
     wizardPages.clearQuick();
-    for (Page* page : std::initializer_list<Page*> { projectPage.get(), setupPage.get(), albumPage.get(),
-                                                     capturePage.get(), trackPage.get(), formatPage.get(),
-                                                     finalPage.get() })
+    for (Page* page :
+         std::initializer_list<Page*> { projectPage.get(), setupPage.get(), albumPage.get(), capturePage.get(),
+                                        trackPage.get(), formatPage.get(), finalPage.get() })
         wizardPages.add (page);
 
     for (int i = 0; i < wizardPages.size(); ++i)
@@ -438,8 +438,8 @@ void MainComponent::cancel()
     }
 
     const int choice = prompts.showYesNoCancel (Prompts::Icon::warning, tr ("Quit Sulcora"),
-                                                tr ("Tracklist will be lost !\nDo you wish to save it ?"),
-                                                tr ("yes"), tr ("no"), tr ("cancel"));
+                                                tr ("Tracklist will be lost !\nDo you wish to save it ?"), tr ("yes"),
+                                                tr ("no"), tr ("cancel"));
     if (choice == 1)
     {
         // A list that could not be written keeps the wizard open: the error box has told the user.

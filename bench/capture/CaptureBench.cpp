@@ -21,16 +21,35 @@ namespace
     struct SilentPrompts : public Prompts
     {
         void showMessage (Icon, const juce::String&, const juce::String&, const juce::String&) override {}
-        bool showOkCancel (Icon, const juce::String&, const juce::String&, const juce::String&, const juce::String&) override { return true; }
+        bool showOkCancel (Icon, const juce::String&, const juce::String&, const juce::String&,
+                           const juce::String&) override
+        {
+            return true;
+        }
         int showYesNoCancel (Icon, const juce::String&, const juce::String&, const juce::String&, const juce::String&,
-                             const juce::String&) override { return 1; }
-        juce::File chooseFileToSave (const juce::String&, const juce::File&, const juce::String&, bool) override { return {}; }
-        juce::File chooseFileToOpen (const juce::String&, const juce::File&, const juce::String&) override { return {}; }
-        juce::Array<juce::File> chooseFilesToOpen (const juce::String&, const juce::File&, const juce::String&) override { return {}; }
+                             const juce::String&) override
+        {
+            return 1;
+        }
+        juce::File chooseFileToSave (const juce::String&, const juce::File&, const juce::String&, bool) override
+        {
+            return {};
+        }
+        juce::File chooseFileToOpen (const juce::String&, const juce::File&, const juce::String&) override
+        {
+            return {};
+        }
+        juce::Array<juce::File> chooseFilesToOpen (const juce::String&, const juce::File&, const juce::String&) override
+        {
+            return {};
+        }
         juce::File chooseDirectory (const juce::String&, const juce::File&) override { return {}; }
         int showMenu (const juce::PopupMenu&) override { return 0; }
         bool askForText (Icon, const juce::String&, const juce::String&, const juce::String&, const juce::String&,
-                         juce::String&) override { return false; }
+                         juce::String&) override
+        {
+            return false;
+        }
     };
 
     struct Figures
@@ -89,8 +108,8 @@ namespace
 
             clock = (juce::int64) ((double) b * 1000.0 * blockSize / rate) + 1;
             const auto t0 = std::chrono::steady_clock::now();
-            callback.audioDeviceIOCallbackWithContext (input.getArrayOfReadPointers(), 2, output.getArrayOfWritePointers(),
-                                                       2, blockSize, {});
+            callback.audioDeviceIOCallbackWithContext (input.getArrayOfReadPointers(), 2,
+                                                       output.getArrayOfWritePointers(), 2, blockSize, {});
             const auto t1 = std::chrono::steady_clock::now();
 
             if (b >= warmUp)
@@ -112,7 +131,8 @@ namespace
 
         std::sort (seconds.begin(), seconds.end());
         const double period = (double) blockSize / rate;
-        const auto at = [&] (double q) { return seconds[(size_t) std::min ((double) seconds.size() - 1, q * (double) seconds.size())]; };
+        const auto at = [&] (double q)
+        { return seconds[(size_t) std::min ((double) seconds.size() - 1, q * (double) seconds.size())]; };
         return { 100.0 * at (0.5) / period, 100.0 * at (0.999) / period };
     }
 
@@ -153,7 +173,7 @@ namespace
             model.setPreamp (false);
             model.setRumbleFilter (true);
             model.setThreshold (10);
-            model.setMinSilence (0);   // the file ends with the tone's last block
+            model.setMinSilence (0); // the file ends with the tone's last block
             model.setSilenceLength (1);
 
             auto& manager = model.getDeviceManager();
@@ -191,7 +211,8 @@ namespace
                 audio->startCapture (true);
                 feeder.start();
 
-                while (! counter.events.contains ("END") && juce::Time::getMillisecondCounterHiRes() - t0 < minutes * 60000.0 * 2 + 60000.0)
+                while (! counter.events.contains ("END")
+                       && juce::Time::getMillisecondCounterHiRes() - t0 < minutes * 60000.0 * 2 + 60000.0)
                     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 
                 const double elapsed = (juce::Time::getMillisecondCounterHiRes() - t0) / 1000.0;
@@ -202,7 +223,8 @@ namespace
                 // The file against the programme, frame for frame.
                 juce::WavAudioFormat wav;
                 const auto file = folder.getChildFile ("Track1.wav");
-                std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+                std::unique_ptr<juce::AudioFormatReader> reader (
+                    wav.createReaderFor (file.createInputStream().release(), true));
                 const int64_t length = reader != nullptr ? reader->lengthInSamples : -1;
                 int64_t mismatched = 0;
 
@@ -231,7 +253,8 @@ namespace
 
                         for (int i = 0; i < period; ++i)
                         {
-                            const int want = (int) std::lround (juce::jlimit (-32767.0f, 32767.0f, expected[(size_t) i] * 32767.0f));
+                            const int want =
+                                (int) std::lround (juce::jlimit (-32767.0f, 32767.0f, expected[(size_t) i] * 32767.0f));
                             mismatched += ((l[(size_t) i] >> 16) != want) ? 1 : 0;
                         }
                     }
@@ -266,14 +289,20 @@ int main (int argc, char** argv)
     for (int i = 1; i < argc; ++i)
     {
         const juce::String a (argv[i]);
-        if (a == "--jack-script" && i + 1 < argc) script = argv[++i];
-        else if (a == "--minutes" && i + 1 < argc) minutes = juce::String (argv[++i]).getDoubleValue();
-        else if (a == "--blocks" && i + 1 < argc) blocks = juce::String (argv[++i]).getIntValue();
-        else if (a == "--callback-only") callbackOnly = true;
-        else if (a == "--jack-only") jackOnly = true;
+        if (a == "--jack-script" && i + 1 < argc)
+            script = argv[++i];
+        else if (a == "--minutes" && i + 1 < argc)
+            minutes = juce::String (argv[++i]).getDoubleValue();
+        else if (a == "--blocks" && i + 1 < argc)
+            blocks = juce::String (argv[++i]).getIntValue();
+        else if (a == "--callback-only")
+            callbackOnly = true;
+        else if (a == "--jack-only")
+            jackOnly = true;
     }
 
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("capture-bench-" + juce::String (getpid()));
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("capture-bench-" + juce::String (getpid()));
     folder.createDirectory();
     int status = 0;
     Figures worst { 0.0, 0.0 };
@@ -283,8 +312,9 @@ int main (int argc, char** argv)
         for (const auto& [rate, size] : { std::pair<int, int> { 44100, 512 }, std::pair<int, int> { 96000, 256 } })
         {
             const auto f = measureCallback (rate, size, blocks, folder.getChildFile (juce::String (rate)));
-            std::printf ("callback %d/%d, %d blocks (rumble, RIAA, recording): median %.3f%% p99.9 %.3f%% of block period\n",
-                         rate, size, blocks, f.median, f.p999);
+            std::printf (
+                "callback %d/%d, %d blocks (rumble, RIAA, recording): median %.3f%% p99.9 %.3f%% of block period\n",
+                rate, size, blocks, f.median, f.p999);
             worst = { std::max (worst.median, f.median), std::max (worst.p999, f.p999) };
         }
     }

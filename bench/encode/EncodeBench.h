@@ -14,7 +14,7 @@ namespace encode_bench
     struct Setup
     {
         juce::File wav, folder; // the test file and the folder to write results into
-        int rounds = 3;         // SULCORA_BENCH_REPEATS overrides it
+        int rounds = 3; // SULCORA_BENCH_REPEATS overrides it
     };
 
     /** argv[1] is the test WAV file. False (after a usage line) without one. */

@@ -14,7 +14,10 @@ namespace
         const char* theirSettings; // the output and input files follow
     };
 
-    juce::String quoted (const juce::File& f) { return "'" + f.getFullPathName() + "'"; }
+    juce::String quoted (const juce::File& f)
+    {
+        return "'" + f.getFullPathName() + "'";
+    }
 }
 
 int main (int argc, char** argv)
@@ -39,10 +42,14 @@ int main (int argc, char** argv)
         const auto command = juce::String (format.theirSettings) + " -o " + quoted (theirs) + " " + quoted (setup.wav);
         double bestOurs = 0, bestTheirs = 0;
 
-        const bool timed = encode_bench::timePair (format.name, setup.rounds, [&] {
-            ConversionProgress progress;
-            return runFormatConversion (format.make (setup.wav, ours), progress);
-        }, command, bestOurs, bestTheirs);
+        const bool timed = encode_bench::timePair (
+            format.name, setup.rounds,
+            [&]
+            {
+                ConversionProgress progress;
+                return runFormatConversion (format.make (setup.wav, ours), progress);
+            },
+            command, bestOurs, bestTheirs);
 
         ours.deleteFile();
         theirs.deleteFile();

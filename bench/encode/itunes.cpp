@@ -15,7 +15,10 @@ namespace
         return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
     }
 
-    juce::String quoted (const juce::File& f) { return "'" + f.getFullPathName() + "'"; }
+    juce::String quoted (const juce::File& f)
+    {
+        return "'" + f.getFullPathName() + "'";
+    }
 
     /** The stand-in driven as the bridge drives it: pick the encoder, convert, wait, take the file. */
     struct MediaLibrary
@@ -60,7 +63,8 @@ namespace
             ItObject* track = nullptr;
             ItObject* fileTrack = nullptr;
             char* location = nullptr;
-            if (IT_SUCCEEDED (api->getStatusTracks (status, &tracks)) && IT_SUCCEEDED (api->getTrackItem (tracks, 1, &track))
+            if (IT_SUCCEEDED (api->getStatusTracks (status, &tracks))
+                && IT_SUCCEEDED (api->getTrackItem (tracks, 1, &track))
                 && IT_SUCCEEDED (api->queryFileTrack (track, &fileTrack))
                 && IT_SUCCEEDED (api->getLocation (fileTrack, &location)))
             {
@@ -132,7 +136,8 @@ int main (int argc, char** argv)
         }
 
         const auto theirs = folder.getChildFile ("theirs.m4a");
-        const auto command = "ffmpeg -v quiet -y -i " + quoted (wav) + " " + format.theirOptions + " " + quoted (theirs);
+        const auto command =
+            "ffmpeg -v quiet -y -i " + quoted (wav) + " " + format.theirOptions + " " + quoted (theirs);
         double bestOurs = 1.0e9, bestTheirs = 1.0e9;
 
         // Alternating runs, best of each, so that both see the same cache and machine load.

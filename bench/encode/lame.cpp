@@ -21,7 +21,10 @@ namespace
         return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
     }
 
-    juce::String quoted (const juce::File& f) { return "'" + f.getFullPathName().replace ("'", "'\\''") + "'"; }
+    juce::String quoted (const juce::File& f)
+    {
+        return "'" + f.getFullPathName().replace ("'", "'\\''") + "'";
+    }
 }
 
 int main (int argc, char** argv)
@@ -33,7 +36,8 @@ int main (int argc, char** argv)
     }
 
     const juce::File wav (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
-    const auto library = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("lame_enc.so");
+    const auto library =
+        juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("lame_enc.so");
     const auto* repeatSetting = std::getenv ("SULCORA_BENCH_REPEATS");
     const auto rounds = repeatSetting != nullptr ? juce::jmax (1, juce::String (repeatSetting).getIntValue()) : 3;
     const auto folder = wav.getParentDirectory();

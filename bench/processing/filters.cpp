@@ -77,8 +77,9 @@ namespace
                     const float p = (b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + w * 0.5362f) * 0.11f;
                     b[6] = w * 0.115926f;
                     const double pan = 0.5 + 0.5 * std::sin (2.0 * M_PI * seconds / 30.0 + c * M_PI);
-                    value[c] = p + (float) (0.2 * pan * std::sin (2.0 * M_PI * 440.0 * seconds)
-                                            + 0.1 * (1.0 - pan) * std::sin (2.0 * M_PI * 1234.5 * seconds));
+                    value[c] = p
+                               + (float) (0.2 * pan * std::sin (2.0 * M_PI * 440.0 * seconds)
+                                          + 0.1 * (1.0 - pan) * std::sin (2.0 * M_PI * 1234.5 * seconds));
                 }
 
                 if (t == nextClick)
@@ -161,10 +162,12 @@ namespace
         return tonePower > 0.0 ? 10.0 * std::log10 (noisePower / tonePower) : 0.0;
     }
 
-    juce::String quoted (const juce::File& f) { return f.getFullPathName().quoted ('\''); }
+    juce::String quoted (const juce::File& f)
+    {
+        return f.getFullPathName().quoted ('\'');
+    }
 
-    void printRow (const char* name, const Run& ours, const Run& theirs, double audioSeconds,
-                   const juce::String& extra)
+    void printRow (const char* name, const Run& ours, const Run& theirs, double audioSeconds, const juce::String& extra)
     {
         std::printf ("ROW %s %.3f %.3f %.1f %.1f %s\n", name, ours.ok ? ours.seconds : -1.0,
                      theirs.ok ? theirs.seconds : -1.0, ours.ok ? audioSeconds / ours.seconds : 0.0, ours.peakMB,
@@ -208,11 +211,12 @@ int main (int argc, char** argv)
     const auto f = [&] (const char* name) { return scratch.getChildFile (name); };
     const auto ours = [&] (const juce::File& out, int denoise, int declick, bool normalize)
     {
-        return runOurs ([=]
-                        {
-                            CFilters filters;
-                            return filters.applyFiltersWithoutWindow (side, out, denoise, declick, normalize);
-                        });
+        return runOurs (
+            [=]
+            {
+                CFilters filters;
+                return filters.applyFiltersWithoutWindow (side, out, denoise, declick, normalize);
+            });
     };
     const auto ffmpeg = [&] (const juce::String& filter, const juce::File& out)
     {
@@ -222,7 +226,11 @@ int main (int argc, char** argv)
     const auto inputNoise = noiseToToneDb (side);
     const auto residual = [&] (const juce::File& out) { return juce::String (noiseToToneDb (out) - inputNoise, 1); };
     int failures = 0;
-    const auto check = [&] (const Run& run) { failures += run.ok ? 0 : 1; return run; };
+    const auto check = [&] (const Run& run)
+    {
+        failures += run.ok ? 0 : 1;
+        return run;
+    };
 
     {
         const auto run = check (ours (f ("all.wav"), 20, 50, true));

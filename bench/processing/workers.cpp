@@ -115,7 +115,8 @@ namespace
         std::vector<std::complex<double>> x ((size_t) n);
 
         for (int i = 0; i < n; ++i)
-            x[(size_t) i] = buffer.getSample (0, i) * (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / n));
+            x[(size_t) i] =
+                buffer.getSample (0, i) * (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / n));
 
         fft (x);
         const auto rate = reader->sampleRate;
@@ -132,12 +133,11 @@ namespace
         return ((double) best + offset) * rate / n;
     }
 
-    void printRow (const char* name, const Run& ours, const Run& theirs, double audioSeconds,
-                   const juce::String& extra)
+    void printRow (const char* name, const Run& ours, const Run& theirs, double audioSeconds, const juce::String& extra)
     {
         std::printf ("ROW %s %.3f %.3f %.1f %.1f %s\n", name, ours.ok ? ours.seconds : -1.0,
-                     theirs.ok ? theirs.seconds : -1.0,
-                     ours.seconds > 0.0 ? audioSeconds / ours.seconds : 0.0, ours.peakMB, extra.toRawUTF8());
+                     theirs.ok ? theirs.seconds : -1.0, ours.seconds > 0.0 ? audioSeconds / ours.seconds : 0.0,
+                     ours.peakMB, extra.toRawUTF8());
         std::fflush (stdout);
     }
 
@@ -175,11 +175,10 @@ int main (int argc, char** argv)
     // Speed correction, 45 -> 33 rpm: ours rewrites a copy of the side in place; sox's speed effect resamples too.
     {
         side.copyFileTo (f ("speed.wav"));
-        const auto ours = runOurs ([&] {
-            return correctTrackSpeed (f ("speed.wav"), f ("speed-tmp.wav"), SpeedCorrection::ratio45to33, {});
-        });
-        const auto theirs = runTheirs ("sox " + quoted (side) + " " + quoted (f ("speed-sox.wav"))
-                                       + " speed 0.7407407");
+        const auto ours = runOurs (
+            [&] { return correctTrackSpeed (f ("speed.wav"), f ("speed-tmp.wav"), SpeedCorrection::ratio45to33, {}); });
+        const auto theirs =
+            runTheirs ("sox " + quoted (side) + " " + quoted (f ("speed-sox.wav")) + " speed 0.7407407");
 
         const auto tone = strongestTone (side, 100.0, 5000.0);
         const auto expected = tone * 20.0 / 27.0;
@@ -204,9 +203,8 @@ int main (int argc, char** argv)
     const auto cutSeconds = std::floor (audioSeconds / 2.0);
     const auto cut = (juce::int64) (cutSeconds * 44100.0);
     {
-        const auto ours = runOurs ([&] {
-            return splitTrackFile (side, f ("start.wav"), f ("end.wav"), cutSeconds, {});
-        });
+        const auto ours =
+            runOurs ([&] { return splitTrackFile (side, f ("start.wav"), f ("end.wav"), cutSeconds, {}); });
         const auto theirs = runTheirs ("sox " + quoted (side) + " " + quoted (f ("start-sox.wav")) + " trim 0 "
                                        + juce::String (cut) + "s && sox " + quoted (side) + " "
                                        + quoted (f ("end-sox.wav")) + " trim " + juce::String (cut) + "s");
@@ -229,7 +227,8 @@ int main (int argc, char** argv)
     //==============================================================================
     // Merge the two halves back; sox concatenates them.
     {
-        const auto ours = runOurs ([&] { return mergeTrackFiles (f ("start.wav"), f ("end.wav"), f ("merged.wav"), {}); });
+        const auto ours =
+            runOurs ([&] { return mergeTrackFiles (f ("start.wav"), f ("end.wav"), f ("merged.wav"), {}); });
         const auto theirs = runTheirs ("sox " + quoted (f ("start.wav")) + " " + quoted (f ("end.wav")) + " "
                                        + quoted (f ("merged-sox.wav")));
 

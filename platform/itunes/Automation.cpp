@@ -130,7 +130,7 @@ namespace
 
     struct OperationStatus : ItObject
     {
-        std::shared_ptr<ConversionJob> job;   // null for a library addition, which is over at once
+        std::shared_ptr<ConversionJob> job; // null for a library addition, which is over at once
         std::vector<int64_t> trackIds;
     };
 
@@ -202,7 +202,10 @@ namespace
             --initialisations;
     }
 
-    int32_t initializeCount() { return initialisations; }
+    int32_t initializeCount()
+    {
+        return initialisations;
+    }
 
     ItResult createApplication (ItObject** application)
     {
@@ -227,7 +230,10 @@ namespace
             delete object;
     }
 
-    void freeString (char* text) { std::free (text); }
+    void freeString (char* text)
+    {
+        std::free (text);
+    }
 
     //==============================================================================
     ItResult getEncoders (ItObject* application, ItObject** encoders)
@@ -416,7 +422,8 @@ namespace
         if (t == nullptr)
             return IT_E_POINTER;
         TrackEntry entry;
-        if (! MediaLibrary::get().changeTrack (t->id, [&] (TrackEntry& e)
+        if (! MediaLibrary::get().changeTrack (t->id,
+                                               [&] (TrackEntry& e)
                                                {
                                                    change (e);
                                                    entry = e;
@@ -465,7 +472,12 @@ namespace
     {
         if (number == nullptr)
             return IT_E_POINTER;
-        return readTrack (track, [&] (const TrackEntry& e) { *number = e.*field; return IT_S_OK; });
+        return readTrack (track,
+                          [&] (const TrackEntry& e)
+                          {
+                              *number = e.*field;
+                              return IT_S_OK;
+                          });
     }
 
     ItResult addArtworkFromFile (ItObject* track, const char* imagePath, ItObject** artwork)

@@ -50,11 +50,16 @@ namespace media_library
             std::string out;
             for (char c : text)
             {
-                if (c == '\\') out += "\\\\";
-                else if (c == '\t') out += "\\t";
-                else if (c == '\n') out += "\\n";
-                else if (c == '\r') out += "\\r";
-                else out += c;
+                if (c == '\\')
+                    out += "\\\\";
+                else if (c == '\t')
+                    out += "\\t";
+                else if (c == '\n')
+                    out += "\\n";
+                else if (c == '\r')
+                    out += "\\r";
+                else
+                    out += c;
             }
             return out;
         }

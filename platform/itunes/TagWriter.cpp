@@ -26,11 +26,15 @@ namespace media_library
             if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
                 return {};
             auto ext = path.substr (dot);
-            std::transform (ext.begin(), ext.end(), ext.begin(), [] (unsigned char c) { return (char) std::tolower (c); });
+            std::transform (ext.begin(), ext.end(), ext.begin(),
+                            [] (unsigned char c) { return (char) std::tolower (c); });
             return ext;
         }
 
-        TagLib::String utf8 (const std::string& text) { return TagLib::String (text, TagLib::String::UTF8); }
+        TagLib::String utf8 (const std::string& text)
+        {
+            return TagLib::String (text, TagLib::String::UTF8);
+        }
 
         void setFields (TagLib::Tag& tag, const TrackEntry& e)
         {
@@ -127,13 +131,14 @@ namespace media_library
                 return IT_E_FAIL;
             auto* tag = file.tag();
             auto covers = tag->contains ("covr") ? tag->item ("covr").toCoverArtList() : TagLib::MP4::CoverArtList();
-            covers.append (TagLib::MP4::CoverArt (png ? TagLib::MP4::CoverArt::PNG : TagLib::MP4::CoverArt::JPEG,
-                                                  picture));
+            covers.append (
+                TagLib::MP4::CoverArt (png ? TagLib::MP4::CoverArt::PNG : TagLib::MP4::CoverArt::JPEG, picture));
             tag->setItem ("covr", TagLib::MP4::Item (covers));
             return file.save() ? IT_S_OK : IT_E_FAIL;
         }
 
-        return withId3v2 (entry.location, ext, [&] (TagLib::ID3v2::Tag& tag)
+        return withId3v2 (entry.location, ext,
+                          [&] (TagLib::ID3v2::Tag& tag)
                           {
                               auto* frame = new TagLib::ID3v2::AttachedPictureFrame();
                               frame->setMimeType (png ? "image/png" : "image/jpeg");

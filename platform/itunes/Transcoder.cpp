@@ -22,11 +22,16 @@ namespace media_library
     {
         switch (kind)
         {
-            case EncoderKind::aac: return "AAC";
-            case EncoderKind::aiff: return "AIFF";
-            case EncoderKind::appleLossless: return "Apple Lossless";
-            case EncoderKind::mp3: return "MP3";
-            case EncoderKind::wav: return "WAV";
+            case EncoderKind::aac:
+                return "AAC";
+            case EncoderKind::aiff:
+                return "AIFF";
+            case EncoderKind::appleLossless:
+                return "Apple Lossless";
+            case EncoderKind::mp3:
+                return "MP3";
+            case EncoderKind::wav:
+                return "WAV";
         }
         return "";
     }
@@ -36,10 +41,14 @@ namespace media_library
         switch (kind)
         {
             case EncoderKind::aac:
-            case EncoderKind::appleLossless: return ".m4a";
-            case EncoderKind::aiff: return ".aif";
-            case EncoderKind::mp3: return ".mp3";
-            case EncoderKind::wav: return ".wav";
+            case EncoderKind::appleLossless:
+                return ".m4a";
+            case EncoderKind::aiff:
+                return ".aif";
+            case EncoderKind::mp3:
+                return ".mp3";
+            case EncoderKind::wav:
+                return ".wav";
         }
         return "";
     }
@@ -57,11 +66,16 @@ namespace media_library
         {
             switch (kind)
             {
-                case EncoderKind::aac: return { "ipod", "aac", 256000 };
-                case EncoderKind::appleLossless: return { "ipod", "alac", 0 };
-                case EncoderKind::mp3: return { "mp3", "libmp3lame", 192000 };
-                case EncoderKind::wav: return { "wav", "pcm_s16le", 0 };
-                case EncoderKind::aiff: return { "aiff", "pcm_s16be", 0 };
+                case EncoderKind::aac:
+                    return { "ipod", "aac", 256000 };
+                case EncoderKind::appleLossless:
+                    return { "ipod", "alac", 0 };
+                case EncoderKind::mp3:
+                    return { "mp3", "libmp3lame", 192000 };
+                case EncoderKind::wav:
+                    return { "wav", "pcm_s16le", 0 };
+                case EncoderKind::aiff:
+                    return { "aiff", "pcm_s16be", 0 };
             }
             return { "", "", 0 };
         }
@@ -91,8 +105,7 @@ namespace media_library
             // Apple Lossless keeps 16-bit sources bit for bit; deeper sources go to its 24-bit form.
             if (kind == EncoderKind::appleLossless)
             {
-                const bool deep = decoder.bits_per_raw_sample > 16
-                                  || av_get_bytes_per_sample (decoder.sample_fmt) > 2;
+                const bool deep = decoder.bits_per_raw_sample > 16 || av_get_bytes_per_sample (decoder.sample_fmt) > 2;
                 const auto wanted = deep ? AV_SAMPLE_FMT_S32P : AV_SAMPLE_FMT_S16P;
                 if (supportsFormat (codec, wanted))
                     return wanted;
@@ -264,8 +277,8 @@ namespace media_library
                     if (converted != nullptr)
                         av_freep (&converted[0]);
                     av_freep (&converted);
-                    if (av_samples_alloc_array_and_samples (&converted, nullptr, encoder->ch_layout.nb_channels,
-                                                            room, encoder->sample_fmt, 0)
+                    if (av_samples_alloc_array_and_samples (&converted, nullptr, encoder->ch_layout.nb_channels, room,
+                                                            encoder->sample_fmt, 0)
                         < 0)
                         return false;
                     convertedCapacity = room;

@@ -27,22 +27,22 @@
 #pragma pack(push, 1)
 struct BE_CONFIG
 {
-    uint32_t dwConfig;            // 256: the LAME form of the record
-    uint32_t dwStructVersion;     // 1
-    uint32_t dwStructSize;        // 331
-    uint32_t dwSampleRate;        // the input's sample rate in Hz
-    uint32_t dwReSampleRate;      // the output's sample rate in Hz, 0 for the encoder's choice
-    int32_t nMode;                // 0 stereo, 1 joint stereo, 2 dual channel, 3 mono (one input channel)
-    uint32_t dwBitrate;           // constant bit rate in kbit/s (0: the encoder's default); unused for VBR
+    uint32_t dwConfig; // 256: the LAME form of the record
+    uint32_t dwStructVersion; // 1
+    uint32_t dwStructSize; // 331
+    uint32_t dwSampleRate; // the input's sample rate in Hz
+    uint32_t dwReSampleRate; // the output's sample rate in Hz, 0 for the encoder's choice
+    int32_t nMode; // 0 stereo, 1 joint stereo, 2 dual channel, 3 mono (one input channel)
+    uint32_t dwBitrate; // constant bit rate in kbit/s (0: the encoder's default); unused for VBR
     uint32_t reserved28;
-    int32_t nPreset;              // accepted; never changes the mode, rate or quality chosen above
+    int32_t nPreset; // accepted; never changes the mode, rate or quality chosen above
     uint8_t reserved36[24];
-    int32_t bOriginal;            // the frames' "original" bit
-    int32_t bWriteVBRHeader;      // reserve and write the Xing/LAME frame
-    int32_t bEnableVBR;           // variable bit rate
-    int32_t nVBRQuality;          // 0 (best) to 9; alone sets the rate of a VBR stream
+    int32_t bOriginal; // the frames' "original" bit
+    int32_t bWriteVBRHeader; // reserve and write the Xing/LAME frame
+    int32_t bEnableVBR; // variable bit rate
+    int32_t nVBRQuality; // 0 (best) to 9; alone sets the rate of a VBR stream
     uint8_t reserved76[8];
-    int32_t bNoRes;               // no bit reservoir
+    int32_t bNoRes; // no bit reservoir
     uint8_t reserved88[243];
 };
 #pragma pack(pop)
@@ -72,17 +72,17 @@ using LameEncStream = uint32_t;
 enum LameEncError : uint32_t
 {
     lameEncOk = 0,
-    lameEncBadRecord = 1,      // not a LAME-form record of version 1 and 331 bytes
-    lameEncBadArgument = 2,    // a setting the encoder refuses, a null pointer, a chunk too long, a file problem
-    lameEncNoFreeStream = 3,   // too many open streams
-    lameEncBadStream = 4,      // not a handle of an open stream
-    lameEncBufferTooSmall = 5  // the encoder needed more than the reported buffer size
+    lameEncBadRecord = 1, // not a LAME-form record of version 1 and 331 bytes
+    lameEncBadArgument = 2, // a setting the encoder refuses, a null pointer, a chunk too long, a file problem
+    lameEncNoFreeStream = 3, // too many open streams
+    lameEncBadStream = 4, // not a handle of an open stream
+    lameEncBufferTooSmall = 5 // the encoder needed more than the reported buffer size
 };
 
 extern "C"
 {
-    using BeInitStreamFunction = uint32_t (*) (BE_CONFIG* config, uint32_t* framesPerChunk,
-                                               uint32_t* outputBufferSize, LameEncStream* stream);
+    using BeInitStreamFunction = uint32_t (*) (BE_CONFIG* config, uint32_t* framesPerChunk, uint32_t* outputBufferSize,
+                                               LameEncStream* stream);
     using BeEncodeChunkFunction = uint32_t (*) (LameEncStream stream, uint32_t numValues, const int16_t* values,
                                                 uint8_t* output, uint32_t* bytesWritten);
     using BeDeinitStreamFunction = uint32_t (*) (LameEncStream stream, uint8_t* output, uint32_t* bytesWritten);

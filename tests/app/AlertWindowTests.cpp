@@ -65,9 +65,9 @@ TEST (AlertWindows, JucePromptsShowTheGivenTitleTextIconAndButtonsAndReturnThePr
     {
         AlertPresser presser;
         presser.press (button);
-        EXPECT_EQ (prompts.showOkCancel (Prompts::Icon::question, "Quit", "Do you really want to quit?", "ok",
-                                         "cancel"),
-                   expected)
+        EXPECT_EQ (
+            prompts.showOkCancel (Prompts::Icon::question, "Quit", "Do you really want to quit?", "ok", "cancel"),
+            expected)
             << button;
         ASSERT_EQ (presser.seen.size(), 1u);
         expectAlert (presser.seen[0], "Quit", "Do you really want to quit?", juce::MessageBoxIconType::QuestionIcon,
@@ -80,9 +80,9 @@ TEST (AlertWindows, JucePromptsShowTheGivenTitleTextIconAndButtonsAndReturnThePr
     {
         AlertPresser presser;
         presser.press (button);
-        EXPECT_EQ (prompts.showYesNoCancel (Prompts::Icon::warning, "Save", "Save the track list?", "yes", "no",
-                                            "cancel"),
-                   expected)
+        EXPECT_EQ (
+            prompts.showYesNoCancel (Prompts::Icon::warning, "Save", "Save the track list?", "yes", "no", "cancel"),
+            expected)
             << button;
         ASSERT_EQ (presser.seen.size(), 1u);
         expectAlert (presser.seen[0], "Save", "Save the track list?", juce::MessageBoxIconType::WarningIcon,
@@ -95,7 +95,8 @@ TEST (AlertWindows, ErrorBoxFromAWorkerThreadReturnsWhenClosed)
     AlertPresser presser;
     ReportingThread worker ("from the worker");
     bool returnedBeforeClose = true;
-    presser.press ("ok", [&]
+    presser.press ("ok",
+                   [&]
                    {
                        returnedBeforeClose = worker.returned;
                        return true;
@@ -118,7 +119,8 @@ TEST (AlertWindows, AWorkerAskedToExitStopsWaitingForTheErrorBox)
 
     // Once the box is up, the worker is asked to exit (as Cancel of a progress window does); the box is closed
     // only after the worker has returned, or after a generous time if it never does.
-    presser.press ("ok", [&]
+    presser.press ("ok",
+                   [&]
                    {
                        if (! asked)
                        {

@@ -229,7 +229,9 @@ TEST_F (AppModelTest, TranslatesThroughTheLanguageFileBesideTheProgram)
     const ScopedLanguage lang ("zz", juce::CharPointer_UTF8 ("language: Test\n"
                                                              "countries: zz\n"
                                                              "\"Next\" = \"Suivant\"\n"
-                                                             "\"Back\" = \"Pr\xc3\xa9" "c\xc3\xa9" "dent\"\n"
+                                                             "\"Back\" = \"Pr\xc3\xa9"
+                                                             "c\xc3\xa9"
+                                                             "dent\"\n"
                                                              "\"Say \\\"hi\\\"\" = \"Two\\nlines\"\n"));
 
     const AppModel model;
@@ -239,7 +241,9 @@ TEST_F (AppModelTest, TranslatesThroughTheLanguageFileBesideTheProgram)
         juce::String expected;
     } cases[] = {
         { "Next", "Suivant" },
-        { "Back", juce::CharPointer_UTF8 ("Pr\xc3\xa9" "c\xc3\xa9" "dent") },
+        { "Back", juce::CharPointer_UTF8 ("Pr\xc3\xa9"
+                                          "c\xc3\xa9"
+                                          "dent") },
         { "Say \"hi\"", "Two\nlines" },
         { "Cancel", "Cancel" },
         { "next", "next" },
@@ -356,20 +360,21 @@ TEST_F (AppModelTest, PreviewSamplesFromAnotherThreadAllArrive)
         model.reservePreviewSamples (reserved);
         std::atomic<bool> done { false };
 
-        std::thread producer ([&]
-                              {
-                                  float block[blockSize];
+        std::thread producer (
+            [&]
+            {
+                float block[blockSize];
 
-                                  for (int b = 0; b < blocks; ++b)
-                                  {
-                                      for (int i = 0; i < blockSize; ++i)
-                                          block[i] = (float) (b * blockSize + i);
+                for (int b = 0; b < blocks; ++b)
+                {
+                    for (int i = 0; i < blockSize; ++i)
+                        block[i] = (float) (b * blockSize + i);
 
-                                      model.addPreviewSamples (block, blockSize);
-                                  }
+                    model.addPreviewSamples (block, blockSize);
+                }
 
-                                  done = true;
-                              });
+                done = true;
+            });
 
         juce::Array<float> all;
 

@@ -14,16 +14,26 @@ namespace
     {
         switch (problem)
         {
-        case Problem::none: return "none";
-        case Problem::notFound: return "notFound";
-        case Problem::notRegularFile: return "notRegularFile";
-        case Problem::unreadable: return "unreadable";
-        case Problem::notDecodable: return "notDecodable";
-        case Problem::badChannelCount: return "badChannelCount";
-        case Problem::badSampleRate: return "badSampleRate";
-        case Problem::badSampleFormat: return "badSampleFormat";
-        case Problem::empty: return "empty";
-        case Problem::truncated: return "truncated";
+            case Problem::none:
+                return "none";
+            case Problem::notFound:
+                return "notFound";
+            case Problem::notRegularFile:
+                return "notRegularFile";
+            case Problem::unreadable:
+                return "unreadable";
+            case Problem::notDecodable:
+                return "notDecodable";
+            case Problem::badChannelCount:
+                return "badChannelCount";
+            case Problem::badSampleRate:
+                return "badSampleRate";
+            case Problem::badSampleFormat:
+                return "badSampleFormat";
+            case Problem::empty:
+                return "empty";
+            case Problem::truncated:
+                return "truncated";
         }
 
         return "?";
@@ -63,20 +73,20 @@ TEST (CheckedAudioInputTest, RefusesEveryBrokenInputAtOnceWithItsReason)
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
 
-    const std::map<juce::String, Problem> expected{
-        {"FIFO", Problem::notRegularFile},
-        {"folder", Problem::notRegularFile},
-        {"device", Problem::notRegularFile},
-        {"missing file", Problem::notFound},
-        {"empty file", Problem::empty},
-        {"header claiming 2 GiB", Problem::truncated},
-        {"WAV cut in the middle", Problem::truncated},
-        {"3000-channel header", Problem::badChannelCount},
-        {"1-bit WAV", Problem::notDecodable},
-        {"12-bit WAV", Problem::badSampleFormat},
-        {"float tag on 16-bit data", Problem::badSampleFormat},
-        {"1000 Hz WAV", Problem::badSampleRate},
-        {"truncated Ogg", Problem::truncated},
+    const std::map<juce::String, Problem> expected {
+        { "FIFO", Problem::notRegularFile },
+        { "folder", Problem::notRegularFile },
+        { "device", Problem::notRegularFile },
+        { "missing file", Problem::notFound },
+        { "empty file", Problem::empty },
+        { "header claiming 2 GiB", Problem::truncated },
+        { "WAV cut in the middle", Problem::truncated },
+        { "3000-channel header", Problem::badChannelCount },
+        { "1-bit WAV", Problem::notDecodable },
+        { "12-bit WAV", Problem::badSampleFormat },
+        { "float tag on 16-bit data", Problem::badSampleFormat },
+        { "1000 Hz WAV", Problem::badSampleRate },
+        { "truncated Ogg", Problem::truncated },
     };
 
     ASSERT_EQ (corpus.size(), expected.size());
@@ -123,7 +133,7 @@ TEST (CheckedAudioInputTest, OpensEveryFormatAndWidthTheReadersDecode)
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
 
-    for (auto name : {"8.wav", "24.wav", "float.wav", "16.aiff", "16.flac", "tone.ogg", "good.wav", "link.wav"})
+    for (auto name : { "8.wav", "24.wav", "float.wav", "16.aiff", "16.flac", "tone.ogg", "good.wav", "link.wav" })
     {
         SCOPED_TRACE (name);
         auto input = CheckedAudioInput::open (temp.file (name), formats);
@@ -161,7 +171,7 @@ TEST (CheckedAudioInputTest, ReadsThatComeUpShortOrASourceThatShrinksAreFailures
     }
 
     // A file cut while it is being read, also when the reader has been handed over.
-    for (const bool handOver : {false, true})
+    for (const bool handOver : { false, true })
     {
         SCOPED_TRACE (handOver ? "handed over" : "kept");
         const auto file = makeGoodWav (temp.file ("shrinks.wav"), 4000);

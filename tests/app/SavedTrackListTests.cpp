@@ -11,7 +11,8 @@ namespace
     {
         juce::MemoryBlock block;
         file.loadFileAsData (block);
-        return block.isEmpty() ? std::string() : std::string (static_cast<const char*> (block.getData()), block.getSize());
+        return block.isEmpty() ? std::string()
+                               : std::string (static_cast<const char*> (block.getData()), block.getSize());
     }
 
     void writeSavedList (const std::string& bytes)
@@ -37,9 +38,9 @@ TEST_F (SavedTrackListTest, FormatFromExtension)
         const char* path;
         int code;
     } cases[] = {
-        { "/m/a.wav", 1 },     { "/m/a.WAV", 1 },    { "/m/a.m4a", 2 },    { "/m/a.al", 3 },   { "/m/a.aiff", 4 },
-        { "/m/a.AIF", 4 },     { "/m/a.ogg", 5 },    { "/m/a.Flac", 6 },   { "/m/a.mp3", 7 },  { "/m/a.wma", 1 },
-        { "/m/a.mp3.txt", 1 }, { "/m/noext", 1 },    { "/m/x.wav/y", 1 },  { "", 1 },
+        { "/m/a.wav", 1 },     { "/m/a.WAV", 1 }, { "/m/a.m4a", 2 },   { "/m/a.al", 3 },  { "/m/a.aiff", 4 },
+        { "/m/a.AIF", 4 },     { "/m/a.ogg", 5 }, { "/m/a.Flac", 6 },  { "/m/a.mp3", 7 }, { "/m/a.wma", 1 },
+        { "/m/a.mp3.txt", 1 }, { "/m/noext", 1 }, { "/m/x.wav/y", 1 }, { "", 1 },
     };
 
     for (const auto& c : cases)
@@ -55,8 +56,8 @@ TEST_F (SavedTrackListTest, ImportOfReadableFormatsAppendsWithTheirCodeAndMovesR
         const char* path;
         int code;
     } imports[] = {
-        { "/in/one.wav", 1 }, { "/in/two.OGG", 5 }, { "/in/three.FLAC", 6 }, { "/in/four.aif", 4 },
-        { "/in/five.Aiff", 4 },
+        { "/in/one.wav", 1 },  { "/in/two.OGG", 5 },   { "/in/three.FLAC", 6 },
+        { "/in/four.aif", 4 }, { "/in/five.Aiff", 4 },
     };
 
     // The files are not opened: none of them exists.
@@ -73,8 +74,8 @@ TEST_F (SavedTrackListTest, ImportOfReadableFormatsAppendsWithTheirCodeAndMovesR
     }
 
     model.importAudioFile ("/in/three.FLAC");
-    EXPECT_EQ (trackPathsOf (model), juce::StringArray ({ "/in/one.wav", "/in/two.OGG", "/in/four.aif", "/in/five.Aiff",
-                                                     "/in/three.FLAC" }));
+    EXPECT_EQ (trackPathsOf (model),
+               juce::StringArray ({ "/in/one.wav", "/in/two.OGG", "/in/four.aif", "/in/five.Aiff", "/in/three.FLAC" }));
     EXPECT_EQ (model.getTrackFormat (4), 6);
 
     for (auto ignored : { "/in/notes.txt", "/in/sound.wma", "/in/sound", "/in/x.al" })
@@ -257,8 +258,13 @@ TEST_F (SavedTrackListTest, LoadTable)
         juce::String error; // "" = no error box
     } cases[] = {
         { "all found", utf8 (a) + "\r\n" + utf8 (b) + "\r\n", { a, b }, { 1, 7 }, true, false, {} },
-        { "one missing", utf8 (a) + "\r\n" + utf8 (missing) + "\r\n" + utf8 (c) + "\r\n", { a, c }, { 1, 2 },
-          false, true, "Failed to load track(s) : \n" + missing },
+        { "one missing",
+          utf8 (a) + "\r\n" + utf8 (missing) + "\r\n" + utf8 (c) + "\r\n",
+          { a, c },
+          { 1, 2 },
+          false,
+          true,
+          "Failed to load track(s) : \n" + missing },
         { "empty line ends the list", utf8 (a) + "\r\n\r\n" + utf8 (b) + "\r\n", { a }, { 1 }, true, false, {} },
         { "LF only", utf8 (a) + "\n" + utf8 (b) + "\n", { a, b }, { 1, 7 }, true, false, {} },
         { "CR only", utf8 (a) + "\r" + utf8 (b) + "\r", { a, b }, { 1, 7 }, true, false, {} },
@@ -268,10 +274,20 @@ TEST_F (SavedTrackListTest, LoadTable)
         { "UTF-8 beyond 255", utf8 (wide) + "\r\n", { wide }, { 5 }, true, false, {} },
         { "listed twice", utf8 (a) + "\r\n" + utf8 (a) + "\r\n", { a }, { 1 }, true, false, {} },
         { "empty file", "", {}, {}, true, false, {} },
-        { "relative path is missing", "a.wav\r\n" + utf8 (b) + "\r\n", { b }, { 7 }, false, true,
+        { "relative path is missing",
+          "a.wav\r\n" + utf8 (b) + "\r\n",
+          { b },
+          { 7 },
+          false,
+          true,
           "Failed to load track(s) : \na.wav" },
-        { "taken as written", utf8 (temp.folder.getFullPathName()) + "//a.wav\r\n" + utf8 (a) + "\r\n",
-          { temp.folder.getFullPathName() + "//a.wav", a }, { 1, 1 }, true, false, {} },
+        { "taken as written",
+          utf8 (temp.folder.getFullPathName()) + "//a.wav\r\n" + utf8 (a) + "\r\n",
+          { temp.folder.getFullPathName() + "//a.wav", a },
+          { 1, 1 },
+          true,
+          false,
+          {} },
     };
 
     for (const auto& t : cases)

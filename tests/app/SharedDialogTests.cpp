@@ -88,7 +88,7 @@ TEST_F (SharedDialogTest, ToNewCharArrayKeepsTheLowEightBitsOfEachCharacter)
         { "/m/a.wav", { '/', 'm', '/', 'a', '.', 'w', 'a', 'v', 0 } },
         { juce::CharPointer_UTF8 ("caf\xc3\xa9"), { 'c', 'a', 'f', 233, 0 } },
         { juce::CharPointer_UTF8 ("\xc3\xbf\xc4\x80"), { 0xff, 0x00, 0 } }, // U+00FF, U+0100
-        { juce::CharPointer_UTF8 ("\xe6\x97\xa5"), { 0xe5, 0 } },           // U+65E5
+        { juce::CharPointer_UTF8 ("\xe6\x97\xa5"), { 0xe5, 0 } }, // U+65E5
     };
 
     for (const auto& c : cases)
@@ -127,11 +127,12 @@ TEST_F (SharedDialogTest, ErrorBoxFromAnotherThreadIsShownOnTheMessageThreadAndW
     { shownOnMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread(); };
 
     std::atomic<bool> returned { false };
-    std::thread worker ([&]
-                        {
-                            showErrorMessage ("from a worker");
-                            returned = true;
-                        });
+    std::thread worker (
+        [&]
+        {
+            showErrorMessage ("from a worker");
+            returned = true;
+        });
 
     EXPECT_TRUE (pumpUntil ([&] { return returned.load(); }));
     worker.join();

@@ -150,12 +150,8 @@ TEST_F (TrackListTest, RemovingRowsKeepsTheOthersInOrder)
         std::initializer_list<int> rows;
         std::initializer_list<const char*> left;
     } cases[] = {
-        { { 0, 2 }, { "b", "d" } },
-        { { 1, 2, 3 }, { "a" } },
-        { { 3 }, { "a", "b", "c" } },
-        { { 0, 1, 2, 3 }, {} },
-        { { 2, 4, 9 }, { "a", "b", "d" } },
-        { {}, { "a", "b", "c", "d" } },
+        { { 0, 2 }, { "b", "d" } }, { { 1, 2, 3 }, { "a" } },           { { 3 }, { "a", "b", "c" } },
+        { { 0, 1, 2, 3 }, {} },     { { 2, 4, 9 }, { "a", "b", "d" } }, { {}, { "a", "b", "c", "d" } },
     };
 
     for (const auto& c : cases)
@@ -458,13 +454,13 @@ TEST_F (TrackListTest, ResetProjectPreparesANewRecording)
 
 TEST_F (TrackListTest, MessagesAreTranslatedButTheErrorBoxTitleAndButtonAreNot)
 {
-    const ScopedLanguage lang ("tr",
-                               "\"Success\" = \"Erfolg\"\n"
-                               "\"ok\" = \"gut\"\n"
-                               "\"Sulcora : Error\" = \"Fehler\"\n"
-                               "\"File has been deleted sucessfully\" = \"Datei entfernt\"\n"
-                               "\"An error occured when trying to delete the track - file not found\" = \"Nicht da\"\n"
-                               "\"error(s) occured when trying to delete the track(s)\" = \" Fehler beim Entfernen\"\n");
+    const ScopedLanguage lang (
+        "tr", "\"Success\" = \"Erfolg\"\n"
+              "\"ok\" = \"gut\"\n"
+              "\"Sulcora : Error\" = \"Fehler\"\n"
+              "\"File has been deleted sucessfully\" = \"Datei entfernt\"\n"
+              "\"An error occured when trying to delete the track - file not found\" = \"Nicht da\"\n"
+              "\"error(s) occured when trying to delete the track(s)\" = \" Fehler beim Entfernen\"\n");
 
     AppModel model;
     FourTracks tracks (model);

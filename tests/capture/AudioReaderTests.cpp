@@ -46,8 +46,10 @@ namespace
             ASSERT_GT (out.getNumSamples(), 0);
             for (int i = 0; i < out.getNumSamples() && start + i < samples.getNumSamples(); ++i)
             {
-                ASSERT_FLOAT_EQ (out.getSample (0, i), samples.getSample (0, start + i)) << "sample " << i << " from " << start;
-                ASSERT_FLOAT_EQ (out.getSample (1, i), samples.getSample (1, start + i)) << "sample " << i << " from " << start;
+                ASSERT_FLOAT_EQ (out.getSample (0, i), samples.getSample (0, start + i))
+                    << "sample " << i << " from " << start;
+                ASSERT_FLOAT_EQ (out.getSample (1, i), samples.getSample (1, start + i))
+                    << "sample " << i << " from " << start;
             }
         }
     };

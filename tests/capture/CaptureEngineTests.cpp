@@ -8,9 +8,15 @@ namespace
     // 2 s is 20 blocks.
     const TestDeviceSettings slow { 2, 2, 8000.0, 800 };
 
-    float soundValue (int block) { return 0.2f + 0.004f * (float) (block % 100); }
+    float soundValue (int block)
+    {
+        return 0.2f + 0.004f * (float) (block % 100);
+    }
 
-    std::string repeat (char c, int n) { return std::string ((size_t) n, c); }
+    std::string repeat (char c, int n)
+    {
+        return std::string ((size_t) n, c);
+    }
 
     /** The per-block values of a recorded file (blocks of 800 frames), rounded to the 16-bit step. */
     std::vector<int> blockValues (const juce::File& f, int blockSize = 800)
@@ -48,12 +54,13 @@ struct Capture : public CaptureFixture
         just before the block. */
     void feed (const std::string& pattern)
     {
-        device->setBlockHook ([this, pattern, first = device->getNumBlocksDelivered()] (int index)
-        {
-            const int i = index - first;
-            if (i >= 0 && i < (int) pattern.size() && (pattern[(size_t) i] == '>' || pattern[(size_t) i] == ','))
-                model->requestNextTrack();
-        });
+        device->setBlockHook (
+            [this, pattern, first = device->getNumBlocksDelivered()] (int index)
+            {
+                const int i = index - first;
+                if (i >= 0 && i < (int) pattern.size() && (pattern[(size_t) i] == '>' || pattern[(size_t) i] == ','))
+                    model->requestNextTrack();
+            });
 
         for (size_t i = 0; i < pattern.size(); ++i)
         {
@@ -75,9 +82,17 @@ struct Capture : public CaptureFixture
 
 TEST_F (Capture, BlockCountsUseIntegerArithmeticAndEachStartTakesTheDevicesRate)
 {
-    struct Case { double rate; int buffer; int silence, minimum; int silenceBlocks, minimumBlocks; };
-    const Case cases[] = { { 44100, 512, 15, 2, 1291, 172 }, { 48000, 256, 15, 2, 2812, 375 },
-                           { 96000, 441, 15, 2, 3265, 435 }, { 44100.0, 4096, 10, 1, 107, 10 },
+    struct Case
+    {
+        double rate;
+        int buffer;
+        int silence, minimum;
+        int silenceBlocks, minimumBlocks;
+    };
+    const Case cases[] = { { 44100, 512, 15, 2, 1291, 172 },
+                           { 48000, 256, 15, 2, 2812, 375 },
+                           { 96000, 441, 15, 2, 3265, 435 },
+                           { 44100.0, 4096, 10, 1, 107, 10 },
                            { 22050, 1024, 3, 3, 64, 64 } };
     open ({ 2, 2, 44100.0, 512 });
 
@@ -87,7 +102,8 @@ TEST_F (Capture, BlockCountsUseIntegerArithmeticAndEachStartTakesTheDevicesRate)
         setup.sampleRate = c.rate;
         setup.bufferSize = c.buffer;
         ASSERT_TRUE (model->getDeviceManager().setAudioDeviceSetup (setup, true).isEmpty());
-        AudioCallback::setClock (dynamic_cast<TestAudioDevice*> (model->getDeviceManager().getCurrentAudioDevice())->clock());
+        AudioCallback::setClock (
+            dynamic_cast<TestAudioDevice*> (model->getDeviceManager().getCurrentAudioDevice())->clock());
         model->setSilenceLength (c.silence);
         model->setMinSilence (c.minimum);
 
@@ -114,20 +130,41 @@ TEST_F (Capture, TheSilenceStateMachineCutsTracksAsTheBlockTablesSay)
 
     const std::string end = repeat ('.', 25);
     const Case cases[] = {
-        { "leading silence is never written", repeat ('.', 5) + "sss" + end, { { 5, 18 } },
-          { "STARTED", "TRACK", "STALED", "END" }, "No more stream detected" },
-        { "a gap of the minimum stays in the track", "sss" + repeat ('.', 10) + "sss" + end, { { 0, 26 } },
-          { "STARTED", "TRACK", "STALED", "END" }, "No more stream detected" },
-        { "a gap of minimum + 1 ends the track", "sss" + repeat ('.', 11) + "sss" + end, { { 0, 13 }, { 14, 27 } },
-          { "STARTED", "TRACK", "STALED", "TRACK", "STALED", "END" }, "No more stream detected" },
-        { "a split in sound", "ss>s" + end, { { 0, 2 }, { 2, 14 } },
-          { "STARTED", "TRACK", "TRACK", "STALED", "END" }, "No more stream detected" },
-        { "a split in the gap", "sss..." + std::string (",") + repeat ('.', 21), { { 0, 6 }, { 6, 13 } },
-          { "STARTED", "TRACK", "TRACK", "STALED", "END" }, "No more stream detected" },
-        { "a split after the track ended is dropped", "sss" + repeat ('.', 12) + "," + repeat ('.', 12), { { 0, 13 } },
-          { "STARTED", "TRACK", "STALED", "END" }, "No more stream detected" },
-        { "a split before any sound is dropped", ",..s" + end, { { 3, 14 } },
-          { "STARTED", "TRACK", "STALED", "END" }, "No more stream detected" },
+        { "leading silence is never written",
+          repeat ('.', 5) + "sss" + end,
+          { { 5, 18 } },
+          { "STARTED", "TRACK", "STALED", "END" },
+          "No more stream detected" },
+        { "a gap of the minimum stays in the track",
+          "sss" + repeat ('.', 10) + "sss" + end,
+          { { 0, 26 } },
+          { "STARTED", "TRACK", "STALED", "END" },
+          "No more stream detected" },
+        { "a gap of minimum + 1 ends the track",
+          "sss" + repeat ('.', 11) + "sss" + end,
+          { { 0, 13 }, { 14, 27 } },
+          { "STARTED", "TRACK", "STALED", "TRACK", "STALED", "END" },
+          "No more stream detected" },
+        { "a split in sound",
+          "ss>s" + end,
+          { { 0, 2 }, { 2, 14 } },
+          { "STARTED", "TRACK", "TRACK", "STALED", "END" },
+          "No more stream detected" },
+        { "a split in the gap",
+          "sss..." + std::string (",") + repeat ('.', 21),
+          { { 0, 6 }, { 6, 13 } },
+          { "STARTED", "TRACK", "TRACK", "STALED", "END" },
+          "No more stream detected" },
+        { "a split after the track ended is dropped",
+          "sss" + repeat ('.', 12) + "," + repeat ('.', 12),
+          { { 0, 13 } },
+          { "STARTED", "TRACK", "STALED", "END" },
+          "No more stream detected" },
+        { "a split before any sound is dropped",
+          ",..s" + end,
+          { { 3, 14 } },
+          { "STARTED", "TRACK", "STALED", "END" },
+          "No more stream detected" },
         { "silence only", end, {}, { "STARTED", "END" }, "No stream detected" },
     };
 
@@ -156,7 +193,8 @@ TEST_F (Capture, TheSilenceStateMachineCutsTracksAsTheBlockTablesSay)
         {
             const auto name = "Track" + juce::String ((int) f + 1) + ".wav";
             expectedNames.add (name);
-            EXPECT_EQ (blockValues (dest.getChildFile (name)), expectedValues (c.pattern, c.files[f].first, c.files[f].second))
+            EXPECT_EQ (blockValues (dest.getChildFile (name)),
+                       expectedValues (c.pattern, c.files[f].first, c.files[f].second))
                 << name;
         }
         EXPECT_EQ (listedNames(), expectedNames);
@@ -197,7 +235,7 @@ TEST_F (Capture, CalibrationSetsTheThresholdFiveAboveTheLoudestBlockAndStopsTheR
 
     // Five seconds are 50 blocks: the rest of them compare, the 51st ends the calibration.
     device->queueSignal (constantBlock (2, 800 * 47, 0.0f), 800);
-    device->queueBlock (constantBlock (2, 800, 0.3f));  // block 51: not compared
+    device->queueBlock (constantBlock (2, 800, 0.3f)); // block 51: not compared
     ASSERT_TRUE (device->waitUntilDelivered());
     ASSERT_TRUE (waitFor ("END"));
     EXPECT_EQ (model->getThreshold(), 12);
@@ -213,7 +251,7 @@ TEST_F (Capture, CalibrationAt44100Compares431BlocksAndTheNextEndsIt)
     ASSERT_TRUE (audio->startCapture (false));
     device->queueSignal (constantBlock (2, 512 * 430, 0.01f), 512);
     device->queueBlock (constantBlock (2, 512, 0.25f)); // block 431: level 20
-    device->queueBlock (constantBlock (2, 512, 0.5f));  // block 432: ends the calibration
+    device->queueBlock (constantBlock (2, 512, 0.5f)); // block 432: ends the calibration
     ASSERT_TRUE (device->waitUntilDelivered());
     ASSERT_TRUE (waitFor ("END"));
     EXPECT_EQ (model->getThreshold(), 25);
@@ -234,7 +272,12 @@ TEST_F (Capture, ABlockClockFrozenForTwelveBlocksGivesErrorAndForgetsTheDeviceSt
 
         ASSERT_TRUE (audio->startCapture (record));
         // The first block comes a block's duration after the start, the following ones in the same millisecond.
-        device->setBlockHook ([this] (int index) { if (index == 0) device->setClockStepMs (0.0); });
+        device->setBlockHook (
+            [this] (int index)
+            {
+                if (index == 0)
+                    device->setClockStepMs (0.0);
+            });
         device->queueSignal (constantBlock (2, 800 * 11, 0.5f), 800);
         ASSERT_TRUE (device->waitUntilDelivered());
         pump (100);

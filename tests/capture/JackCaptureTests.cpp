@@ -12,10 +12,16 @@ namespace
 
     const int block = 512;
 
-    juce::String jackScript() { return SULCORA_JACK_SERVER_SCRIPT; }
+    juce::String jackScript()
+    {
+        return SULCORA_JACK_SERVER_SCRIPT;
+    }
 
     /** The 16-bit value the writer stores for a float. */
-    int stored (float x) { return (int) std::lround (juce::jlimit (-32767.0f, 32767.0f, x * 32767.0f)); }
+    int stored (float x)
+    {
+        return (int) std::lround (juce::jlimit (-32767.0f, 32767.0f, x * 32767.0f));
+    }
 }
 
 /** Records through JUCE's real JACK device on a JACK server with the dummy backend: the feeder client plays into
@@ -24,7 +30,8 @@ struct JackCapture : public CaptureFixture
 {
     static void SetUpTestSuite()
     {
-        serverName = "sulcora-test-" + juce::String (getpid()) + "-" + juce::String (juce::Random::getSystemRandom().nextInt (100000));
+        serverName = "sulcora-test-" + juce::String (getpid()) + "-"
+                     + juce::String (juce::Random::getSystemRandom().nextInt (100000));
         setenv ("JACK_DEFAULT_SERVER", serverName.toRawUTF8(), 1);
         setenv ("JACK_NO_START_SERVER", "1", 1);
         setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
@@ -85,7 +92,8 @@ struct JackCapture : public CaptureFixture
                       int64_t toneFrames, int64_t totalFrames)
     {
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            wav.createReaderFor (file.createInputStream().release(), true));
         ASSERT_NE (reader, nullptr) << file.getFileName();
         ASSERT_EQ ((int64_t) reader->lengthInSamples, totalFrames) << file.getFileName();
         EXPECT_EQ (reader->sampleRate, 44100.0);
@@ -95,7 +103,8 @@ struct JackCapture : public CaptureFixture
 
         for (int64_t i = 0; i < totalFrames; ++i)
         {
-            const int expected = i < toneFrames ? stored (jack_test::programmeSample (programme, from + i, 44100.0)) : 0;
+            const int expected =
+                i < toneFrames ? stored (jack_test::programmeSample (programme, from + i, 44100.0)) : 0;
             ASSERT_EQ (l[(size_t) i] >> 16, expected) << file.getFileName() << " frame " << i;
             ASSERT_EQ (r[(size_t) i] >> 16, expected) << file.getFileName() << " frame " << i;
         }
@@ -105,13 +114,14 @@ struct JackCapture : public CaptureFixture
 TEST_F (JackCapture, RecordsTwoTracksFrameForFrameWithTheMessagesNoticeAndEcho)
 {
     model->setThreshold (10);
-    model->setMinSilence (1);    // 86 blocks
+    model->setMinSilence (1); // 86 blocks
     model->setSilenceLength (3); // 258 blocks
     model->setEcho (true);
 
     const int64_t tone = 88 * block, gap = 150 * block;
-    const std::vector<jack_test::Segment> programme { { tone, 0.5f, 441.0 }, { gap, 0.0f }, { tone, 0.4f, 882.0 },
-                                                      { 300 * block, 0.0f } };
+    const std::vector<jack_test::Segment> programme {
+        { tone, 0.5f, 441.0 }, { gap, 0.0f }, { tone, 0.4f, 882.0 }, { 300 * block, 0.0f }
+    };
     feeder->setProgramme (programme);
 
     ScriptedPrompts prompts;

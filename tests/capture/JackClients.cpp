@@ -99,7 +99,8 @@ namespace jack_test
 
         for (jack_nframes_t i = 0; i < n; ++i)
         {
-            const float v = self.playing && position < total ? programmeSample (self.programme, position, self.rate) : 0.0f;
+            const float v =
+                self.playing && position < total ? programmeSample (self.programme, position, self.rate) : 0.0f;
             left[i] = right[i] = v;
 
             if (self.playing && position < total)
@@ -132,7 +133,8 @@ namespace jack_test
         if (count > 0)
         {
             for (int c = 0; c < 2; ++c)
-                std::memcpy (self.recorded[c].data() + at, jack_port_get_buffer (self.ports[c], n), sizeof (float) * (size_t) count);
+                std::memcpy (self.recorded[c].data() + at, jack_port_get_buffer (self.ports[c], n),
+                             sizeof (float) * (size_t) count);
 
             self.framesRecorded = at + count;
         }

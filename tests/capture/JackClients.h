@@ -57,7 +57,8 @@ namespace jack_test
     class JackRecorder
     {
     public:
-        JackRecorder (const std::string& serverName, int64_t capacityFrames, const std::string& clientName = "recorder");
+        JackRecorder (const std::string& serverName, int64_t capacityFrames,
+                      const std::string& clientName = "recorder");
         ~JackRecorder();
 
         bool isOpen() const { return client != nullptr; }

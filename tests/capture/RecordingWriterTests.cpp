@@ -15,7 +15,8 @@ namespace
         static std::vector<std::vector<int>> readInts (const juce::File& f, double* rate = nullptr)
         {
             juce::WavAudioFormat wav;
-            std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (f.createInputStream().release(), true));
+            std::unique_ptr<juce::AudioFormatReader> reader (
+                wav.createReaderFor (f.createInputStream().release(), true));
             std::vector<std::vector<int>> result;
 
             if (reader == nullptr)

@@ -36,15 +36,23 @@ namespace
         return std::sqrt (sy / sx);
     }
 
-    double dB (double gain) { return 20.0 * std::log10 (gain); }
+    double dB (double gain)
+    {
+        return 20.0 * std::log10 (gain);
+    }
 
-    const double allRates[] = { 8000, 11025, 16000, 22050, 32000, 37800, 44100, 48000, 50000,
-                                64000, 88200, 96000, 176400, 192000 };
+    const double allRates[] = { 8000,  11025, 16000, 22050, 32000, 37800,  44100,
+                                48000, 50000, 64000, 88200, 96000, 176400, 192000 };
 }
 
 TEST (RiaaFilter, RowsFor44100And48000AreTheTableRowsAndTheRateIsTruncated)
 {
-    struct Case { float rate; int mode; int row; };
+    struct Case
+    {
+        float rate;
+        int mode;
+        int row;
+    };
     const Case cases[] = { { 44100.0f, 1, 11 }, { 44100.7f, 1, 11 }, { 44100.0f, 0, 10 },
                            { 48000.0f, 1, 13 }, { 48000.0f, 2, 13 }, { 48000.0f, 0, 12 } };
 
@@ -63,7 +71,9 @@ TEST (RiaaFilter, RowsFor44100And48000AreTheTableRowsAndTheRateIsTruncated)
 TEST (RiaaFilter, PlaybackAt44100HasTheTablesFiguresMeasuredOnSines)
 {
     const auto f = makeFilter (44100.0f, 1);
-    const std::pair<double, double> figures[] = { { 20.0, 19.3 }, { 100.0, 13.1 }, { 1000.0, 0.0 }, { 10000.0, -15.1 } };
+    const std::pair<double, double> figures[] = {
+        { 20.0, 19.3 }, { 100.0, 13.1 }, { 1000.0, 0.0 }, { 10000.0, -15.1 }
+    };
 
     for (const auto& [frequency, expected] : figures)
         EXPECT_NEAR (dB (measuredGain (f, frequency, 44100.0)), expected, 0.1) << frequency << " Hz";

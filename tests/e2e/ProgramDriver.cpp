@@ -50,10 +50,13 @@ namespace program_driver
     juce::String waitForWindow (const juce::String& name, int ms)
     {
         juce::StringArray ids;
-        pollUntil ([&] {
-            ids = findWindows (name);
-            return ! ids.isEmpty();
-        }, ms);
+        pollUntil (
+            [&]
+            {
+                ids = findWindows (name);
+                return ! ids.isEmpty();
+            },
+            ms);
         return ids[0];
     }
 
@@ -136,8 +139,7 @@ namespace program_driver
     juce::File screenshotFile (const juce::String& name)
     {
         const auto folder = juce::SystemStats::getEnvironmentVariable ("SULCORA_SCREENSHOT_DIR", {});
-        return (folder.isNotEmpty() ? juce::File (folder)
-                                    : juce::File::getSpecialLocation (juce::File::tempDirectory))
+        return (folder.isNotEmpty() ? juce::File (folder) : juce::File::getSpecialLocation (juce::File::tempDirectory))
             .getChildFile (name + ".png");
     }
 
@@ -205,12 +207,15 @@ namespace program_driver
     {
         if (started)
         {
-            pollUntil ([this] {
-                int state = 0;
-                if (status == -1 && waitpid (pid, &state, WNOHANG) == pid)
-                    status = WIFEXITED (state) ? WEXITSTATUS (state) : 128 + WTERMSIG (state);
-                return status != -1;
-            }, ms);
+            pollUntil (
+                [this]
+                {
+                    int state = 0;
+                    if (status == -1 && waitpid (pid, &state, WNOHANG) == pid)
+                        status = WIFEXITED (state) ? WEXITSTATUS (state) : 128 + WTERMSIG (state);
+                    return status != -1;
+                },
+                ms);
         }
         return status;
     }

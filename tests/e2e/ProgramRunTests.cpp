@@ -5,7 +5,7 @@ using namespace program_driver;
 
 //==============================================================================
 TEST_F (ProgramRun, HelpNextBackAndCancelThenTheSettingsOnDisk)
-{    // A seeded settings file: the run must leave a readable file with the user's values.
+{ // A seeded settings file: the run must leave a readable file with the user's values.
     const auto settings = juce::File ("~/.config/Norvale/Sulcora.settings");
     ASSERT_FALSE (settings.exists()) << "a fresh HOME";
     ASSERT_TRUE (settings.getParentDirectory().createDirectory());

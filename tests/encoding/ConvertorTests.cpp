@@ -56,8 +56,7 @@ namespace
             pointers.push_back (c.data());
 
         pointers.push_back (nullptr);
-        return channels.empty() || channels[0].empty()
-                   || writer->write (pointers.data(), (int) channels[0].size());
+        return channels.empty() || channels[0].empty() || writer->write (pointers.data(), (int) channels[0].size());
     }
 
     std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file)
@@ -100,7 +99,10 @@ namespace
         return { samples };
     }
 
-    juce::String quoted (const juce::File& f) { return "'" + f.getFullPathName() + "'"; }
+    juce::String quoted (const juce::File& f)
+    {
+        return "'" + f.getFullPathName() + "'";
+    }
 
     juce::String toolOutput (const juce::String& command, int* exitCode = nullptr)
     {
@@ -117,14 +119,17 @@ namespace
     struct ConverterCase
     {
         const char* name;
-        const char* soxType;         // how the source is made from a WAV fixture; "" keeps the WAV
+        const char* soxType; // how the source is made from a WAV fixture; "" keeps the WAV
         const char* sourceExtension; // the case of the extension is part of the routing under test
         const char* destinationExtension;
         FormatConversion (*make) (const juce::File&, const juce::File&);
         bool lossless;
     };
 
-    void PrintTo (const ConverterCase& c, std::ostream* os) { *os << c.name; }
+    void PrintTo (const ConverterCase& c, std::ostream* os)
+    {
+        *os << c.name;
+    }
 
     const ConverterCase converterCases[] = {
         { "aiff", "", ".wav", ".aiff", AiffConvertor::makeConversion, true },
@@ -153,8 +158,8 @@ namespace
 
             const auto source = folder.file (stem + GetParam().sourceExtension);
             int code = 0;
-            const auto out = toolOutput ("sox " + quoted (wav) + " -t " + GetParam().soxType + " " + quoted (source),
-                                         &code);
+            const auto out =
+                toolOutput ("sox " + quoted (wav) + " -t " + GetParam().soxType + " " + quoted (source), &code);
             EXPECT_EQ (code, 0) << out;
             return source;
         }
@@ -195,9 +200,9 @@ TEST_P (ConverterTest, WritesEveryFrameAsStereo16BitAtTheSourceRate)
         int code = -1;
         const auto test = toolOutput ("flac -t -s " + quoted (out), &code);
         EXPECT_EQ (code, 0) << test;
-        EXPECT_EQ (toolOutput ("metaflac --show-total-samples --show-channels --show-bps --show-sample-rate "
-                               + quoted (out)),
-                   "250000\n2\n16\n48000");
+        EXPECT_EQ (
+            toolOutput ("metaflac --show-total-samples --show-channels --show-bps --show-sample-rate " + quoted (out)),
+            "250000\n2\n16\n48000");
     }
     else if (extension == ".ogg")
     {
@@ -396,10 +401,17 @@ TEST (ConverterFloatSource, RoundsAndClipsTo16Bits)
 TEST (WavConvertorRouting, DecodesOggFlacAndAiffLocallyAndSendsTheRestToTheMediaLibrary)
 {
     const std::pair<const char*, const char*> cases[] = {
-        { "/m/a.ogg", "Ogg-Vorbis file" }, { "/m/a.OGG", "Ogg-Vorbis file" }, { "/m/a.Flac", "FLAC file" },
-        { "/m/a.flac", "FLAC file" },      { "/m/a.Aif", "AIFF file" },       { "/m/a.AIFF", "AIFF file" },
-        { "/m/a.wav", nullptr },           { "/m/a.mp3", nullptr },           { "/m/a.m4a", nullptr },
-        { "/m/a.ogg.mp3", nullptr },       { "/m/aiff", nullptr },
+        { "/m/a.ogg", "Ogg-Vorbis file" },
+        { "/m/a.OGG", "Ogg-Vorbis file" },
+        { "/m/a.Flac", "FLAC file" },
+        { "/m/a.flac", "FLAC file" },
+        { "/m/a.Aif", "AIFF file" },
+        { "/m/a.AIFF", "AIFF file" },
+        { "/m/a.wav", nullptr },
+        { "/m/a.mp3", nullptr },
+        { "/m/a.m4a", nullptr },
+        { "/m/a.ogg.mp3", nullptr },
+        { "/m/aiff", nullptr },
     };
 
     for (auto& [path, formatName] : cases)

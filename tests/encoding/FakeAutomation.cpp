@@ -26,14 +26,17 @@ struct ItObject
     ~ItObject() { --FakeAutomation::current->liveObjects; }
 
     Kind kind;
-    int index;           // encoder index, track index
-    bool isAdd = false;  // a status of AddFile
+    int index; // encoder index, track index
+    bool isAdd = false; // a status of AddFile
     int references = 1;
 };
 
 namespace
 {
-    FakeAutomation& fake() { return *FakeAutomation::current; }
+    FakeAutomation& fake()
+    {
+        return *FakeAutomation::current;
+    }
 
     ItResult give (const std::string& name, ItObject** out, ItObject::Kind kind, int index = 0,
                    const std::string& detail = {})
@@ -60,19 +63,40 @@ namespace
         return fake().encoderNames[(size_t) index] + "#" + std::to_string (index + 1);
     }
 
-    ItResult initialize() { return fake().enter ("initialize"); }
-    void uninitialize() { fake().enter ("uninitialize"); }
-    int32_t initializeCount() { return 0; }
-    ItResult createApplication (ItObject** a) { return give ("createApplication", a, ItObject::application); }
-    void addRef (ItObject* o) { ++o->references; }
+    ItResult initialize()
+    {
+        return fake().enter ("initialize");
+    }
+    void uninitialize()
+    {
+        fake().enter ("uninitialize");
+    }
+    int32_t initializeCount()
+    {
+        return 0;
+    }
+    ItResult createApplication (ItObject** a)
+    {
+        return give ("createApplication", a, ItObject::application);
+    }
+    void addRef (ItObject* o)
+    {
+        ++o->references;
+    }
     void release (ItObject* o)
     {
         if (--o->references == 0)
             delete o;
     }
-    void freeString (char* t) { std::free (t); }
+    void freeString (char* t)
+    {
+        std::free (t);
+    }
 
-    ItResult getEncoders (ItObject*, ItObject** e) { return give ("getEncoders", e, ItObject::encoderCollection); }
+    ItResult getEncoders (ItObject*, ItObject** e)
+    {
+        return give ("getEncoders", e, ItObject::encoderCollection);
+    }
     ItResult getCurrentEncoder (ItObject*, ItObject** e)
     {
         return give ("getCurrentEncoder", e, ItObject::encoder, fake().currentEncoder);
@@ -92,7 +116,10 @@ namespace
         fake().stopped = false;
         return give ("convertFile2", s, ItObject::status, 0, path);
     }
-    ItResult getLibraryPlaylist (ItObject*, ItObject** p) { return give ("getLibraryPlaylist", p, ItObject::playlist); }
+    ItResult getLibraryPlaylist (ItObject*, ItObject** p)
+    {
+        return give ("getLibraryPlaylist", p, ItObject::playlist);
+    }
     ItResult stop (ItObject*)
     {
         fake().stopped = true;
@@ -155,19 +182,46 @@ namespace
         return give ("queryFileTrack", f, ItObject::fileTrack, t->index);
     }
 
-    ItResult putArtist (ItObject*, const char* s) { return fake().enter ("putArtist", s); }
-    ItResult putAlbum (ItObject*, const char* s) { return fake().enter ("putAlbum", s); }
-    ItResult putName (ItObject*, const char* s) { return fake().enter ("putName", s); }
-    ItResult putGenre (ItObject*, const char* s) { return fake().enter ("putGenre", s); }
-    ItResult putTrackNumber (ItObject*, int32_t n) { return fake().enter ("putTrackNumber", std::to_string (n)); }
-    ItResult putYear (ItObject*, int32_t n) { return fake().enter ("putYear", std::to_string (n)); }
-    ItResult getNothing (ItObject*, char**) { return IT_E_NOTIMPL; }
-    ItResult getNoNumber (ItObject*, int32_t*) { return IT_E_NOTIMPL; }
+    ItResult putArtist (ItObject*, const char* s)
+    {
+        return fake().enter ("putArtist", s);
+    }
+    ItResult putAlbum (ItObject*, const char* s)
+    {
+        return fake().enter ("putAlbum", s);
+    }
+    ItResult putName (ItObject*, const char* s)
+    {
+        return fake().enter ("putName", s);
+    }
+    ItResult putGenre (ItObject*, const char* s)
+    {
+        return fake().enter ("putGenre", s);
+    }
+    ItResult putTrackNumber (ItObject*, int32_t n)
+    {
+        return fake().enter ("putTrackNumber", std::to_string (n));
+    }
+    ItResult putYear (ItObject*, int32_t n)
+    {
+        return fake().enter ("putYear", std::to_string (n));
+    }
+    ItResult getNothing (ItObject*, char**)
+    {
+        return IT_E_NOTIMPL;
+    }
+    ItResult getNoNumber (ItObject*, int32_t*)
+    {
+        return IT_E_NOTIMPL;
+    }
     ItResult addArtworkFromFile (ItObject*, const char* path, ItObject** a)
     {
         return give ("addArtworkFromFile", a, ItObject::artwork, 0, path);
     }
-    ItResult deleteTrack (ItObject* t) { return fake().enter ("deleteTrack", std::to_string (t->index + 1)); }
+    ItResult deleteTrack (ItObject* t)
+    {
+        return fake().enter ("deleteTrack", std::to_string (t->index + 1));
+    }
     ItResult getLocation (ItObject* f, char** path)
     {
         *path = nullptr;
@@ -185,12 +239,45 @@ namespace
     }
 
     const ItAutomationApi fakeApi = {
-        sizeof (ItAutomationApi), IT_AUTOMATION_API_VERSION, initialize, uninitialize, initializeCount,
-        createApplication, addRef, release, freeString, getEncoders, getCurrentEncoder, putCurrentEncoder,
-        convertFile2, getLibraryPlaylist, stop, getEncoderCount, getEncoderItem, getEncoderFormat, getInProgress,
-        getStatusTracks, getTrackCount, getTrackItem, queryFileTrack, putArtist, putAlbum, putName, putGenre,
-        putTrackNumber, putYear, getNothing, getNothing, getNothing, getNothing, getNoNumber, getNoNumber,
-        addArtworkFromFile, deleteTrack, getLocation, addFile,
+        sizeof (ItAutomationApi),
+        IT_AUTOMATION_API_VERSION,
+        initialize,
+        uninitialize,
+        initializeCount,
+        createApplication,
+        addRef,
+        release,
+        freeString,
+        getEncoders,
+        getCurrentEncoder,
+        putCurrentEncoder,
+        convertFile2,
+        getLibraryPlaylist,
+        stop,
+        getEncoderCount,
+        getEncoderItem,
+        getEncoderFormat,
+        getInProgress,
+        getStatusTracks,
+        getTrackCount,
+        getTrackItem,
+        queryFileTrack,
+        putArtist,
+        putAlbum,
+        putName,
+        putGenre,
+        putTrackNumber,
+        putYear,
+        getNothing,
+        getNothing,
+        getNothing,
+        getNothing,
+        getNoNumber,
+        getNoNumber,
+        addArtworkFromFile,
+        deleteTrack,
+        getLocation,
+        addFile,
     };
 }
 
@@ -206,7 +293,10 @@ FakeAutomation::~FakeAutomation()
     current = nullptr;
 }
 
-const ItAutomationApi* FakeAutomation::getApi() const { return &fakeApi; }
+const ItAutomationApi* FakeAutomation::getApi() const
+{
+    return &fakeApi;
+}
 
 void FakeAutomation::failCall (const std::string& name, ItResult result, int nth)
 {

@@ -108,7 +108,8 @@ TEST (ConvertorWindows, ImportDecodesMp3AndM4aThroughTheMediaLibraryIntoTheTrack
     ASSERT_TRUE (writeWav (wav, makeTone (2, 44100 * 3, 440.0, 44100.0), 44100.0));
 
     const std::pair<const char*, juce::String> sources[] = {
-        { "Song.mp3", "lame --quiet '" + wav.getFullPathName() + "' '" + folder.file ("Song.mp3").getFullPathName() + "'" },
+        { "Song.mp3",
+          "lame --quiet '" + wav.getFullPathName() + "' '" + folder.file ("Song.mp3").getFullPathName() + "'" },
         { "Other.m4a", "ffmpeg -v error -y -i '" + wav.getFullPathName() + "' -c:a aac '"
                            + folder.file ("Other.m4a").getFullPathName() + "'" },
     };
@@ -160,7 +161,8 @@ TEST (ConvertorWindows, CancelStopsTheMediaLibrarysDecodeWithoutAnErrorBox)
     // a few hundred milliseconds on a loaded machine. Encoded as five minutes and repeated without re-encoding.
     const auto part = folder.file ("Part.mp3"), source = folder.file ("Long.mp3");
     ASSERT_EQ (runCommand ("ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=300:sample_rate=22050 -ac 1 "
-                           "-b:a 32k '" + part.getFullPathName() + "'"),
+                           "-b:a 32k '"
+                           + part.getFullPathName() + "'"),
                0);
     ASSERT_EQ (runCommand ("ffmpeg -v error -y -stream_loop 9 -i '" + part.getFullPathName() + "' -c copy '"
                            + source.getFullPathName() + "'"),
@@ -214,14 +216,16 @@ TEST (ItunesNotFound, ReturnClosesTheModalNotice)
     AppModel model;
     bool seen = false;
 
-    juce::Timer::callAfterDelay (200, [&seen]
-    {
-        if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()))
+    juce::Timer::callAfterDelay (
+        200,
+        [&seen]
         {
-            seen = alert->getName() == "Itunes not found" && alert->isShowing();
-            static_cast<juce::Component*> (alert)->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-        }
-    });
+            if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()))
+            {
+                seen = alert->getName() == "Itunes not found" && alert->isShowing();
+                static_cast<juce::Component*> (alert)->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+            }
+        });
 
     showItunesNotFound (model); // returns once the notice is closed
     EXPECT_TRUE (seen);

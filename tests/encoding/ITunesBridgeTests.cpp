@@ -68,15 +68,27 @@ TEST_F (BridgeFixture, EncoderSwitchAndRestore)
     };
 
     const Case cases[] = {
-        { "switches to AAC and back to MP3", { "AAC", "AIFF", "Apple Lossless", "MP3", "WAV" }, 3, 2,
+        { "switches to AAC and back to MP3",
+          { "AAC", "AIFF", "Apple Lossless", "MP3", "WAV" },
+          3,
+          2,
           { "putCurrentEncoder AAC#1", "putCurrentEncoder MP3#4" } },
-        { "Apple Lossless for code 3", { "AAC", "AIFF", "Apple Lossless", "MP3", "WAV" }, 0, 3,
+        { "Apple Lossless for code 3",
+          { "AAC", "AIFF", "Apple Lossless", "MP3", "WAV" },
+          0,
+          3,
           { "putCurrentEncoder Apple Lossless#3", "putCurrentEncoder AAC#1" } },
-        { "WAV for code 1", { "AAC", "AIFF", "Apple Lossless", "MP3", "WAV" }, 0, 1,
+        { "WAV for code 1",
+          { "AAC", "AIFF", "Apple Lossless", "MP3", "WAV" },
+          0,
+          1,
           { "putCurrentEncoder WAV#5", "putCurrentEncoder AAC#1" } },
         { "MP3 for code 7", { "AAC", "WAV", "MP3" }, 0, 7, { "putCurrentEncoder MP3#3", "putCurrentEncoder AAC#1" } },
         { "already current, in another case", { "aac", "MP3" }, 0, 2, {} },
-        { "the later of two equal names wins", { "MP3", "AAC", "WAV", "aac" }, 2, 2,
+        { "the later of two equal names wins",
+          { "MP3", "AAC", "WAV", "aac" },
+          2,
+          2,
           { "putCurrentEncoder aac#4", "putCurrentEncoder WAV#3" } },
         { "a code without an encoder switches nothing", { "AAC", "MP3" }, 1, 5, {} },
     };
@@ -133,10 +145,15 @@ TEST (ITunesBridge, EveryFailureShowsItsText)
         { select, fail ("getEncoderFormat", 3), "Can't get current Encoder format" },
         { select, fail ("getCurrentEncoder"), "Can't get current Encoder" },
         { select, null ("getCurrentEncoder"), "Can't get current Encoder" },
-        { select, fail ("getEncoderFormat", 6), "Can't get current Encoder format" },   // the current encoder's
+        { select, fail ("getEncoderFormat", 6), "Can't get current Encoder format" }, // the current encoder's
         { select, fail ("putCurrentEncoder"), "Can't set Encoder" },
-        { select, [] (BridgeSetup& f) { f.fake.encoderNames = { "MP3", "WAV" }; f.fake.currentEncoder = 0; },
-          "Can't set Encoder" },   // no AAC encoder at all
+        { select,
+          [] (BridgeSetup& f)
+          {
+              f.fake.encoderNames = { "MP3", "WAV" };
+              f.fake.currentEncoder = 0;
+          },
+          "Can't set Encoder" }, // no AAC encoder at all
         { restore, fail ("getEncoderFormat", 7), "Can't get current Encoder format" },
         { restore, fail ("putCurrentEncoder", 2), "Can't set Encoder to previous one" },
         { convert, fail ("convertFile2"), "Can't encode file" },
@@ -153,7 +170,8 @@ TEST (ITunesBridge, EveryFailureShowsItsText)
         { convert, [] (BridgeSetup& f) { f.destination = f.temp.file ("missing folder/Song.m4a"); },
           "An error occured when trying to move the track" },
         { move, [] (BridgeSetup& f) { f.converted.deleteFile(); }, "Can't find track" },
-        { move, [] (BridgeSetup& f)
+        { move,
+          [] (BridgeSetup& f)
           {
               // The target name is taken by a folder that cannot be replaced, in a folder that cannot be written.
               f.model.setEncodeDestination (f.temp.file ("blocked").getFullPathName());
@@ -221,9 +239,9 @@ TEST (ITunesBridge, EveryFailureShowsItsText)
 TEST_F (BridgeFixture, NotInstalledFailsSilently)
 {
     ITunesBridge::setAutomationForTesting (nullptr);
-    ITunesBridge::setLibraryFileForTesting (temp.file ("itunes_automation.so"));   // does not exist
+    ITunesBridge::setLibraryFileForTesting (temp.file ("itunes_automation.so")); // does not exist
 
-    ScriptedPrompts prompts;   // any prompt fails the test
+    ScriptedPrompts prompts; // any prompt fails the test
     EXPECT_FALSE (ITunesBridge::isAvailable());
     EXPECT_FALSE (ITunesBridge::initialiseThread());
     {
@@ -280,7 +298,7 @@ TEST_F (BridgeFixture, ConvertLeavesATrackAlreadyAtTheDestination)
 TEST_F (BridgeFixture, StopDuringTheWaitStopsTheLibraryQuietly)
 {
     fake.inProgressReads = 1000000;
-    fake.failCall ("putCurrentEncoder", IT_E_FAIL, 2);   // the restore fails too, still without a box
+    fake.failCall ("putCurrentEncoder", IT_E_FAIL, 2); // the restore fails too, still without a box
     int checks = 0;
 
     ScriptedPrompts prompts;
@@ -388,7 +406,7 @@ TEST_F (BridgeFixture, AddFileAndTagWritesTheAlbumDataAndTheCoverCopies)
 
         const std::string year = juce::String (c.year).getIntValue() > 0 ? c.year : "0";
         const std::vector<std::string> puts = { "putArtist Artist", "putAlbum Album", "putTrackNumber 7",
-                                                "putName Song", "putGenre Rock", "putYear " + year };
+                                                "putName Song",     "putGenre Rock",  "putYear " + year };
         std::vector<std::string> got;
         for (const auto& e : fake.log)
             if (e.rfind ("put", 0) == 0)
@@ -430,12 +448,12 @@ TEST (ITunesBridge, WorkerRunOrder)
     const Case cases[] = {
         { "AAC run", OutputFormat::itunesAac, [] (BridgeSetup&) {}, true, true, 0 },
         { "WAV run is not added", OutputFormat::wav, [] (BridgeSetup&) {}, true, false, 0 },
-        { "failed conversion", OutputFormat::itunesAac,
-          [] (BridgeSetup& f) { f.fake.failCall ("convertFile2"); }, false, false, 1 },
+        { "failed conversion", OutputFormat::itunesAac, [] (BridgeSetup& f) { f.fake.failCall ("convertFile2"); },
+          false, false, 1 },
         { "failed tagging still succeeds", OutputFormat::itunesAac,
           [] (BridgeSetup& f) { f.fake.failCall ("putAlbum"); }, true, true, 1 },
-        { "failed encoder look-up", OutputFormat::itunesAac,
-          [] (BridgeSetup& f) { f.fake.failCall ("getEncoders"); }, false, false, 1 },
+        { "failed encoder look-up", OutputFormat::itunesAac, [] (BridgeSetup& f) { f.fake.failCall ("getEncoders"); },
+          false, false, 1 },
     };
 
     for (const auto& c : cases)

@@ -39,10 +39,7 @@ namespace
 
         void TearDown() override { unsetenv (IT_AUTOMATION_DATA_DIR_VARIABLE); }
 
-        juce::String currentEncoder() const
-        {
-            return temp.file ("library/CurrentEncoder").loadFileAsString().trim();
-        }
+        juce::String currentEncoder() const { return temp.file ("library/CurrentEncoder").loadFileAsString().trim(); }
         void setCurrentEncoder (const juce::String& name)
         {
             temp.file ("library").createDirectory();
@@ -70,8 +67,8 @@ namespace
             if (modal == nullptr || (waited += 20) < delay)
                 return;
             for (auto* child : modal->getChildren())
-                if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr
-                                                                            && button->getButtonText() == "Cancel")
+                if (auto* button = dynamic_cast<juce::TextButton*> (child);
+                    button != nullptr && button->getButtonText() == "Cancel")
                 {
                     button->triggerClick();
                     pressed = true;
@@ -167,7 +164,7 @@ TEST_F (ConvertorFixture, CancelStopsTheConversionAndRestoresTheEncoder)
     model.setOutputFormat (OutputFormat::itunesLossless);
     const auto destination = albumFolder.getChildFile ("Song.m4a");
 
-    ScriptedPrompts prompts;   // no error box may appear
+    ScriptedPrompts prompts; // no error box may appear
     CancelPresser cancel (300);
     const auto started = juce::Time::getMillisecondCounter();
     AppleLosslessConvertor convertor;
@@ -175,7 +172,7 @@ TEST_F (ConvertorFixture, CancelStopsTheConversionAndRestoresTheEncoder)
     EXPECT_TRUE (cancel.pressed);
     EXPECT_LT (juce::Time::getMillisecondCounter() - started, 20000u);
 
-    pump (200);   // a box raised after Cancel would be shown now
+    pump (200); // a box raised after Cancel would be shown now
     EXPECT_TRUE (prompts.records.empty());
     EXPECT_EQ (albumFolder.getNumberOfChildFiles (juce::File::findFiles), 0);
     EXPECT_EQ (temp.file ("library/Media").getNumberOfChildFiles (juce::File::findFiles), 0);
@@ -189,9 +186,8 @@ TEST_F (ConvertorFixture, MissingLibraryFailsQuietlyAndLeadsToTheNotice)
     {
         ScriptedPrompts prompts;
         AacConvertor convertor;
-        EXPECT_FALSE (convertor.convert (source.getFullPathName(), albumFolder.getChildFile ("Song.m4a")
-                                                                       .getFullPathName(),
-                                         &model));
+        EXPECT_FALSE (convertor.convert (source.getFullPathName(),
+                                         albumFolder.getChildFile ("Song.m4a").getFullPathName(), &model));
         EXPECT_TRUE (prompts.records.empty());
         EXPECT_EQ (albumFolder.getNumberOfChildFiles (juce::File::findFiles), 0);
     }

@@ -11,7 +11,10 @@ using namespace testing_support;
 
 namespace
 {
-    juce::String quoted (const juce::File& f) { return "'" + f.getFullPathName() + "'"; }
+    juce::String quoted (const juce::File& f)
+    {
+        return "'" + f.getFullPathName() + "'";
+    }
 
     juce::String toolOutput (const juce::String& command)
     {
@@ -20,7 +23,10 @@ namespace
         return out;
     }
 
-    juce::String fromTag (const TagLib::String& s) { return juce::String::fromUTF8 (s.toCString (true)); }
+    juce::String fromTag (const TagLib::String& s)
+    {
+        return juce::String::fromUTF8 (s.toCString (true));
+    }
 
     struct ReadTags
     {
@@ -34,8 +40,12 @@ namespace
         ReadTags tags;
 
         if (auto* tag = ref.isNull() ? nullptr : ref.tag())
-            tags = { fromTag (tag->title()), fromTag (tag->album()), fromTag (tag->artist()),
-                     fromTag (tag->genre()), tag->year(), tag->track() };
+            tags = { fromTag (tag->title()),
+                     fromTag (tag->album()),
+                     fromTag (tag->artist()),
+                     fromTag (tag->genre()),
+                     tag->year(),
+                     tag->track() };
 
         return tags;
     }
@@ -90,11 +100,17 @@ TEST (TagEncodedFile, WritesEveryFieldAsUtf8IntoOggFlacAndMp3)
     };
 
     const Case cases[] = {
-        { ".ogg", OutputFormat::oggVorbis, "vorbiscomment -l",
+        { ".ogg",
+          OutputFormat::oggVorbis,
+          "vorbiscomment -l",
           { "TITLE=" + title, "ALBUM=" + album, "ARTIST=" + artist, "DATE=1977", "GENRE=Jazz", "TRACKNUMBER=3" } },
-        { ".flac", OutputFormat::flac, "metaflac --export-tags-to=-",
+        { ".flac",
+          OutputFormat::flac,
+          "metaflac --export-tags-to=-",
           { "TITLE=" + title, "ALBUM=" + album, "ARTIST=" + artist, "DATE=1977", "GENRE=Jazz", "TRACKNUMBER=3" } },
-        { ".mp3", OutputFormat::lameMp3, "ffprobe -v error -show_entries format_tags -of default=nw=1",
+        { ".mp3",
+          OutputFormat::lameMp3,
+          "ffprobe -v error -show_entries format_tags -of default=nw=1",
           { "TAG:title=" + title, "TAG:album=" + album, "TAG:artist=" + artist, "TAG:date=1977", "TAG:genre=Jazz",
             "TAG:track=3" } },
     };
@@ -121,9 +137,10 @@ TEST (TagEncodedFile, WritesEveryFieldAsUtf8IntoOggFlacAndMp3)
             EXPECT_TRUE (listed.contains (line)) << line << " not in:\n" << listed.joinIntoString ("\n");
 
         // The tagged file is still the same audio.
-        EXPECT_TRUE (toolOutput ("ffprobe -v error -show_entries stream=codec_name,duration -of default=nw=1 "
-                                 + quoted (file))
-                         .contains ("duration=1.0")) << c.extension;
+        EXPECT_TRUE (
+            toolOutput ("ffprobe -v error -show_entries stream=codec_name,duration -of default=nw=1 " + quoted (file))
+                .contains ("duration=1.0"))
+            << c.extension;
     }
 }
 

@@ -77,8 +77,8 @@ namespace
         bool prepared = false, result = false;
     };
 
-    Outcome convertFile (const juce::File& library, const juce::File& source, const juce::File& destination,
-                         bool vbr, int quality, ConversionProgress& progress)
+    Outcome convertFile (const juce::File& library, const juce::File& source, const juce::File& destination, bool vbr,
+                         int quality, ConversionProgress& progress)
     {
         Mp3LameConvertorCore core (source, destination, { library, vbr, quality });
         Outcome outcome;
@@ -116,14 +116,13 @@ namespace
             EXPECT_FALSE (isResident (probe));
         }
 
-        Outcome convert (const juce::File& source, const juce::String& mode = {}, int stopAtCheck = 0,
-                         bool vbr = true, int quality = 2, const juce::File& library = {})
+        Outcome convert (const juce::File& source, const juce::String& mode = {}, int stopAtCheck = 0, bool vbr = true,
+                         int quality = 2, const juce::File& library = {})
         {
             setenv ("LAME_PROBE_MODE", mode.toRawUTF8(), 1);
             temp.file ("calls.txt").deleteFile();
             TestProgress progress (stopAtCheck);
-            return convertFile (library == juce::File() ? probe : library, source, destination, vbr, quality,
-                                progress);
+            return convertFile (library == juce::File() ? probe : library, source, destination, vbr, quality, progress);
         }
 
         juce::String calls() const
@@ -165,9 +164,12 @@ TEST_F (LameProbeConversion, RecordForEachChoice)
         writeRamp16 (source, 2, 10, c.rate);
         ASSERT_TRUE (convert (source, {}, 0, c.vbr, c.quality).result);
 
-        std::map<int, juce::uint32> expected = { { 0, 256 }, { 4, 1 }, { 8, 331 }, { 12, (juce::uint32) c.rate },
-                                                 { 16, 44100 }, { 20, 1 }, { 24, c.bitrate }, { 32, 4 }, { 60, 1 },
-                                                 { 64, 1 }, { 68, c.enableVbr }, { 72, c.vbrQuality }, { 84, 1 } };
+        std::map<int, juce::uint32> expected = {
+            { 0, 256 },    { 4, 1 },  { 8, 331 },          { 12, (juce::uint32) c.rate },
+            { 16, 44100 }, { 20, 1 }, { 24, c.bitrate },   { 32, 4 },
+            { 60, 1 },     { 64, 1 }, { 68, c.enableVbr }, { 72, c.vbrQuality },
+            { 84, 1 }
+        };
         juce::MemoryBlock record;
         temp.file ("record.bin").loadFileAsData (record);
         ASSERT_EQ (record.getSize(), 331u);
@@ -212,15 +214,23 @@ TEST_F (LameProbeConversion, SampleFormatsBecome16BitPairs)
     {
         const char* name;
         int channels, bits, formatTag;
-        std::vector<double> samples;            // per frame, per channel
+        std::vector<double> samples; // per frame, per channel
         std::vector<juce::int16> expectedPairs; // left, right per frame
     };
 
     const Case cases[] = {
         { "mono gives both sides", 1, 16, 1, { 1000, -32768, 32767 }, { 1000, 1000, -32768, -32768, 32767, 32767 } },
-        { "24-bit keeps its top 16 bits", 2, 24, 1, { 0x123456, -0x123456, 0x7fffff, -0x800000 },
+        { "24-bit keeps its top 16 bits",
+          2,
+          24,
+          1,
+          { 0x123456, -0x123456, 0x7fffff, -0x800000 },
           { 0x1234, -0x1235, 0x7fff, -0x8000 } },
-        { "float rounds and clips at 32767", 2, 32, 3, { 0.25, -0.25, 1.5, -1.5, 0.6 / 32767.0, -1.0 },
+        { "float rounds and clips at 32767",
+          2,
+          32,
+          3,
+          { 0.25, -0.25, 1.5, -1.5, 0.6 / 32767.0, -1.0 },
           { 8192, -8192, 32767, -32767, 1, -32767 } },
     };
 
@@ -367,9 +377,15 @@ namespace
     };
 
     /** The frames of the source rounded up to whole chunks of the library (1152 frames). */
-    int paddedLength (int frames) { return (frames + 1151) / 1152 * 1152; }
+    int paddedLength (int frames)
+    {
+        return (frames + 1151) / 1152 * 1152;
+    }
 
-    float rms (const juce::AudioBuffer<float>& b, int channel) { return b.getRMSLevel (channel, 0, b.getNumSamples()); }
+    float rms (const juce::AudioBuffer<float>& b, int channel)
+    {
+        return b.getRMSLevel (channel, 0, b.getNumSamples());
+    }
 }
 
 TEST_F (LameRealConversion, Mp3FilesDecodeToTheSourceLength)

@@ -97,8 +97,8 @@ TEST_F (LameConvertorWindow, ConversionsThatCannotStartFailWithoutAWindow)
         SCOPED_TRACE (c.name);
         model->setLameFile (c.library);
         ProgressWindowWatcher watcher (false);
-        EXPECT_FALSE (convertor.convert (source.getFullPathName(), mp3.getFullPathName(),
-                                         c.withModel ? model.get() : nullptr));
+        EXPECT_FALSE (
+            convertor.convert (source.getFullPathName(), mp3.getFullPathName(), c.withModel ? model.get() : nullptr));
         pump (50);
         EXPECT_TRUE (watcher.titles.isEmpty());
         EXPECT_FALSE (mp3.exists());

@@ -15,38 +15,38 @@
 
 namespace
 {
-constexpr uint32_t probeFrames = 1000;
-constexpr uint32_t probeBufferSize = probeFrames * 4 + 16;
-constexpr LameEncStream probeHandle = 7;
-int encodeCalls = 0;
+    constexpr uint32_t probeFrames = 1000;
+    constexpr uint32_t probeBufferSize = probeFrames * 4 + 16;
+    constexpr LameEncStream probeHandle = 7;
+    int encodeCalls = 0;
 
-// Plain C strings only: the library must unload when released, which some C++ library statics would prevent.
-bool modeIs (const char* name)
-{
-    const char* m = std::getenv ("LAME_PROBE_MODE");
-    return m != nullptr && std::strcmp (m, name) == 0;
-}
-
-std::FILE* openProbeFile (const char* name, const char* how)
-{
-    const char* dir = std::getenv ("LAME_PROBE_DIR");
-    char path[4096];
-    std::snprintf (path, sizeof (path), "%s/%s", dir != nullptr ? dir : "/tmp", name);
-    return std::fopen (path, how);
-}
-
-void log (const char* call, long long value = -1)
-{
-    if (std::FILE* f = openProbeFile ("calls.txt", "a"))
+    // Plain C strings only: the library must unload when released, which some C++ library statics would prevent.
+    bool modeIs (const char* name)
     {
-        if (value >= 0)
-            std::fprintf (f, "%s %lld\n", call, value);
-        else
-            std::fprintf (f, "%s\n", call);
-
-        std::fclose (f);
+        const char* m = std::getenv ("LAME_PROBE_MODE");
+        return m != nullptr && std::strcmp (m, name) == 0;
     }
-}
+
+    std::FILE* openProbeFile (const char* name, const char* how)
+    {
+        const char* dir = std::getenv ("LAME_PROBE_DIR");
+        char path[4096];
+        std::snprintf (path, sizeof (path), "%s/%s", dir != nullptr ? dir : "/tmp", name);
+        return std::fopen (path, how);
+    }
+
+    void log (const char* call, long long value = -1)
+    {
+        if (std::FILE* f = openProbeFile ("calls.txt", "a"))
+        {
+            if (value >= 0)
+                std::fprintf (f, "%s %lld\n", call, value);
+            else
+                std::fprintf (f, "%s\n", call);
+
+            std::fclose (f);
+        }
+    }
 } // namespace
 
 PROBE_EXPORT uint32_t beInitStream (BE_CONFIG* config, uint32_t* frames, uint32_t* bufferSize, LameEncStream* stream)

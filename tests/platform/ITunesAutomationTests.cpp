@@ -23,8 +23,8 @@ namespace
         void SetUp() override
         {
             setenv (IT_AUTOMATION_DATA_DIR_VARIABLE, temp.file ("library").getFullPathName().toRawUTF8(), 1);
-            ASSERT_TRUE (library.open (AppModel::getProgramFolder().getChildFile ("itunes_automation.so")
-                                           .getFullPathName()));
+            ASSERT_TRUE (
+                library.open (AppModel::getProgramFolder().getChildFile ("itunes_automation.so").getFullPathName()));
             auto getApi = (ItAutomationGetApiFunction) library.getFunction (IT_AUTOMATION_GET_API_NAME);
             ASSERT_NE (getApi, nullptr);
             EXPECT_EQ (getApi (IT_AUTOMATION_API_VERSION + 1), nullptr);
@@ -125,8 +125,8 @@ namespace
     juce::String probe (const juce::File& file, const juce::String& entries, const juce::String& streams = "a:0")
     {
         juce::String out;
-        runCommand ("ffprobe -v error -select_streams " + streams + " -show_entries " + entries
-                        + " -of default=nw=1 " + file.getFullPathName().quoted(),
+        runCommand ("ffprobe -v error -select_streams " + streams + " -show_entries " + entries + " -of default=nw=1 "
+                        + file.getFullPathName().quoted(),
                     &out);
         return out.trim();
     }
@@ -192,12 +192,13 @@ TEST_F (Automation, InitialisationIsCountedPerThread)
 
     int otherCount = -1;
     ItResult otherCreate = IT_S_OK;
-    std::thread other ([&]
-                       {
-                           otherCount = api->initializeCount();
-                           ItObject* a = nullptr;
-                           otherCreate = api->createApplication (&a);
-                       });
+    std::thread other (
+        [&]
+        {
+            otherCount = api->initializeCount();
+            ItObject* a = nullptr;
+            otherCreate = api->createApplication (&a);
+        });
     other.join();
     EXPECT_EQ (otherCount, 0);
     EXPECT_EQ (otherCreate, IT_CO_E_NOTINITIALIZED);
@@ -217,18 +218,16 @@ TEST_F (Automation, ConversionsAreRealFiles)
     };
 
     const Case cases[] = {
-        { "AAC", 2, 44100.0, "aac", ".m4a", 200, 300 },
-        { "Apple Lossless", 2, 44100.0, "alac", ".m4a", 0, 0 },
-        { "MP3", 2, 44100.0, "mp3", ".mp3", 180, 200 },
-        { "WAV", 1, 48000.0, "pcm_s16le", ".wav", 0, 0 },
+        { "AAC", 2, 44100.0, "aac", ".m4a", 200, 300 },    { "Apple Lossless", 2, 44100.0, "alac", ".m4a", 0, 0 },
+        { "MP3", 2, 44100.0, "mp3", ".mp3", 180, 200 },    { "WAV", 1, 48000.0, "pcm_s16le", ".wav", 0, 0 },
         { "AIFF", 2, 22050.0, "pcm_s16be", ".aif", 0, 0 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.encoder);
-        const auto source = makeSource (juce::String ("Take ") + c.encoder + ".wav", c.channels,
-                                        (int) c.rate * 3, c.rate);
+        const auto source =
+            makeSource (juce::String ("Take ") + c.encoder + ".wav", c.channels, (int) c.rate * 3, c.rate);
         auto* track = convert (c.encoder, source);
         ASSERT_NE (track, nullptr);
         const auto result = locationOf (track);
@@ -241,8 +240,8 @@ TEST_F (Automation, ConversionsAreRealFiles)
                        + "\nchannels=" + juce::String (c.channels));
         if (c.minKbps > 0)
         {
-            const auto kbps = probe (result, "stream=bit_rate").fromFirstOccurrenceOf ("=", false, false)
-                                  .getIntValue() / 1000;
+            const auto kbps =
+                probe (result, "stream=bit_rate").fromFirstOccurrenceOf ("=", false, false).getIntValue() / 1000;
             EXPECT_GE (kbps, c.minKbps);
             EXPECT_LE (kbps, c.maxKbps);
         }

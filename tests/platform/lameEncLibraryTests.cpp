@@ -70,8 +70,19 @@ namespace
 
     enum Offset
     {
-        config = 0, version = 4, size = 8, sampleRate = 12, reSampleRate = 16, mode = 20, bitrate = 24, preset = 32,
-        original = 60, vbrHeader = 64, enableVbr = 68, vbrQuality = 72, noRes = 84
+        config = 0,
+        version = 4,
+        size = 8,
+        sampleRate = 12,
+        reSampleRate = 16,
+        mode = 20,
+        bitrate = 24,
+        preset = 32,
+        original = 60,
+        vbrHeader = 64,
+        enableVbr = 68,
+        vbrQuality = 72,
+        noRes = 84
     };
 
     /** The record the program fills, for a source rate and the user's choice. */
@@ -97,8 +108,9 @@ namespace
 
             for (int c = 0; c < channels; ++c)
             {
-                const float x = level * (0.5f * std::sin (0.06f * (float) i * (float) (c + 1))
-                                         + 0.3f * std::sin (0.31f * (float) i) + 0.2f * noise (random));
+                const float x = level
+                                * (0.5f * std::sin (0.06f * (float) i * (float) (c + 1))
+                                   + 0.3f * std::sin (0.31f * (float) i) + 0.2f * noise (random));
                 values[(size_t) (i * channels + c)] = (juce::int16) juce::roundToInt (x * 32767.0f);
             }
         }
@@ -151,8 +163,9 @@ namespace
         keep (result, bytes);
         file.replaceWithData (mp3.getData(), mp3.getDataSize());
 
-        e.worstResult = juce::jmax (e.worstResult, writeTag ? lib.writeInfoTag (stream, file.getFullPathName().toRawUTF8())
-                                                            : lib.close (stream));
+        e.worstResult =
+            juce::jmax (e.worstResult,
+                        writeTag ? lib.writeInfoTag (stream, file.getFullPathName().toRawUTF8()) : lib.close (stream));
         return e;
     }
 
@@ -190,9 +203,10 @@ namespace
 TEST (LameEncLibraryFile, ExportsTheFiveEntryPointsAndNothingElse)
 {
     juce::String symbols;
-    ASSERT_EQ (runCommand ("nm -D --defined-only " + quoted (binaryBeside ("lame_enc.so")) + " | awk '{print $3}' | sort",
-                           &symbols),
-               0);
+    ASSERT_EQ (
+        runCommand ("nm -D --defined-only " + quoted (binaryBeside ("lame_enc.so")) + " | awk '{print $3}' | sort",
+                    &symbols),
+        0);
     EXPECT_EQ (juce::StringArray::fromLines (symbols.trim()).joinIntoString (" "),
                "beCloseStream beDeinitStream beEncodeChunk beInitStream beWriteInfoTag");
 }
@@ -350,8 +364,8 @@ TEST_F (LameEncLibrary, OutputBufferHoldsAnyChunkAtAnyRate)
             for (bool vbr : { false, true })
                 for (juce::uint32 reservoirOff : { 0u, 1u })
                 {
-                    SCOPED_TRACE (juce::String (rate) + " Hz to " + juce::String (resample) + (vbr ? " VBR 0" : " CBR 320")
-                                  + (reservoirOff ? " no reservoir" : ""));
+                    SCOPED_TRACE (juce::String (rate) + " Hz to " + juce::String (resample)
+                                  + (vbr ? " VBR 0" : " CBR 320") + (reservoirOff ? " no reservoir" : ""));
                     auto record = programRecord (rate, vbr, vbr ? 10 : 320).set (reSampleRate, resample);
                     record.set (noRes, reservoirOff);
 
@@ -424,7 +438,8 @@ TEST_F (LameEncLibrary, RefusedRecordsAndArguments)
     std::vector<juce::int16> values (frames * 2 + 2);
     std::vector<juce::uint8> out (bufferSize);
     juce::uint32 bytes = 0;
-    EXPECT_EQ (lib.encode (stream, frames * 2 + 2, values.data(), out.data(), &bytes), lameEncBadArgument) << "too long";
+    EXPECT_EQ (lib.encode (stream, frames * 2 + 2, values.data(), out.data(), &bytes), lameEncBadArgument)
+        << "too long";
     EXPECT_EQ (lib.encode (stream, 3, values.data(), out.data(), &bytes), lameEncBadArgument) << "half a frame";
     EXPECT_EQ (lib.encode (stream, 2, nullptr, out.data(), &bytes), lameEncBadArgument);
     EXPECT_EQ (lib.encode (stream, 2, values.data(), nullptr, &bytes), lameEncBadArgument);

@@ -25,7 +25,8 @@ namespace lame_testing
         if (data.getSize() < 10 || std::memcmp (b, "ID3", 3) != 0)
             return 0;
 
-        return 10 + (((juce::int64) (b[6] & 0x7f) << 21) | ((b[7] & 0x7f) << 14) | ((b[8] & 0x7f) << 7) | (b[9] & 0x7f));
+        return 10
+               + (((juce::int64) (b[6] & 0x7f) << 21) | ((b[7] & 0x7f) << 14) | ((b[8] & 0x7f) << 7) | (b[9] & 0x7f));
     }
 
     /** Parses the header at the offset; false when there is no layer III frame header there. */

@@ -45,7 +45,10 @@ namespace
         return sum / (double) (to - from);
     }
 
-    double decibels (double ratio) { return 10.0 * std::log10 (ratio); }
+    double decibels (double ratio)
+    {
+        return 10.0 * std::log10 (ratio);
+    }
 }
 
 TEST (Denoiser, AmountZeroOnlyDelaysBy896)

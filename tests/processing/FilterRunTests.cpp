@@ -53,7 +53,8 @@ namespace
     {
         WavInfo info;
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            wav.createReaderFor (file.createInputStream().release(), true));
 
         if (reader == nullptr)
             return info;
@@ -138,7 +139,8 @@ TEST (FilterRun, KeepsTheInputFormatWithSixteenBitPrecisionAndGain)
             const auto source = temp.file ("source24.wav");
             ASSERT_TRUE (writeWavWithMetadata (source, tones, c.rate, 24, {}));
             ASSERT_EQ (runCommand ("sox '" + source.getFullPathName() + "' -b 32 -e signed-integer '"
-                                   + in.getFullPathName() + "'"), 0);
+                                   + in.getFullPathName() + "'"),
+                       0);
             const auto converted = readWav (in);
             ASSERT_EQ (converted.bits, 32);
             ASSERT_FALSE (converted.isFloat);
@@ -293,7 +295,9 @@ TEST (FilterRun, DeclickSettingMapsToThresholdsFromTwoToOne)
 
         for (int t = 768; t < frames; ++t)
             changed += FilterRun::toInt16 (out.getSample (0, t) * 32768.0f / 32767.0f)
-                               != FilterRun::toInt16 (samples[(size_t) t - 52] * 0.8f) ? 1 : 0;
+                               != FilterRun::toInt16 (samples[(size_t) t - 52] * 0.8f)
+                           ? 1
+                           : 0;
 
         return changed;
     };
@@ -414,7 +418,11 @@ TEST (FilterRun, FailedBlockWriteStopsTheRun)
     {
         explicit FailingStream (size_t limitBytes) : limit (limitBytes) {}
         void flush() override {}
-        bool setPosition (juce::int64 p) override { position = p; return true; }
+        bool setPosition (juce::int64 p) override
+        {
+            position = p;
+            return true;
+        }
         juce::int64 getPosition() override { return position; }
 
         bool write (const void*, size_t bytes) override

@@ -26,8 +26,11 @@ TEST (FiltersProgressThread, RunsBehindItsWindowOnLatinOnePaths)
 {
     TempFolder temp;
     ScriptedPrompts prompts;
-    const auto in = temp.file (juce::CharPointer_UTF8 ("Pi\xc3\xa8" "ce \xc3\xa9t\xc3\xa9.wav"));
-    const auto out = temp.file (juce::CharPointer_UTF8 ("Pi\xc3\xa8" "ce filtr\xc3\xa9" "e.wav"));
+    const auto in = temp.file (juce::CharPointer_UTF8 ("Pi\xc3\xa8"
+                                                       "ce \xc3\xa9t\xc3\xa9.wav"));
+    const auto out = temp.file (juce::CharPointer_UTF8 ("Pi\xc3\xa8"
+                                                        "ce filtr\xc3\xa9"
+                                                        "e.wav"));
     ASSERT_TRUE (writeWav (in, makeTone (2, 44100 * 20, 440.0, 44100.0, 0.4f), 44100.0));
 
     ProgressWindowWatcher watcher (false);
@@ -66,11 +69,11 @@ TEST (FiltersProgressThread, WriteFailureUnderAFileSizeLimitLeavesNoOutput)
 
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
     juce::String output;
-    const int status = runCommand ("ulimit -f 200; trap '' XFSZ; " + juce::String (childInput) + "='"
-                                       + in.getFullPathName() + "' " + childOutput + "='" + out.getFullPathName()
-                                       + "' exec '" + self.getFullPathName()
-                                       + "' --gtest_filter=FiltersProgressThreadChild.*",
-                                   &output);
+    const int status =
+        runCommand ("ulimit -f 200; trap '' XFSZ; " + juce::String (childInput) + "='" + in.getFullPathName() + "' "
+                        + childOutput + "='" + out.getFullPathName() + "' exec '" + self.getFullPathName()
+                        + "' --gtest_filter=FiltersProgressThreadChild.*",
+                    &output);
 
     EXPECT_EQ (status, 0) << output;
     EXPECT_TRUE (output.contains ("RESULT 0")) << output;

@@ -117,11 +117,13 @@ TEST (RealFft, BinCentredCosineAndSineLandInTheirEntries)
         fft.forward (spectrum.data(), cosine.data());
 
         for (int k = 0; k < n; ++k)
-            ASSERT_NEAR (spectrum[(size_t) k], k == bin ? n / 2 : 0.0, 2.0e-3) << "cosine bin " << bin << " entry " << k;
+            ASSERT_NEAR (spectrum[(size_t) k], k == bin ? n / 2 : 0.0, 2.0e-3)
+                << "cosine bin " << bin << " entry " << k;
 
         fft.forward (spectrum.data(), sine.data());
 
         for (int k = 0; k < n; ++k)
-            ASSERT_NEAR (spectrum[(size_t) k], k == n / 2 + bin ? n / 2 : 0.0, 2.0e-3) << "sine bin " << bin << " entry " << k;
+            ASSERT_NEAR (spectrum[(size_t) k], k == n / 2 + bin ? n / 2 : 0.0, 2.0e-3)
+                << "sine bin " << bin << " entry " << k;
     }
 }

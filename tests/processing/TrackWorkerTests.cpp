@@ -39,14 +39,19 @@ namespace
 //==============================================================================
 TEST (TrackFormatting, TimeTexts)
 {
-    struct Case { juce::int64 samples; double rate; const char* text; };
+    struct Case
+    {
+        juce::int64 samples;
+        double rate;
+        const char* text;
+    };
     const Case cases[] = {
         { 0, 44100.0, "0.00" },
         { 44100, 44100.0, "1.00" },
         { 60 * 44100, 44100.0, "1:00.00" },
         { 125 * 44100 + 27342, 44100.0, "2:05.62" },
         { 125 * 44100 + 11025, 44100.0, "2:05.25" },
-        { 59 * 44100 + 44055, 44100.0, "59.99" },  // 59.999 s: hundredths are truncated
+        { 59 * 44100 + 44055, 44100.0, "59.99" }, // 59.999 s: hundredths are truncated
         { 600 * 44100, 44100.0, "10:00.00" },
         { 65 * 48000 + 24000, 48000.0, "1:05.50" },
         { 5 * 22050 + 1543, 22050.0, "5.06" },
@@ -61,13 +66,25 @@ TEST (TrackFormatting, TimeTexts)
 
 TEST (TrackWavWriter, RoundsToTheNearestStepAndClamps)
 {
-    struct Case { float value; int expected; };
+    struct Case
+    {
+        float value;
+        int expected;
+    };
     const Case cases[] = {
-        { 20000.4f / 32768.0f, 20000 }, { 20000.6f / 32768.0f, 20001 },
-        { -20000.4f / 32768.0f, -20000 }, { -20000.6f / 32768.0f, -20001 },
-        { 16385.0f / 32768.0f, 16385 }, { 32767.0f / 32768.0f, 32767 },  // above half scale: no step lost
-        { 1.0f, 32767 }, { 1.5f, 32767 }, { -1.0f, -32768 }, { -3.0f, -32768 },
-        { 0.4f / 32768.0f, 0 }, { -0.4f / 32768.0f, 0 }, { 0.0f, 0 },
+        { 20000.4f / 32768.0f, 20000 },
+        { 20000.6f / 32768.0f, 20001 },
+        { -20000.4f / 32768.0f, -20000 },
+        { -20000.6f / 32768.0f, -20001 },
+        { 16385.0f / 32768.0f, 16385 },
+        { 32767.0f / 32768.0f, 32767 }, // above half scale: no step lost
+        { 1.0f, 32767 },
+        { 1.5f, 32767 },
+        { -1.0f, -32768 },
+        { -3.0f, -32768 },
+        { 0.4f / 32768.0f, 0 },
+        { -0.4f / 32768.0f, 0 },
+        { 0.0f, 0 },
     };
     const int n = (int) std::size (cases);
 
@@ -164,8 +181,13 @@ TEST (SplitTrackFile, StopDeletesOnlyThePartBeingWritten)
     const auto original = contents (source);
 
     // The first part (10000 frames) takes 11 blocks: stop tests 1 to 11 fall in it, 12 on are in the second.
-    struct Case { int stopAt; bool firstRemains; };
-    for (const auto& c : { Case { 1, false }, Case { 6, false }, Case { 11, false }, Case { 12, true }, Case { 16, true } })
+    struct Case
+    {
+        int stopAt;
+        bool firstRemains;
+    };
+    for (const auto& c :
+         { Case { 1, false }, Case { 6, false }, Case { 11, false }, Case { 12, true }, Case { 16, true } })
     {
         SCOPED_TRACE (c.stopAt);
         const auto first = tmp.file ("a.wav"), second = tmp.file ("b.wav");
@@ -191,10 +213,13 @@ TEST (SplitTrackFile, FailuresWriteNothing)
     ASSERT_TRUE (garbage.replaceWithText ("not audio"));
     ASSERT_TRUE (blocked.getChildFile ("keep").create()); // a non-empty folder where a part should go
 
-    struct Case { juce::File source, first, second; };
-    for (const auto& c : { Case { tmp.file ("missing.wav"), tmp.file ("a.wav"), tmp.file ("b.wav") },
-                           Case { garbage, tmp.file ("a.wav"), tmp.file ("b.wav") },
-                           Case { good, blocked, tmp.file ("b.wav") } })
+    struct Case
+    {
+        juce::File source, first, second;
+    };
+    for (const auto& c :
+         { Case { tmp.file ("missing.wav"), tmp.file ("a.wav"), tmp.file ("b.wav") },
+           Case { garbage, tmp.file ("a.wav"), tmp.file ("b.wav") }, Case { good, blocked, tmp.file ("b.wav") } })
     {
         SCOPED_TRACE (c.source.getFileName() + " -> " + c.first.getFileName());
         EXPECT_FALSE (splitTrackFile (c.source, c.first, c.second, 0.01, {}));
@@ -234,9 +259,13 @@ TEST (TrackWorkers, OutputsAreWhatSoxReads)
     ASSERT_TRUE (tmp.file ("m.wav").copyFileTo (tmp.file ("s.wav")));
     ASSERT_TRUE (correctTrackSpeed (tmp.file ("s.wav"), tmp.file ("t.wav"), 0.74, {}));
 
-    struct Case { const char* name; int samples; };
-    for (const auto& c : { Case { "a.wav", 11025 }, Case { "b.wav", 33075 }, Case { "m.wav", 44100 },
-                           Case { "s.wav", 960 * 63 } })
+    struct Case
+    {
+        const char* name;
+        int samples;
+    };
+    for (const auto& c :
+         { Case { "a.wav", 11025 }, Case { "b.wav", 33075 }, Case { "m.wav", 44100 }, Case { "s.wav", 960 * 63 } })
     {
         SCOPED_TRACE (c.name);
         juce::StringArray seen;
@@ -244,9 +273,8 @@ TEST (TrackWorkers, OutputsAreWhatSoxReads)
         for (const auto* option : { "-r", "-c", "-b", "-s" })
         {
             juce::String out;
-            EXPECT_EQ (testing_support::runCommand (juce::String ("soxi ") + option + " "
-                                                        + tmp.file (c.name).getFullPathName().quoted(),
-                                                    &out),
+            EXPECT_EQ (testing_support::runCommand (
+                           juce::String ("soxi ") + option + " " + tmp.file (c.name).getFullPathName().quoted(), &out),
                        0);
             seen.add (out.trim());
         }
@@ -257,7 +285,9 @@ TEST (TrackWorkers, OutputsAreWhatSoxReads)
     // sox's own view of the corrected tone: its rough frequency estimate from zero crossings.
     juce::String stat;
     ASSERT_EQ (testing_support::runCommand ("sh -c 'sox " + tmp.file ("s.wav").getFullPathName().quoted()
-                                            + " -n remix 1 trim 0.1 0.8 stat 2>&1'", &stat), 0);
+                                                + " -n remix 1 trim 0.1 0.8 stat 2>&1'",
+                                            &stat),
+               0);
     const auto rough = stat.fromFirstOccurrenceOf ("Rough   frequency:", false, false).trim().getIntValue();
     EXPECT_NEAR (rough, 740, 5) << stat;
 }
@@ -328,7 +358,10 @@ TEST (MergeTrackFiles, FailuresLeaveNoOutput)
     ASSERT_TRUE (writeInts (good, uniqueFrames (3000), 44100.0));
     ASSERT_TRUE (garbage.replaceWithText ("not audio"));
 
-    struct Case { juce::File first, second; };
+    struct Case
+    {
+        juce::File first, second;
+    };
     for (const auto& c : { Case { good, tmp.file ("missing.wav") }, Case { tmp.file ("missing.wav"), good },
                            Case { garbage, good }, Case { good, garbage } })
     {
@@ -346,7 +379,7 @@ TEST (MergeTrackFiles, StopDeletesOutputAndKeepsTracks)
 {
     TempFolder tmp;
     const auto first = tmp.file ("1.wav"), second = tmp.file ("2.wav"), output = tmp.file ("out.wav");
-    ASSERT_TRUE (writeInts (first, uniqueFrames (5000), 44100.0));  // 6 blocks
+    ASSERT_TRUE (writeInts (first, uniqueFrames (5000), 44100.0)); // 6 blocks
     ASSERT_TRUE (writeInts (second, uniqueFrames (5000, 9), 44100.0));
     const auto original1 = contents (first), original2 = contents (second);
 
@@ -378,9 +411,15 @@ TEST (MergeTrackFiles, StopDeletesOutputAndKeepsTracks)
 //==============================================================================
 TEST (CorrectTrackSpeed, WritesWholeBlocksOverTheTrack)
 {
-    struct Case { double rate; int frames; double ratio; int expected; };
+    struct Case
+    {
+        double rate;
+        int frames;
+        double ratio;
+        int expected;
+    };
     const Case cases[] = {
-        { 44100.0, 74000, 0.74, 105 * 960 },   // 104 blocks reach only 99840 x 0.74 < 74000
+        { 44100.0, 74000, 0.74, 105 * 960 }, // 104 blocks reach only 99840 x 0.74 < 74000
         { 44100.0, 74000, SpeedCorrection::ratio45to33, 105 * 960 },
         { 44100.0, 1000, 1.0, 960 * 2 },
         { 44100.0, 960, 1.0, 960 },
@@ -435,8 +474,8 @@ TEST (CorrectTrackSpeed, LowersPitchAndStretchesBy27Over20)
         const auto out = readInts (track);
         const auto stretched = 2 * 44100 * 27 / 20; // 119070 frames of music
         EXPECT_NEAR (measureFrequency (out.channels[0], 2000, stretched - 2000, 44100.0), 20000.0 / 27.0, 0.05);
-        const auto lastSound = std::find_if (out.channels[0].rbegin(), out.channels[0].rend(),
-                                             [] (int v) { return std::abs (v) > 64; });
+        const auto lastSound =
+            std::find_if (out.channels[0].rbegin(), out.channels[0].rend(), [] (int v) { return std::abs (v) > 64; });
         EXPECT_NEAR ((double) (out.channels[0].rend() - lastSound), stretched, 4.0);
         EXPECT_EQ (out.length(), roundUpToBlocks (stretched));
 

@@ -32,8 +32,9 @@ TEST (WorkerWindows, SplitAndMergeRunInTheirWindows)
         EXPECT_EQ (watcher.titles[0], "Splitting...");
         EXPECT_EQ (watcher.buttons, juce::StringArray { "Cancel" });
         EXPECT_TRUE (watcher.hasProgressBar);
-        EXPECT_EQ (join (readInts (tmp.file ("Track1_start.wav")).channels,
-                         readInts (tmp.file ("Track1_end.wav")).channels), frames);
+        EXPECT_EQ (
+            join (readInts (tmp.file ("Track1_start.wav")).channels, readInts (tmp.file ("Track1_end.wav")).channels),
+            frames);
     }
 
     {

@@ -61,7 +61,7 @@ namespace testing_support
     std::vector<BadInput> makeBadAudioCorpus (const juce::File& folder)
     {
         std::vector<BadInput> corpus;
-        const auto add = [&] (const juce::String& name, const juce::File& file) { corpus.push_back ({name, file}); };
+        const auto add = [&] (const juce::String& name, const juce::File& file) { corpus.push_back ({ name, file }); };
         const auto writeBytes =
             [&] (const juce::String& name, const juce::String& fileName, const juce::MemoryBlock& bytes)
         {

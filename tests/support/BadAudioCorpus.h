@@ -15,7 +15,7 @@ namespace testing_support
     struct BadInput
     {
         juce::String name; // the case, as the tests print it
-        juce::File file;   // ends in .wav, or .ogg for the Ogg case
+        juce::File file; // ends in .wav, or .ogg for the Ogg case
     };
 
     /** Builds, in the folder, the inputs that every engine that reads audio must refuse: a FIFO, a folder, a

@@ -66,8 +66,8 @@ namespace testing_support
     inline bool looksLike (juce::Colour actual, juce::Colour expected, int tolerance = 3)
     {
         return std::abs (actual.getRed() - expected.getRed()) <= tolerance
-            && std::abs (actual.getGreen() - expected.getGreen()) <= tolerance
-            && std::abs (actual.getBlue() - expected.getBlue()) <= tolerance
-            && std::abs (actual.getAlpha() - expected.getAlpha()) <= tolerance;
+               && std::abs (actual.getGreen() - expected.getGreen()) <= tolerance
+               && std::abs (actual.getBlue() - expected.getBlue()) <= tolerance
+               && std::abs (actual.getAlpha() - expected.getAlpha()) <= tolerance;
     }
 }

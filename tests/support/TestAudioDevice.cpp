@@ -35,8 +35,8 @@ namespace testing_support
 
     juce::Array<double> TestAudioDevice::getAvailableSampleRates()
     {
-        juce::Array<double> rates { 8000.0, 11025.0, 16000.0, 22050.0, 32000.0, 44100.0, 48000.0,
-                                    64000.0, 88200.0, 96000.0, 192000.0 };
+        juce::Array<double> rates { 8000.0,  11025.0, 16000.0, 22050.0, 32000.0, 44100.0,
+                                    48000.0, 64000.0, 88200.0, 96000.0, 192000.0 };
         rates.addIfNotAlreadyThere (settings.sampleRate);
         rates.sort();
         return rates;
@@ -50,8 +50,8 @@ namespace testing_support
         return sizes;
     }
 
-    juce::String TestAudioDevice::open (const juce::BigInteger& inputs, const juce::BigInteger& outputs,
-                                        double rate, int bufferSize)
+    juce::String TestAudioDevice::open (const juce::BigInteger& inputs, const juce::BigInteger& outputs, double rate,
+                                        int bufferSize)
     {
         close();
         activeInputs = inputs;
@@ -282,7 +282,8 @@ namespace testing_support
     }
 
     //==============================================================================
-    TestAudioDeviceType::TestAudioDeviceType (const TestDeviceSettings& s) : juce::AudioIODeviceType ("Test"), settings (s)
+    TestAudioDeviceType::TestAudioDeviceType (const TestDeviceSettings& s)
+        : juce::AudioIODeviceType ("Test"), settings (s)
     {
     }
 

@@ -29,8 +29,7 @@ namespace testing_support
         int bufferSize = 512;
     };
 
-    class TestAudioDevice : public juce::AudioIODevice,
-                            private juce::Thread
+    class TestAudioDevice : public juce::AudioIODevice, private juce::Thread
     {
     public:
         TestAudioDevice (const juce::String& name, const TestDeviceSettings& settings);
@@ -69,7 +68,10 @@ namespace testing_support
         /** Milliseconds the clock advances per block; negative (the default): the block's duration; 0 freezes. */
         void setClockStepMs (double step) { clockStep = step; }
         /** The clock as a function, for the code under test. */
-        std::function<juce::int64()> clock() { return [this] { return getClockMs(); }; }
+        std::function<juce::int64()> clock()
+        {
+            return [this] { return getClockMs(); };
+        }
 
         //==============================================================================
         juce::StringArray getOutputChannelNames() override;

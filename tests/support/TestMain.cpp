@@ -7,7 +7,10 @@ namespace
     // The program's application object makes JUCE install X error handlers that ignore what a bare display
     // without a window manager provokes (properties named by atoms only a window manager creates). Test binaries
     // have no application object, so they install the same kind of handler before any window opens.
-    int ignoreXError (Display*, XErrorEvent*) { return 0; }
+    int ignoreXError (Display*, XErrorEvent*)
+    {
+        return 0;
+    }
 }
 
 // Every test binary starts JUCE's GUI side (message manager, desktop) with the look the program uses.

@@ -49,8 +49,8 @@ namespace testing_support
             return false;
 
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
-            out.get(), sampleRate, (unsigned int) samples.getNumChannels(), bitsPerSample, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (out.get(), sampleRate, (unsigned int) samples.getNumChannels(), bitsPerSample, {}, 0));
 
         if (writer == nullptr)
             return false;
@@ -84,8 +84,8 @@ namespace testing_support
 
         for (int i = 0; i < numFrames; ++i)
         {
-            const auto value = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i
-                                                             / sampleRate);
+            const auto value =
+                amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate);
             for (int c = 0; c < numChannels; ++c)
                 buffer.setSample (c, i, value);
         }
@@ -111,8 +111,9 @@ namespace testing_support
 
     bool inScratchHome()
     {
-        return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName().contains (
-            "sulcora-test");
+        return juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+            .getFullPathName()
+            .contains ("sulcora-test");
     }
 
     juce::StringArray trackPathsOf (const AppModel& model)
@@ -208,7 +209,10 @@ namespace testing_support
     }
 
     //==============================================================================
-    ScriptedPrompts::ScriptedPrompts() { Prompts::setHandler (this); }
+    ScriptedPrompts::ScriptedPrompts()
+    {
+        Prompts::setHandler (this);
+    }
     ScriptedPrompts::~ScriptedPrompts()
     {
         Prompts::setHandler (nullptr);
@@ -354,8 +358,7 @@ namespace testing_support
         return window;
     }
 
-    AlertPresser::AlertPresser()
-        : previousLookAndFeel (&juce::LookAndFeel::getDefaultLookAndFeel())
+    AlertPresser::AlertPresser() : previousLookAndFeel (&juce::LookAndFeel::getDefaultLookAndFeel())
     {
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
         startTimer (20);

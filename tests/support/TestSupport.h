@@ -100,7 +100,7 @@ namespace testing_support
     struct PromptRecord
     {
         juce::String kind; // "message", "okCancel", "yesNoCancel", "save", "open", "openMany", "folder", "menu",
-                           // "text"
+            // "text"
         Prompts::Icon icon = Prompts::Icon::none;
         juce::String title, text;
         juce::StringArray buttons;
@@ -137,8 +137,8 @@ namespace testing_support
         void showMessage (Icon, const juce::String&, const juce::String&, const juce::String&) override;
         bool showOkCancel (Icon, const juce::String&, const juce::String&, const juce::String&,
                            const juce::String&) override;
-        int showYesNoCancel (Icon, const juce::String&, const juce::String&, const juce::String&,
-                             const juce::String&, const juce::String&) override;
+        int showYesNoCancel (Icon, const juce::String&, const juce::String&, const juce::String&, const juce::String&,
+                             const juce::String&) override;
         juce::File chooseFileToSave (const juce::String&, const juce::File&, const juce::String&, bool) override;
         juce::File chooseFileToOpen (const juce::String&, const juce::File&, const juce::String&) override;
         juce::Array<juce::File> chooseFilesToOpen (const juce::String&, const juce::File&,

@@ -33,7 +33,10 @@ namespace
         writeSettings (pairs);
     }
 
-    juce::String stored (AppModel& model, const char* key) { return model.getSettings().getValue (key); }
+    juce::String stored (AppModel& model, const char* key)
+    {
+        return model.getSettings().getValue (key);
+    }
 
     bool lameControlsShown (Page3& page)
     {
@@ -57,9 +60,10 @@ namespace
         deliverPostedMessages();
     }
 
-    const juce::StringArray vbrItems { "0 - best quality", "1", "2 - recommended", "3", "4", "5", "6", "7", "8", "9 - smaller file" };
-    const juce::StringArray bitRateItems { "320kbps - best quality", "256kbps", "224kbps", "192kbps - recommended",
-                                           "160kbps", "128kbps - cd quality" };
+    const juce::StringArray vbrItems { "0 - best quality", "1", "2 - recommended", "3", "4", "5", "6", "7", "8",
+                                       "9 - smaller file" };
+    const juce::StringArray bitRateItems { "320kbps - best quality", "256kbps", "224kbps",
+                                           "192kbps - recommended",  "160kbps", "128kbps - cd quality" };
 
     using FormatPage = FreshSettingsTest;
 }
@@ -73,9 +77,8 @@ TEST_F (FormatPage, DefaultSettingsShowWavWithTheLameControlsHidden)
     deliverPostedMessages();
 
     EXPECT_EQ (page.getName(), "Page3");
-    EXPECT_EQ (itemTexts (page.formatBox),
-               juce::StringArray ({ "wav", "mp3 (lame)", "mp3 (iTunes)", "AAC (iTunes)", "Apple Lossless (iTunes)",
-                                    "ogg", "flac", "aiff" }));
+    EXPECT_EQ (itemTexts (page.formatBox), juce::StringArray ({ "wav", "mp3 (lame)", "mp3 (iTunes)", "AAC (iTunes)",
+                                                                "Apple Lossless (iTunes)", "ogg", "flac", "aiff" }));
     EXPECT_EQ (page.formatBox.getSelectedId(), OutputFormat::wav);
     EXPECT_EQ (page.formatBox.getText(), "wav");
     EXPECT_EQ (page.descriptionLabel.getText(), "Leave tracks in wav format");

@@ -11,8 +11,8 @@ namespace
     {
         const juce::Point<float> p ((float) x, (float) y);
         const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, {}, 1.0f, 0.0f, 0.0f, 0.0f,
-                                 0.0f, &c, &c, now, p, now, 1, false);
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 &c, &c, now, p, now, 1, false);
     }
 
     /** Records the URLs the logo opens instead of starting a browser. */
@@ -41,9 +41,8 @@ TEST (PageBase, LinkBoxEdges)
     {
         int x, y;
         bool inside;
-    } cases[] = { { 0, 0, true },    { 200, 60, true },  { 200, 0, true },  { 0, 60, true },
-                  { 201, 10, false }, { 10, 61, false }, { 300, 30, false }, { -1, 10, false },
-                  { 10, -1, false } };
+    } cases[] = { { 0, 0, true },    { 200, 60, true },  { 200, 0, true },  { 0, 60, true },  { 201, 10, false },
+                  { 10, 61, false }, { 300, 30, false }, { -1, 10, false }, { 10, -1, false } };
 
     AppModel model;
     ProjectPage page (&model);

@@ -32,7 +32,11 @@ TEST (PlaySlider, TimeTexts)
     PlaySlider slider ("slider");
     slider.setTimeBase (44100.9, 192.4 * 44100);
 
-    struct Case { juce::int64 samples; const char* text; };
+    struct Case
+    {
+        juce::int64 samples;
+        const char* text;
+    };
     for (const auto& c : { Case { 0, "0.00" }, Case { 44100, "1.00" }, Case { 60 * 44100, "1:00.00" },
                            Case { 125 * 44100 + 27342, "2:05.62" }, Case { 59 * 44100 + 44055, "59.99" },
                            Case { 600 * 44100, "10:00.00" }, Case { 3599 * 44100 + 44099, "59:59.99" } })
@@ -89,8 +93,7 @@ TEST (PlaySlider, MouseDragSeeksThePlayer)
 {
     TempFolder tmp;
     const auto track = tmp.file ("Track1.wav");
-    ASSERT_TRUE (testing_support::writeWav (track, testing_support::makeTone (2, 10 * 44100, 440.0, 44100.0),
-                                            44100.0));
+    ASSERT_TRUE (testing_support::writeWav (track, testing_support::makeTone (2, 10 * 44100, 440.0, 44100.0), 44100.0));
     AppModel model;
     auto* player = new AudioReader (&model);
     player->play (track, 0.0);
@@ -104,11 +107,11 @@ TEST (PlaySlider, MouseDragSeeksThePlayer)
 
     // The label lies over the slider and lets its clicks through: a press and drag there is one on the slider.
     auto source = juce::Desktop::getInstance().getMainMouseSource();
-    const auto event = [&] (float x) {
-        return juce::MouseEvent (source, { x, 10.0f }, {}, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f,
-                                 0.0f, 0.0f, &slider, &slider,
-                                 juce::Time::getCurrentTime(), { 20.0f, 10.0f }, juce::Time::getCurrentTime(), 1,
-                                 false);
+    const auto event = [&] (float x)
+    {
+        return juce::MouseEvent (source, { x, 10.0f }, {}, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f,
+                                 0.0f, &slider, &slider, juce::Time::getCurrentTime(), { 20.0f, 10.0f },
+                                 juce::Time::getCurrentTime(), 1, false);
     };
     ASSERT_EQ (s.owner.getComponentAt (100, 10), &slider);
 

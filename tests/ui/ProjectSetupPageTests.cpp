@@ -206,26 +206,27 @@ TEST_F (RipPages, DeviceDialogStoresTheDeviceStateHoweverItIsClosed)
         SCOPED_TRACE (c.how);
         settings.removeValue ("devicesettings");
 
-        DialogWatcher watcher ([&] (juce::DialogWindow& dialog)
-        {
-            EXPECT_EQ (dialog.getName(), "Devices");
-            EXPECT_EQ (dialog.getContentComponent(), &page.getDeviceSelector()) << "the same panel every time";
-            EXPECT_TRUE (page.getDeviceSelector().isVisible());
-            EXPECT_FALSE (dialog.isResizable());
-            EXPECT_EQ (dialog.getBackgroundColour(), juce::Colours::lightgrey);
-
-            if (c.newBufferSize != 0)
+        DialogWatcher watcher (
+            [&] (juce::DialogWindow& dialog)
             {
-                auto setup = model.getDeviceManager().getAudioDeviceSetup();
-                setup.bufferSize = c.newBufferSize;
-                EXPECT_TRUE (model.getDeviceManager().setAudioDeviceSetup (setup, true).isEmpty());
-            }
+                EXPECT_EQ (dialog.getName(), "Devices");
+                EXPECT_EQ (dialog.getContentComponent(), &page.getDeviceSelector()) << "the same panel every time";
+                EXPECT_TRUE (page.getDeviceSelector().isVisible());
+                EXPECT_FALSE (dialog.isResizable());
+                EXPECT_EQ (dialog.getBackgroundColour(), juce::Colours::lightgrey);
 
-            if (juce::String (c.how).startsWith ("Escape"))
-                static_cast<juce::Component&> (dialog).keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-            else
-                dialog.userTriedToCloseWindow();
-        });
+                if (c.newBufferSize != 0)
+                {
+                    auto setup = model.getDeviceManager().getAudioDeviceSetup();
+                    setup.bufferSize = c.newBufferSize;
+                    EXPECT_TRUE (model.getDeviceManager().setAudioDeviceSetup (setup, true).isEmpty());
+                }
+
+                if (juce::String (c.how).startsWith ("Escape"))
+                    static_cast<juce::Component&> (dialog).keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+                else
+                    dialog.userTriedToCloseWindow();
+            });
 
         click (devices);
 

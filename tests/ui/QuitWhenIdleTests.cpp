@@ -24,10 +24,11 @@ namespace
     {
         int quits = 0;
         bool inLoop = false, loopRunningAtQuit = true;
-        QuitWhenIdle quitter { [this] {
-            ++quits;
-            loopRunningAtQuit = inLoop;
-        } };
+        QuitWhenIdle quitter { [this]
+                               {
+                                   ++quits;
+                                   loopRunningAtQuit = inLoop;
+                               } };
     };
 }
 

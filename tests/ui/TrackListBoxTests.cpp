@@ -97,8 +97,8 @@ TEST_F (TrackListBox, ClicksMenuItemsAndIdsInOrder)
     box.listBoxItemClicked (0, clickOn (box, leftButton, 2));
     ASSERT_EQ (prompts.records.size(), 4u);
 
-    for (auto& [index, initial, name] : { std::tuple<int, const char*, const char*> { 2, "", "Track2" },
-                                          { 3, "Track1", "Track1" } })
+    for (auto& [index, initial, name] :
+         { std::tuple<int, const char*, const char*> { 2, "", "Track2" }, { 3, "Track1", "Track1" } })
     {
         const auto& r = prompts.records[(size_t) index];
         EXPECT_EQ (r.kind, "text");
@@ -339,8 +339,9 @@ TEST_F (TrackListBox, MergeOfANonWavFirstTrackWritesAWavBesideItAndAFailedMergeC
     model.addTrack (missing.getFullPathName(), OutputFormat::wav);
     box.updateContent();
 
-    const auto tempFiles = [] { return juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                        .getNumberOfChildFiles (juce::File::findFiles); };
+    const auto tempFiles = [] {
+        return juce::File::getSpecialLocation (juce::File::tempDirectory).getNumberOfChildFiles (juce::File::findFiles);
+    };
     const int tempBefore = tempFiles();
 
     box.runMenuItem (TrackList::mergeItem, 0);
@@ -373,13 +374,13 @@ TEST_F (TrackListBox, AlbumDataDialogs)
         const char *title, *message, *label;
         std::function<juce::String()> value;
     } cases[] = {
-        { TrackList::renameArtistItem, "Rename artist", "Old artist's name: Old Artist", "New artist's name:",
-          [&] { return model.getArtist(); } },
-        { TrackList::renameAlbumItem, "Rename album", "Old album's name: Old Album", "New album's name:",
-          [&] { return model.getAlbum(); } },
+        { TrackList::renameArtistItem, "Rename artist", "Old artist's name: Old Artist",
+          "New artist's name:", [&] { return model.getArtist(); } },
+        { TrackList::renameAlbumItem, "Rename album", "Old album's name: Old Album",
+          "New album's name:", [&] { return model.getAlbum(); } },
         { TrackList::setYearItem, "Set year", "Old year: 1977", "New album's year:", [&] { return model.getYear(); } },
-        { TrackList::setGenreItem, "Set genre", "Old album's genre: Rock", "New album's genre:",
-          [&] { return model.getGenre(); } },
+        { TrackList::setGenreItem, "Set genre", "Old album's genre: Rock",
+          "New album's genre:", [&] { return model.getGenre(); } },
     };
 
     for (auto& c : cases)

@@ -260,22 +260,28 @@ TEST (WizardHelp, EveryPageHasItsText)
         int mode, page;
         const char* text;
     } cases[] = {
-        { rip, 0, "Select what type of project you want:\nRip vinyl (or any other audio source)\nor\nEncode or "
-                  "Reencode existing audio files" },
-        { rip, 1, "Select the location for recording (if other than 'My Documents')\nChoose the sound card to use "
-                  "(if other than the default)\nIf you keep 'no' ticked for Preamp, an RIAA emulation filter will "
-                  "be applied" },
-        { rip, 2, "Change info about the tracks you're about to rip.\nA new folder will be created to keep things "
-                  "organized.\nYou can drag cover (back and front) from any explorer/finder window.\nClick reset "
-                  "to reset all info, including covers" },
-        { rip, 3, "Click Test to test the volume (not too loud, not too low)\nClick Calibrate to calibrate the "
-                  "silence threshold\nClick Rumble to deactivate/activate rumble filter\nClick Param to set the "
-                  "minimum silence between two tracks and the silence threshold for silence detection\nClick "
-                  "capture to start capturing and writing to disk" },
-        { rip, 4, "You can apply filters to files in the tracklist\nCaution ! no preview here: files will be "
-                  "edited in place" },
-        { rip, 5, "Select the format of audio file you want to generate.\nFor Itunes convertion, you need Itunes "
-                  "installed.\nFor lame you need to select the location of 'lame_enc.so'" },
+        { rip, 0,
+          "Select what type of project you want:\nRip vinyl (or any other audio source)\nor\nEncode or "
+          "Reencode existing audio files" },
+        { rip, 1,
+          "Select the location for recording (if other than 'My Documents')\nChoose the sound card to use "
+          "(if other than the default)\nIf you keep 'no' ticked for Preamp, an RIAA emulation filter will "
+          "be applied" },
+        { rip, 2,
+          "Change info about the tracks you're about to rip.\nA new folder will be created to keep things "
+          "organized.\nYou can drag cover (back and front) from any explorer/finder window.\nClick reset "
+          "to reset all info, including covers" },
+        { rip, 3,
+          "Click Test to test the volume (not too loud, not too low)\nClick Calibrate to calibrate the "
+          "silence threshold\nClick Rumble to deactivate/activate rumble filter\nClick Param to set the "
+          "minimum silence between two tracks and the silence threshold for silence detection\nClick "
+          "capture to start capturing and writing to disk" },
+        { rip, 4,
+          "You can apply filters to files in the tracklist\nCaution ! no preview here: files will be "
+          "edited in place" },
+        { rip, 5,
+          "Select the format of audio file you want to generate.\nFor Itunes convertion, you need Itunes "
+          "installed.\nFor lame you need to select the location of 'lame_enc.so'" },
         { rip, 6, "Start over again by clicking on the 'Do new capture' button" },
         { encode, 6, "Start over again by clicking on the 'Encode again' button" },
     };
@@ -321,8 +327,8 @@ TEST (WizardCancel, EveryBranch)
         const char* text;
         bool quits, filesKept, listSaved;
     } cases[] = {
-        { "empty, ok", rip, none, 1, "okCancel", Prompts::Icon::info, "Quit Sulcora",
-          "Are you sure you want to quit ?", true, true, false },
+        { "empty, ok", rip, none, 1, "okCancel", Prompts::Icon::info, "Quit Sulcora", "Are you sure you want to quit ?",
+          true, true, false },
         { "empty, cancel", rip, none, 0, "okCancel", Prompts::Icon::info, "Quit Sulcora",
           "Are you sure you want to quit ?", false, true, false },
         { "empty encode, ok", encode, none, 1, "okCancel", Prompts::Icon::info, "Quit Sulcora",
@@ -471,7 +477,8 @@ TEST (WizardDrops, AudioFilesJoinTheTrackListInCaseInsensitiveOrder)
     EXPECT_EQ (w.model().getTrackPath (2), w.temp.file ("c.flac").getFullPathName());
     EXPECT_EQ (w.frame->getTrackPage()->trackList.getNumRows(), 3);
     EXPECT_EQ (w.frame->getTrackPage()->trackList.getViewport()->getViewedComponent()->getHeight(),
-               3 * w.frame->getTrackPage()->trackList.getRowHeight()) << "the list box shows the new rows";
+               3 * w.frame->getTrackPage()->trackList.getRowHeight())
+        << "the list box shows the new rows";
 }
 
 TEST (WizardDrops, OtherPagesIgnoreDrops)

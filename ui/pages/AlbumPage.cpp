@@ -1,15 +1,11 @@
 #include "ui/pages/AlbumPage.h"
 #include "app/AppModel.h"
 
-AlbumPage::AlbumPage (AppModel* m) : Page ("AlbumPage", m)
-{
-}
+AlbumPage::AlbumPage (AppModel* m) : Page ("AlbumPage", m) {}
 
 AlbumPage::~AlbumPage() = default;
 
-void AlbumPage::resized()
-{
-}
+void AlbumPage::resized() {}
 
 void AlbumPage::setFrontCover (const juce::String& path)
 {

@@ -105,11 +105,26 @@ Page2::Page2 (AppModel* m, juce::ActionListener* frame) : Page ("Page2", m), tra
     seekSlider.setTooltip ("Seek");
     seekSlider.setEnabled (false);
 
-    for (juce::Component* child : std::initializer_list<juce::Component*> {
-             &trackListGroup, &trackList, &effectGroup, &denoiserToggle, &denoiserSlider, &declickerToggle,
-             &declickerSlider, &normalizerToggle, &applyButton, &speedToggle, &helpLabel, &thresholdLabel,
-             &sensibilityLabel, &addTrackButton, &newCaptureButton, &playButton, &stopButton, &seekSlider,
-             seekSlider.getTimeLabel(), &splitButton })
+    for (juce::Component* child : std::initializer_list<juce::Component*> { &trackListGroup,
+                                                                            &trackList,
+                                                                            &effectGroup,
+                                                                            &denoiserToggle,
+                                                                            &denoiserSlider,
+                                                                            &declickerToggle,
+                                                                            &declickerSlider,
+                                                                            &normalizerToggle,
+                                                                            &applyButton,
+                                                                            &speedToggle,
+                                                                            &helpLabel,
+                                                                            &thresholdLabel,
+                                                                            &sensibilityLabel,
+                                                                            &addTrackButton,
+                                                                            &newCaptureButton,
+                                                                            &playButton,
+                                                                            &stopButton,
+                                                                            &seekSlider,
+                                                                            seekSlider.getTimeLabel(),
+                                                                            &splitButton })
         addAndMakeVisible (child);
 
     trackList.onTracksEdited = [this] { dropProcessedCopy(); };
@@ -602,9 +617,9 @@ void Page2::timerCallback()
 bool Page2::isCached (int row, const EffectSettings& settings) const
 {
     return processedSource.existsAsFile() && processedFile.existsAsFile() && row == cachedRow
-        && settings == cachedSettings && model->getTrackPath (row) == cachedPath
-        && processedSource.getFullPathName() == cachedPath && processedSource.getSize() == cachedSize
-        && processedSource.getLastModificationTime() == cachedModificationTime;
+           && settings == cachedSettings && model->getTrackPath (row) == cachedPath
+           && processedSource.getFullPathName() == cachedPath && processedSource.getSize() == cachedSize
+           && processedSource.getLastModificationTime() == cachedModificationTime;
 }
 
 void Page2::dropProcessedCopy()

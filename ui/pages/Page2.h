@@ -11,10 +11,7 @@ class AudioReader;
     speed correction) previewed on a processed copy or applied to the selected tracks. It owns the preview player
     and tells the model about it after every click and timer tick. It tells the frame to refresh its title and
     buttons with "REFRESH" after it switched pages itself. */
-class Page2 : public Page,
-              public juce::Button::Listener,
-              public juce::Timer,
-              public juce::ActionBroadcaster
+class Page2 : public Page, public juce::Button::Listener, public juce::Timer, public juce::ActionBroadcaster
 {
 public:
     Page2 (AppModel* model, juce::ActionListener* frame);

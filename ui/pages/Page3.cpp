@@ -13,12 +13,20 @@ namespace
     // The LAME library's name on this platform.
     const char* const lameLibraryName = "lame_enc.so";
 
-    const Item vbrQualities[] = { { "0 - best quality", 10 }, { "1", 1 }, { "2 - recommended", 2 }, { "3", 3 },
-                                  { "4", 4 },  { "5", 5 }, { "6", 6 }, { "7", 7 }, { "8", 8 },
+    const Item vbrQualities[] = { { "0 - best quality", 10 },
+                                  { "1", 1 },
+                                  { "2 - recommended", 2 },
+                                  { "3", 3 },
+                                  { "4", 4 },
+                                  { "5", 5 },
+                                  { "6", 6 },
+                                  { "7", 7 },
+                                  { "8", 8 },
                                   { "9 - smaller file", 9 } };
-    const Item constantBitRates[] = { { "320kbps - best quality", 320 }, { "256kbps", 256 }, { "224kbps", 224 },
-                                      { "192kbps - recommended", 192 }, { "160kbps", 160 },
-                                      { "128kbps - cd quality", 128 } };
+    const Item constantBitRates[] = {
+        { "320kbps - best quality", 320 }, { "256kbps", 256 }, { "224kbps", 224 },
+        { "192kbps - recommended", 192 },  { "160kbps", 160 }, { "128kbps - cd quality", 128 }
+    };
 
     constexpr int recommendedVbrQuality = 2, recommendedBitRate = 192, bestVbrQuality = 10;
 
@@ -26,15 +34,22 @@ namespace
     {
         switch (format)
         {
-            case OutputFormat::itunesAac:      return "Convert to AAC using iTunes";
-            case OutputFormat::itunesLossless: return "Convert to Apple Lossless using iTunes";
-            case OutputFormat::aiff:           return "Convert to AIFF format";
-            case OutputFormat::oggVorbis:      return "Convert to OGG format";
-            case OutputFormat::flac:           return "Convert to FLAC format";
-            case OutputFormat::itunesMp3:      return "Convert to MP3 using iTunes";
+            case OutputFormat::itunesAac:
+                return "Convert to AAC using iTunes";
+            case OutputFormat::itunesLossless:
+                return "Convert to Apple Lossless using iTunes";
+            case OutputFormat::aiff:
+                return "Convert to AIFF format";
+            case OutputFormat::oggVorbis:
+                return "Convert to OGG format";
+            case OutputFormat::flac:
+                return "Convert to FLAC format";
+            case OutputFormat::itunesMp3:
+                return "Convert to MP3 using iTunes";
             case OutputFormat::lameMp3:
                 return "Convert to MP3 using Lame (you need to specify where the lame executable is)";
-            default:                           return "Leave tracks in wav format";
+            default:
+                return "Leave tracks in wav format";
         }
     }
 }
@@ -64,8 +79,7 @@ Page3::Page3 (AppModel* m) : Page ("Page3", m)
         const char* text;
         const char* tooltip;
         bool state;
-    } toggles[] = { { keepWavesToggle, "Keep Original wave files", "Keep Original wave files",
-                      model->getKeepWaves() },
+    } toggles[] = { { keepWavesToggle, "Keep Original wave files", "Keep Original wave files", model->getKeepWaves() },
                     { trackNumbersToggle, "Prepend Track Numbers", "Track numbers will be added to filenames",
                       model->getAddTrackNumbers() } };
 
@@ -181,8 +195,8 @@ void Page3::locateLameLibrary()
     if (lameLocated || (library.existsAsFile() && library.getFullPathName().endsWithIgnoreCase (".so")))
         return;
 
-    const auto chosen = Prompts::get().chooseFileToOpen (
-        tr ("Choose Lame's location"), juce::File::getCurrentWorkingDirectory(), lameLibraryName);
+    const auto chosen = Prompts::get().chooseFileToOpen (tr ("Choose Lame's location"),
+                                                         juce::File::getCurrentWorkingDirectory(), lameLibraryName);
 
     if (chosen != juce::File())
     {

@@ -55,8 +55,8 @@ SetupPage::SetupPage (AppModel* m) : Page ("SetupPage", m)
     // With the page already listening, the model gets the value it holds.
     (model->getPreamp() ? preampYesButton : preampNoButton).setToggleState (true, juce::sendNotification);
 
-    deviceSelector = std::make_unique<juce::AudioDeviceSelectorComponent> (model->getDeviceManager(), 2, 2, 2, 2,
-                                                                          false, false, true, true);
+    deviceSelector = std::make_unique<juce::AudioDeviceSelectorComponent> (model->getDeviceManager(), 2, 2, 2, 2, false,
+                                                                           false, true, true);
 }
 
 SetupPage::~SetupPage() = default;

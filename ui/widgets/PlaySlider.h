@@ -20,8 +20,8 @@ public:
 
     /** The address of the owner's player pointer, which may be null at any moment. */
     void setPlayerRef (AudioReader** ref) noexcept { playerRef = ref; }
-    void setDragging (bool isDragging) noexcept    { dragging = isDragging; }
-    bool isDragging() const noexcept               { return dragging; }
+    void setDragging (bool isDragging) noexcept { dragging = isDragging; }
+    bool isDragging() const noexcept { return dragging; }
 
     /** Rate and length (in samples) of the track being played; both are truncated. */
     void setTimeBase (double sampleRate, double lengthInSamples);

@@ -140,7 +140,7 @@ juce::String TrackList::makeRenamedPath (int row, const juce::String& newName) c
         return {};
 
     return oldPath.substring (0, separator + 1) + newName
-         + juce::File::createFileWithoutCheckingPath (oldPath).getFileExtension();
+           + juce::File::createFileWithoutCheckingPath (oldPath).getFileExtension();
 }
 
 void TrackList::renameTrack (int row, const juce::String& newName)
@@ -185,8 +185,7 @@ void TrackList::renameTrack (int row, const juce::String& newName)
     }
 
     if (Prompts::get().showYesNoCancel (Prompts::Icon::warning, "File exists",
-                                        "Are you sure you want to replace the existing file ?", "yes", "no",
-                                        "cancel")
+                                        "Are you sure you want to replace the existing file ?", "yes", "no", "cancel")
         != 1)
         return;
 
@@ -277,10 +276,9 @@ void TrackList::deleteTracks (int row)
 
     if (selected.size() == 1)
     {
-        if (! Prompts::get().showOkCancel (Prompts::Icon::info, "Delete Track",
-                                           "Are you sure to delete the track named: " + model->getTrackName (row)
-                                               + "\n",
-                                           "ok", "cancel"))
+        if (! Prompts::get().showOkCancel (
+                Prompts::Icon::info, "Delete Track",
+                "Are you sure to delete the track named: " + model->getTrackName (row) + "\n", "ok", "cancel"))
             return;
 
         model->deleteTrackFile (row);

@@ -56,7 +56,7 @@ bool CFilters::process (const juce::File& input, const juce::File& output, int d
 {
     if (! openInput (input) || ! readAll())
     {
-        reader.reset();
+        source.close();
         samples.free();
         showErrorMessage ("Error while opening input file");
         return false;
@@ -101,25 +101,16 @@ bool CFilters::process (const juce::File& input, const juce::File& output, int d
 }
 
 //==============================================================================
-bool CFilters::openInput (const juce::File& input)
+bool CFilters::openInput (const juce::File& file)
 {
-    reader.reset();
-
-    if (! input.existsAsFile())
-        return false;
-
-    auto stream = input.createInputStream();
-
-    if (stream == nullptr)
-        return false;
-
     juce::WavAudioFormat wav;
-    reader.reset (wav.createReaderFor (stream.release(), true)); // the stream goes with the reader, also on failure
-    return reader != nullptr;
+    source = CheckedAudioInput::open (file, wav);
+    return source.isOpen();
 }
 
 bool CFilters::readAll()
 {
+    const auto* reader = source.getReader();
     numChannels = (int) reader->numChannels;
     numFrames = reader->lengthInSamples;
     sampleRate = reader->sampleRate;
@@ -150,7 +141,7 @@ bool CFilters::readAll()
     {
         const int count = (int) juce::jmin ((juce::int64) chunkFrames, numFrames - start);
 
-        if (! reader->read (channels.get(), numChannels, start, count, false))
+        if (! source.getReader()->read (channels.get(), numChannels, start, count, false) || source.readFailed())
             return false;
 
         auto* dest = samples + start * numChannels;
@@ -179,7 +170,7 @@ bool CFilters::readAll()
         }
     }
 
-    reader.reset();
+    source.close();
     return true;
 }
 

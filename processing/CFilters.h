@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "FilterRun.h"
+#include "app/CheckedAudioInput.h"
 #include "app/VerifiedOutput.h"
 
 /** The whole-file sample buffer of a filter run, and the run itself: load a WAV file as floats, filter it on a
@@ -33,7 +34,7 @@ private:
 
     bool process (const juce::File& input, const juce::File& output, int denoise, int declick, bool normalize,
                   const Runner& runner);
-    bool openInput (const juce::File& input);
+    bool openInput (const juce::File& file);
     bool readAll();
     bool openOutput (const juce::File& output);
     bool finishOutput();
@@ -44,7 +45,7 @@ private:
     double sampleRate = 0.0;
     int bitsPerSample = 0;
     juce::StringPairArray metadata { false };
-    std::unique_ptr<juce::AudioFormatReader> reader;
+    CheckedAudioInput source;
     std::unique_ptr<juce::AudioFormatWriter> writer;
     juce::HeapBlock<float> samples;
     std::unique_ptr<VerifiedOutput> verifiedOutput; // checks the output file once the writer has closed it

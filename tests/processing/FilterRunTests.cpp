@@ -1,4 +1,5 @@
 #include "support/TestSupport.h"
+#include "support/BadAudioCorpus.h"
 
 #include <cmath>
 
@@ -452,4 +453,28 @@ TEST (FilterRun, FailedBlockWriteStopsTheRun)
     RecordingProgress progress;
     EXPECT_EQ (work.run (progress), FilterRun::Result::writeFailed);
     EXPECT_LT (progress.checks, 50) << "no blocks after the failed one";
+}
+
+TEST (FilterRun, EveryBrokenInputShowsTheOpenErrorAtOnce)
+{
+    TempFolder temp;
+    const auto out = temp.file ("out.wav");
+
+    for (const auto& bad : makeBadAudioCorpus (temp.folder))
+    {
+        SCOPED_TRACE (bad.name);
+        const auto before = contentOf (bad.file);
+        ASSERT_TRUE (out.replaceWithText ("stale"));
+        const auto started = juce::Time::getMillisecondCounter();
+
+        ScriptedPrompts prompts;
+        prompts.answer (0);
+        EXPECT_FALSE (runFilters (bad.file, out, 10, 10, true));
+
+        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1000u);
+        ASSERT_EQ (prompts.records.size(), 1u);
+        EXPECT_EQ (prompts.records[0].text, "Error while opening input file");
+        EXPECT_TRUE (contentOf (bad.file) == before);
+        EXPECT_EQ (out.loadFileAsString(), "stale") << "nothing is written";
+    }
 }

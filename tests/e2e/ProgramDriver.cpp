@@ -136,6 +136,17 @@ namespace program_driver
         return runCommand ("import -window root " + png.getFullPathName().quoted()) == 0 && png.existsAsFile();
     }
 
+    juce::Image windowImage (const juce::String& window)
+    {
+        const auto png = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("window.png");
+        png.deleteFile();
+        if (runCommand ("import -window " + window + " " + png.getFullPathName().quoted()) != 0)
+            return {};
+        auto image = juce::ImageFileFormat::loadFrom (png);
+        png.deleteFile();
+        return image;
+    }
+
     juce::File screenshotFile (const juce::String& name)
     {
         const auto folder = juce::SystemStats::getEnvironmentVariable ("SULCORA_SCREENSHOT_DIR", {});
@@ -176,9 +187,15 @@ namespace program_driver
     }
 
     //==============================================================================
-    Program::Program (const juce::StringPairArray& environment)
+    Program::Program (const juce::StringPairArray& env) : environment (env)
+    {
+        launch();
+    }
+
+    void Program::launch()
     {
         const auto path = programFile().getFullPathName();
+        status = -1;
         pid = fork();
         if (pid == 0)
         {
@@ -226,23 +243,51 @@ namespace program_driver
     }
 
     //==============================================================================
+    namespace
+    {
+        /** Waits until no copy of the program runs on this machine: the single-instance lock is machine-wide, so
+            while another copy runs anywhere (another display, another test run), a new one would end at once. */
+        bool waitForOtherCopies()
+        {
+            juce::InterProcessLock instanceLock ("juceAppLock_Norvale Sulcora");
+            if (! instanceLock.enter (300000))
+                return false;
+            instanceLock.exit();
+            return true;
+        }
+    }
+
     void ProgramRun::SetUp()
     {
         ASSERT_TRUE (display.isOpen()) << "needs a display";
         ASSERT_TRUE (programFile().existsAsFile()) << programFile().getFullPathName();
-
-        // The single-instance lock is machine-wide: while another copy of the program runs anywhere on this
-        // machine (another display, another test run), this one would end at once. Wait for it to go.
-        juce::InterProcessLock instanceLock ("juceAppLock_Norvale Sulcora");
-        ASSERT_TRUE (instanceLock.enter (120000)) << "another copy of the program keeps running";
-        instanceLock.exit();
+        ASSERT_TRUE (waitForOtherCopies()) << "another copy of the program keeps running";
     }
 
     juce::String ProgramRun::startAndFindWindow (Program& program)
     {
         EXPECT_TRUE (program.started);
-        const auto window = waitForWindow (firstPage);
-        EXPECT_TRUE (window.isNotEmpty()) << "no window titled " << firstPage;
-        return window;
+
+        // A copy started elsewhere between the wait and this start makes this one end at once, without a window
+        // and with status 0: it is started again once that copy has gone.
+        for (int launch = 0; launch < 10; ++launch)
+        {
+            juce::String window;
+            pollUntil ([&] {
+                window = findWindows (firstPage)[0];
+                return window.isNotEmpty() || program.exitCode (0) != -1;
+            });
+
+            if (window.isNotEmpty() || program.status != 0 || ! waitForOtherCopies())
+            {
+                EXPECT_TRUE (window.isNotEmpty()) << "no window titled " << firstPage;
+                return window;
+            }
+
+            program.launch();
+        }
+
+        ADD_FAILURE() << "the program never got the single-instance lock";
+        return {};
     }
 }

@@ -67,6 +67,9 @@ namespace program_driver
     //==============================================================================
     /** Takes a screenshot of the whole display into the PNG file; true when the file was written. */
     bool screenshot (const juce::File& png);
+    /** A picture of the window as the display shows it now, in window coordinates; invalid when it cannot be
+        taken. */
+    juce::Image windowImage (const juce::String& window);
     /** Where screenshots go: $SULCORA_SCREENSHOT_DIR when set (so that they outlive the test's scratch
         folder), else the temporary folder. */
     juce::File screenshotFile (const juce::String& name);
@@ -97,7 +100,10 @@ namespace program_driver
 
         /** The exit code, or -1 when it is still running after the time given. */
         int exitCode (int ms = timeoutMs);
+        /** Starts the program (again, once the last start has ended). */
+        void launch();
 
+        juce::StringPairArray environment;
         pid_t pid = -1;
         bool started = false;
         int status = -1;
@@ -114,7 +120,8 @@ namespace program_driver
     {
         void SetUp() override;
 
-        /** Starts the program and waits for its first page; the window id ("" after a failed check). */
+        /** Waits for the program's first page; the window id ("" after a failed check). A start that lost the
+            single-instance lock to a copy started elsewhere is made again once that copy has ended. */
         juce::String startAndFindWindow (Program& program);
 
         TestDisplay display;

@@ -273,10 +273,12 @@ namespace program_driver
         for (int launch = 0; launch < 10; ++launch)
         {
             juce::String window;
-            pollUntil ([&] {
-                window = findWindows (firstPage)[0];
-                return window.isNotEmpty() || program.exitCode (0) != -1;
-            });
+            pollUntil (
+                [&]
+                {
+                    window = findWindows (firstPage)[0];
+                    return window.isNotEmpty() || program.exitCode (0) != -1;
+                });
 
             if (window.isNotEmpty() || program.status != 0 || ! waitForOtherCopies())
             {

@@ -516,7 +516,7 @@ TEST (CapturePageMeters, LevelsMapOntoTheScaleAndLightTheClipAboveFullScale)
     const struct
     {
         bool preamp;
-        float left, right;          // RMS levels from the device callback
+        float left, right; // RMS levels from the device callback
         float leftMeter, rightMeter; // 0..1
         bool clip;
     } cases[] = { { true, 0.25f, 0.125f, 0.5f, 0.25f, false },
@@ -525,7 +525,7 @@ TEST (CapturePageMeters, LevelsMapOntoTheScaleAndLightTheClipAboveFullScale)
                   { true, 0.0f, 0.6f, 0.0f, 1.0f, true },
                   { false, 0.25f, 0.0f, 0.7f, 0.0f, false },
                   { false, 0.357f, 0.0f, 0.9996f, 0.0f, false }, // 28.56 shows as 39.98
-                  { false, 0.358f, 0.0f, 1.0f, 0.0f, true },     // 28.64 shows as 40.1
+                  { false, 0.358f, 0.0f, 1.0f, 0.0f, true }, // 28.64 shows as 40.1
                   { false, 0.0f, 0.875f, 0.0f, 1.0f, true } };
 
     for (auto& c : cases)

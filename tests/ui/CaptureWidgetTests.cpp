@@ -147,7 +147,8 @@ TEST (WaveformView, NewestEntryAtTheRightEdgeDrawnAboveTheSmallestLevel)
     ASSERT_FALSE (newest.isEmpty()) << "0.011 is drawn";
     EXPECT_GE (newest.getFirst(), 19);
     EXPECT_LE (newest.getLast(), 20);
-    EXPECT_GT (image.getPixelAt (299, newest.getFirst()).getRed(), image.getPixelAt (299, newest.getFirst()).getGreen());
+    EXPECT_GT (image.getPixelAt (299, newest.getFirst()).getRed(),
+               image.getPixelAt (299, newest.getFirst()).getGreen());
 
     EXPECT_TRUE (paintedRows (image, 298).isEmpty()) << "0.01 is not drawn";
 

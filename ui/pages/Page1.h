@@ -14,9 +14,7 @@ class VUMeterUpdate;
     switches the rumble filter and the echo, starts and stops the recording and splits a track by hand. It drives
     the capture controller, follows its action messages, and shows two level meters with a clip light, a scrolling
     preview of the input and a status line, moved by its meter timer from the model on the message thread. */
-class Page1 : public Page,
-              public juce::Button::Listener,
-              public juce::ActionListener
+class Page1 : public Page, public juce::Button::Listener, public juce::ActionListener
 {
 public:
     explicit Page1 (AppModel* model);
@@ -83,7 +81,9 @@ private:
     juce::Label leftLabel { "L", "L" }, rightLabel { "R", "R" }, dbLabel { "dB", "dB" }, minDbLabel { "minDB", "-70" },
         maxDbLabel { "maxDB", "0" };
     juce::Label preampScale[3] { { "-10", "-10" }, { "-30", "-30" }, { "-50", "-50" } };
-    juce::Label noPreampScale[4] { { "-30noPA", "-30" }, { "-40noPA", "-40" }, { "-50noPA", "-50" },
+    juce::Label noPreampScale[4] { { "-30noPA", "-30" },
+                                   { "-40noPA", "-40" },
+                                   { "-50noPA", "-50" },
                                    { "-60noPA", "-60" } };
 
     // Declared after the widgets it moves, so that it stops before they go.

@@ -12,8 +12,8 @@ class WavFormComponent;
 class VUMeterUpdate : public juce::Timer
 {
 public:
-    VUMeterUpdate (AppModel* model, MeterComponent* leftMeter, MeterComponent* rightMeter,
-                   WavFormComponent* waveform, TooHighMeterComponent* clipLight);
+    VUMeterUpdate (AppModel* model, MeterComponent* leftMeter, MeterComponent* rightMeter, WavFormComponent* waveform,
+                   TooHighMeterComponent* clipLight);
     ~VUMeterUpdate() override;
 
     void timerCallback() override;

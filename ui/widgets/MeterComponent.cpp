@@ -1,8 +1,6 @@
 #include "ui/widgets/MeterComponent.h"
 
-MeterComponent::MeterComponent() : juce::Component ("Slider Field Component")
-{
-}
+MeterComponent::MeterComponent() : juce::Component ("Slider Field Component") {}
 
 MeterComponent::~MeterComponent() = default;
 

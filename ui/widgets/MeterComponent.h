@@ -4,8 +4,7 @@
 
 /** A vertical level bar of the capture page, one per channel: a red-to-orange bar that rises from the bottom to the
     level set, inside a bevelled light-grey well. */
-class MeterComponent : public juce::Component,
-                       public juce::ChangeBroadcaster
+class MeterComponent : public juce::Component, public juce::ChangeBroadcaster
 {
 public:
     MeterComponent();
@@ -19,8 +18,9 @@ public:
 
 private:
     // Fixed to the component, not to the bar: red near the top fading to orange further down.
-    juce::ColourGradient gradient { juce::Colours::red.withAlpha (0.6f), 0.0f, 30.0f,
-                                    juce::Colours::orange.withAlpha (0.4f), 0.0f, 100.0f, false };
+    juce::ColourGradient gradient {
+        juce::Colours::red.withAlpha (0.6f), 0.0f, 30.0f, juce::Colours::orange.withAlpha (0.4f), 0.0f, 100.0f, false
+    };
     float level = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MeterComponent)

@@ -4,8 +4,7 @@
 
 /** The clip light of the capture page: a red glass ball while a shown level is above full scale, else nothing on
     light grey. */
-class TooHighMeterComponent : public juce::Component,
-                              public juce::ChangeBroadcaster
+class TooHighMeterComponent : public juce::Component, public juce::ChangeBroadcaster
 {
 public:
     TooHighMeterComponent();

@@ -1,8 +1,6 @@
 #include "ui/widgets/TwoStateButton.h"
 
-TwoStateButton::TwoStateButton (const juce::String& name) : juce::TextButton (name, {})
-{
-}
+TwoStateButton::TwoStateButton (const juce::String& name) : juce::TextButton (name, {}) {}
 
 TwoStateButton::~TwoStateButton() = default;
 

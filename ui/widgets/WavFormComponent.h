@@ -5,8 +5,7 @@
 /** The scrolling "Sound preview" of the capture page: each entry of its ring is the mean absolute value of 128
     incoming samples, drawn as a red vertical line around the middle, the newest at the right edge and one entry per
     pixel column. It repaints once per 1000 samples added (counted over every view), not per sample. */
-class WavFormComponent : public juce::Component,
-                         public juce::ChangeBroadcaster
+class WavFormComponent : public juce::Component, public juce::ChangeBroadcaster
 {
 public:
     WavFormComponent();

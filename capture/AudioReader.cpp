@@ -52,7 +52,10 @@ void AudioReader::play (const juce::File& file, double startPosition)
         transport->releaseResources();
     }
 
-    reader = formatManager->createReaderFor (file);
+    // Only a file that the checked opener accepts is played: a FIFO, a device or a broken header never reaches
+    // the read-ahead thread.
+    input = CheckedAudioInput::open (file, *formatManager);
+    reader = input.releaseReader();
 
     if (reader != nullptr)
     {
@@ -136,7 +139,9 @@ int AudioReader::getPlayPosition() const
 
 bool AudioReader::isPlaying() const
 {
-    return transport != nullptr && transport->isPlaying();
+    // A file that came up short while playing (cut, or holding less than its header says) plays silence from
+    // there: that is the end of it.
+    return transport != nullptr && transport->isPlaying() && ! (reader != nullptr && input.readFailed());
 }
 
 //==============================================================================

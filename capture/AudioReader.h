@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include "app/CheckedAudioInput.h"
+
 class AppModel;
 
 /** Plays one audio file through the model's audio device, from a sample position, with pause and seek. While it
@@ -40,6 +42,7 @@ public:
 private:
     std::unique_ptr<juce::AudioSourcePlayer> player;
     std::unique_ptr<juce::AudioTransportSource> transport;
+    CheckedAudioInput input; // watches the reads of the reader that readerSource owns
     std::unique_ptr<juce::AudioFormatReaderSource> readerSource;
     juce::AudioFormatReader* reader = nullptr;
     std::unique_ptr<juce::AudioFormatManager> formatManager;

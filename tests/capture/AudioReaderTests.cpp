@@ -1,5 +1,8 @@
 #include "CaptureFixture.h"
 #include "capture/AudioReader.h"
+#include "support/BadAudioCorpus.h"
+
+#include <unistd.h>
 
 using namespace testing_support;
 
@@ -116,6 +119,34 @@ TEST_F (Player, AnUnreadableFileNeverPlays)
     EXPECT_EQ (reader.getTotalLength(), 0.0);
     const auto out = playBlocks (2);
     EXPECT_EQ (out.getMagnitude (0, out.getNumSamples()), 0.0f);
+}
+
+TEST_F (Player, NoBrokenFileEverPlays)
+{
+    for (const auto& bad : makeBadAudioCorpus (dest))
+    {
+        SCOPED_TRACE (bad.name);
+        const auto before = contentOf (bad.file);
+        const auto started = juce::Time::getMillisecondCounter();
+        AudioReader reader (model.get());
+        reader.play (bad.file, 0);
+        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1000u);
+        EXPECT_FALSE (reader.isPlaying());
+        EXPECT_EQ (reader.getTotalLength(), 0.0);
+        EXPECT_TRUE (contentOf (bad.file) == before);
+    }
+}
+
+TEST_F (Player, AFileCutWhilePlayingEndsThePlayback)
+{
+    AudioReader reader (model.get());
+    reader.play (file, 0);
+    playBlocks (4);
+    ASSERT_TRUE (reader.isPlaying());
+
+    ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), 44100), 0);
+    playBlocks (200); // the read-ahead reaches the cut
+    EXPECT_FALSE (reader.isPlaying());
 }
 
 TEST_F (Player, CreatingAPlayerCutsTheCaptureOffTheDevice)

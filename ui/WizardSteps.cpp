@@ -1,6 +1,7 @@
 // The two long steps of the wizard: the album folder made on leaving the album page and the encoding run on
 // leaving the format page.
 #include "ui/MainComponent.h"
+#include "ui/EncodeStep.h"
 
 bool MainComponent::runAlbumFolderStep()
 {
@@ -10,6 +11,8 @@ bool MainComponent::runAlbumFolderStep()
 
 void MainComponent::runEncodeStep()
 {
-    // Nothing is encoded yet: the run ends on the final page.
-    showPage (6);
+    // After a failure the wizard stays on the format page: the step has told the user.
+    EncodeStep step (*model);
+    if (step.run())
+        showPage (6);
 }

@@ -4,9 +4,6 @@
 #include "encoding/OggConvertor.h"
 #include "encoding/Tagging.h"
 
-#include <taglib/fileref.h>
-#include <taglib/tag.h>
-
 using namespace testing_support;
 
 namespace
@@ -21,33 +18,6 @@ namespace
         juce::String out;
         runCommand (command + " 2>&1", &out);
         return out;
-    }
-
-    juce::String fromTag (const TagLib::String& s)
-    {
-        return juce::String::fromUTF8 (s.toCString (true));
-    }
-
-    struct ReadTags
-    {
-        juce::String title, album, artist, genre;
-        unsigned int year = 0, track = 0;
-    };
-
-    ReadTags readTags (const juce::File& file)
-    {
-        TagLib::FileRef ref (file.getFullPathName().toRawUTF8());
-        ReadTags tags;
-
-        if (auto* tag = ref.isNull() ? nullptr : ref.tag())
-            tags = { fromTag (tag->title()),
-                     fromTag (tag->album()),
-                     fromTag (tag->artist()),
-                     fromTag (tag->genre()),
-                     tag->year(),
-                     tag->track() };
-
-        return tags;
     }
 
     /** A short encoded file of each taggable kind, made from one tone. */

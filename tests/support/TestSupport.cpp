@@ -1,6 +1,9 @@
 #include "TestSupport.h"
 #include "app/AppModel.h"
 
+#include <taglib/fileref.h>
+#include <taglib/tag.h>
+
 #include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -200,6 +203,19 @@ namespace testing_support
         juce::StringPairArray values;
         values.set ("lang", code);
         writeSettings (values);
+    }
+
+    FileTags readTags (const juce::File& file)
+    {
+        auto text = [] (const TagLib::String& t) { return juce::String::fromUTF8 (t.toCString (true)); };
+        TagLib::FileRef ref (file.getFullPathName().toRawUTF8());
+        FileTags tags;
+
+        if (auto* tag = ref.isNull() ? nullptr : ref.tag())
+            tags = { text (tag->title()), text (tag->album()), text (tag->artist()),
+                     text (tag->genre()), tag->year(),         tag->track() };
+
+        return tags;
     }
 
     void makeUndeletable (const juce::File& file)

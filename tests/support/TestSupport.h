@@ -95,6 +95,14 @@ namespace testing_support
         void (*previousHandler) (int) = nullptr;
     };
 
+    /** The tag fields TagLib reads from a file; empty texts and zeros when it reads no tag. */
+    struct FileTags
+    {
+        juce::String title, album, artist, genre;
+        unsigned int year = 0, track = 0;
+    };
+    FileTags readTags (const juce::File& file);
+
     //==============================================================================
     /** One prompt the program showed. */
     struct PromptRecord

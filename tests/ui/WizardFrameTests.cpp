@@ -172,9 +172,11 @@ TEST (WizardNavigation, SpecialNextMoves)
         SCOPED_TRACE ("tracks on the format page go through the encode step to the final page");
         Wizard w;
         w.addTrack ("t.wav");
+        w.model().setDestDir (w.temp.folder.getFullPathName());
         w.frame->showPage (5);
         w.next();
         EXPECT_EQ (currentPageIndex, 6);
+        EXPECT_TRUE (w.temp.file ("01 - t.wav").existsAsFile());
     }
     {
         SCOPED_TRACE ("Next on the final page quits without a question");
@@ -185,6 +187,26 @@ TEST (WizardNavigation, SpecialNextMoves)
         EXPECT_TRUE (w.frame->isTornDown());
     }
     EXPECT_EQ (prompts.records.size(), 0u);
+}
+
+TEST (WizardNavigation, AnEncodeStepWithAFailureStaysOnTheFormatPage)
+{
+    ScriptedPrompts prompts;
+    prompts.answer (1);
+    Wizard w;
+    w.model().setOutputFormat (OutputFormat::flac);
+    w.model().setDestDir (w.temp.folder.getFullPathName());
+    w.temp.file ("bad.wav").replaceWithText ("no audio");
+    w.model().addTrack (w.temp.file ("bad.wav").getFullPathName(), OutputFormat::wav, true);
+    w.frame->showPage (5);
+    w.next();
+
+    EXPECT_EQ (currentPageIndex, 5);
+    EXPECT_EQ (w.visiblePage(), 5);
+    ASSERT_EQ (prompts.records.size(), 1u);
+    EXPECT_EQ (prompts.records[0].title, "Sulcora : Error");
+    EXPECT_TRUE (w.temp.file ("bad.wav").existsAsFile());
+    EXPECT_EQ (w.model().getNumTracks(), 1);
 }
 
 TEST (WizardNavigation, BackAndNextDoNothingWhileRecording)

@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "app/Prompts.h"
+#include "processing/CopyMyFile.h"
 
 #include <mutex>
 
@@ -317,8 +318,9 @@ int ITunesBridge::convertFile (const juce::String& source, const juce::String& d
 
     if (readTracks (convertStatus.get()) == -1)
         return -1;
+    // Nothing converted is no conversion: whatever stands at the destination is not this run's result.
     if (trackCount < 1)
-        return 0;
+        return fail ("Can't encode file");
 
     for (int i = 1; i <= trackCount; ++i)
     {
@@ -344,7 +346,8 @@ int ITunesBridge::convertFile (const juce::String& source, const juce::String& d
         if (! converted.exists())
             return fail ("Can't move the track - file not found");
 
-        if (! converted.moveFileTo (juce::File (destination)))
+        // The checked move: across file systems File::moveFileTo would copy without looking at the writes.
+        if (! copyOrMoveFile (converted, juce::File (destination), true))
             return fail ("An error occured when trying to move the track");
 
         api->deleteTrack (track.get());
@@ -399,7 +402,7 @@ juce::String ITunesBridge::moveConvertedTrack (const juce::String& convertedPath
     if (! folder.isDirectory())
         folder.createDirectory();
 
-    if (! converted.moveFileTo (target))
+    if (! copyOrMoveFile (converted, target, true))
     {
         showErrorMessage (juce::translate ("An error occured when trying to move the track"));
         return {};

@@ -141,15 +141,28 @@ TEST (ConvertorWindows, ImportDecodesMp3AndM4aThroughTheMediaLibraryIntoTheTrack
         EXPECT_GT (decoded.getMagnitude (0, decoded.getNumSamples()), 0.3f);
     }
 
-    // A source the media library makes no track of: its conversion "succeeds" without a file, which is no decode.
+    // A source the media library makes no track of is no decode, and says so; a file that stood at the target
+    // before is not taken for the result.
     const auto broken = folder.file ("broken.mp3");
     ASSERT_TRUE (broken.replaceWithText ("not an mp3"));
-    ScriptedPrompts prompts;
-
     model.setOutputFormat (OutputFormat::wav);
     model.setDecodingToWav (true);
-    EXPECT_FALSE (decodeToWav (model, broken.getFullPathName(), folder.file ("broken.wav").getFullPathName()));
-    EXPECT_FALSE (folder.file ("broken.wav").exists());
+
+    for (const bool stale : { false, true })
+    {
+        SCOPED_TRACE (stale ? "a stale file at the target" : "nothing at the target");
+        const auto target = folder.file ("broken.wav");
+
+        if (stale)
+            ASSERT_TRUE (target.replaceWithText ("an older file"));
+
+        ScriptedPrompts prompts;
+        prompts.answer (0);
+        EXPECT_FALSE (decodeToWav (model, broken.getFullPathName(), target.getFullPathName()));
+        ASSERT_EQ (prompts.records.size(), 1u);
+        EXPECT_EQ (prompts.records[0].text, "Can't encode file");
+        EXPECT_EQ (target.existsAsFile() ? target.loadFileAsString() : juce::String(), stale ? "an older file" : "");
+    }
 }
 
 TEST (ConvertorWindows, CancelStopsTheMediaLibrarysDecodeWithoutAnErrorBox)

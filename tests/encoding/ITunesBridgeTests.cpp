@@ -6,6 +6,10 @@
 #include "encoding/ITunesConvertors.h"
 
 #include <algorithm>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace testing_support;
 
@@ -162,6 +166,7 @@ TEST (ITunesBridge, EveryFailureShowsItsText)
         { convert, fail ("getStatusTracks"), "Can't retrieve the track collection" },
         { convert, fail ("getTrackCount"), "Can't retrieve track number" },
         { convert, fail ("getTrackItem"), "Can't retrieve a track" },
+        { convert, [] (BridgeSetup& f) { f.fake.convertedTracks.clear(); }, "Can't encode file" }, // nothing converted
         { convert, [] (BridgeSetup& f) { f.fake.convertedTracks[0].isFileTrack = false; },
           "Can't retrieve track infos" },
         { convert, fail ("getLocation"), "Bad track" },
@@ -293,6 +298,61 @@ TEST_F (BridgeFixture, ConvertLeavesATrackAlreadyAtTheDestination)
     }
     EXPECT_EQ (destination.loadFileAsString(), "converted in place");
     EXPECT_EQ (fake.calls ("deleteTrack"), 0);
+}
+
+TEST_F (BridgeFixture, AMoveAcrossFileSystemsOntoAFullDiskFailsAndKeepsTheConvertedFile)
+{
+    // The media folder on another file system, and the destination's disk full (a file-size limit in a child
+    // process): the move is a copy, which must fail with its message and keep the converted file where it is.
+    const auto far = juce::File ("/dev/shm").getNonexistentChildFile ("sulcora-media", ".m4a", false);
+    juce::MemoryBlock big (256 * 1024);
+    big.fillWith (7);
+    ASSERT_TRUE (far.replaceWithData (big.getData(), big.getSize()));
+    fake.convertedTracks = { { far.getFullPathName().toStdString() } };
+    destination.replaceWithText ("stale");
+    for (const auto* movedBy : { "convertFile", "moveConvertedTrack" })
+    {
+        SCOPED_TRACE (movedBy);
+        model.setEncodeDestination (juce::String (movedBy) == "moveConvertedTrack" ? temp.file ("out").getFullPathName()
+                                                                                   : juce::String());
+        const auto pid = fork();
+        ASSERT_GE (pid, 0);
+
+        if (pid == 0)
+        {
+            const rlimit limit { 65536, 65536 };
+            setrlimit (RLIMIT_FSIZE, &limit);
+            signal (SIGXFSZ, SIG_IGN);
+            ScriptedPrompts prompts;
+            prompts.answer (0);
+            int result = 0;
+
+            if (juce::String (movedBy) == "convertFile")
+            {
+                ITunesBridge bridge;
+                result = bridge.convertFile (source.getFullPathName(), destination.getFullPathName());
+            }
+            else
+            {
+                result = ITunesBridge::moveConvertedTrack (far.getFullPathName(), &model).isEmpty() ? -1 : 0;
+            }
+
+            const bool told = prompts.records.size() == 1
+                              && prompts.records[0].text == "An error occured when trying to move the track";
+            _exit (result == -1 && told ? 0 : 1);
+        }
+
+        int status = 0;
+        ASSERT_EQ (waitpid (pid, &status, 0), pid);
+        ASSERT_TRUE (WIFEXITED (status));
+        EXPECT_EQ (WEXITSTATUS (status), 0) << "the move failed with its message";
+        EXPECT_EQ (far.getSize(), (juce::int64) big.getSize()) << "the converted file stays";
+        EXPECT_EQ (destination.loadFileAsString(), "stale");
+        EXPECT_EQ (temp.file ("out").getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
+        EXPECT_EQ (temp.file ("out").getNumberOfChildFiles (juce::File::findFiles, "*.partial*"), 0);
+    }
+
+    far.deleteFile();
 }
 
 TEST_F (BridgeFixture, StopDuringTheWaitStopsTheLibraryQuietly)

@@ -78,6 +78,10 @@ Page1::Page1 (AppModel* m) : Page ("Page1", m)
     for (auto* label : { &leftLabel, &rightLabel, &dbLabel, &maxDbLabel, &minDbLabel })
         addAndMakeVisible (label);
 
+    // "dB" has only 20 pixels: without the label's side borders and in a smaller font it shows whole.
+    dbLabel.setBorderSize ({});
+    dbLabel.setFont (juce::Font (13.0f));
+
     const int preampY[] = { 113, 161, 209 };
     for (int i = 0; i < 3; ++i)
     {

@@ -42,8 +42,8 @@ namespace testing_support
         folder.deleteRecursively();
     }
 
-    bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate,
-                   int bitsPerSample)
+    static bool writeAudio (juce::AudioFormat& format, const juce::File& file, const juce::AudioBuffer<float>& samples,
+                            double sampleRate, int bitsPerSample)
     {
         file.deleteFile();
         auto out = file.createOutputStream();
@@ -51,15 +51,27 @@ namespace testing_support
         if (out == nullptr)
             return false;
 
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (out.get(), sampleRate, (unsigned int) samples.getNumChannels(), bitsPerSample, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
+            out.get(), sampleRate, (unsigned int) samples.getNumChannels(), bitsPerSample, {}, 0));
 
         if (writer == nullptr)
             return false;
 
         out.release();
         return writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
+    }
+
+    bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate,
+                   int bitsPerSample)
+    {
+        juce::WavAudioFormat wav;
+        return writeAudio (wav, file, samples, sampleRate, bitsPerSample);
+    }
+
+    bool writeFlac (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate)
+    {
+        juce::FlacAudioFormat flac;
+        return writeAudio (flac, file, samples, sampleRate, 16);
     }
 
     juce::AudioBuffer<float> readAudio (const juce::File& file, double* sampleRate)

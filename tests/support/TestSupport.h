@@ -29,6 +29,8 @@ namespace testing_support
     /** Writes a 16-bit PCM WAV file of the given interleaved-by-channel samples. */
     bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate,
                    int bitsPerSample = 16);
+    /** Writes a 16-bit FLAC file of the given samples. */
+    bool writeFlac (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate);
     /** Reads a whole audio file as floats; an empty buffer when it cannot be read. */
     juce::AudioBuffer<float> readAudio (const juce::File& file, double* sampleRate = nullptr);
     /** A sine tone of the given frequency and amplitude on every channel. */

@@ -320,16 +320,7 @@ TEST_F (TrackListBox, MergeAddsTheFramesUpAndDeletesTheSecondFileInRipModeOnly)
 TEST_F (TrackListBox, MergeOfANonWavFirstTrackWritesAWavBesideItAndAFailedMergeChangesNothing)
 {
     const auto flac = temp.file ("Song.flac");
-    {
-        juce::FlacAudioFormat format;
-        auto out = flac.createOutputStream();
-        ASSERT_NE (out, nullptr);
-        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (out.get(), 44100.0, 2, 16, {}, 0));
-        ASSERT_NE (writer, nullptr);
-        out.release();
-        const auto tone = makeTone (2, 2000, 440.0, 44100.0);
-        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples()));
-    }
+    ASSERT_TRUE (writeFlac (flac, makeTone (2, 2000, 440.0, 44100.0), 44100.0));
     const auto flacSize = flac.getSize();
     ASSERT_TRUE (temp.file ("Song.wav").replaceWithText ("taken"));
     model.setProjectType (ProjectType::encodeFiles);

@@ -339,16 +339,7 @@ TEST_F (TrackPage, SplitOfANonWavTrackConvertsItBesideTheUserFileAndStopsWhenThe
 {
     openDevice();
     const auto flac = wizard->temp.file ("Song.flac");
-    {
-        juce::FlacAudioFormat format;
-        auto out = flac.createOutputStream();
-        ASSERT_NE (out, nullptr);
-        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (out.get(), 44100.0, 2, 16, {}, 0));
-        ASSERT_NE (writer, nullptr);
-        out.release();
-        const auto tone = makeTone (2, 44100, 440.0, 44100.0);
-        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples()));
-    }
+    ASSERT_TRUE (writeFlac (flac, makeTone (2, 44100, 440.0, 44100.0), 44100.0));
     const auto flacData = [&]
     {
         juce::MemoryBlock m;

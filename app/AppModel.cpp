@@ -4,6 +4,12 @@
 #include "VerifiedOutput.h"
 #include "encoding/WavDecode.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
     const char* const keyPreamp = "preamp";
@@ -578,25 +584,99 @@ namespace
         out.write ("\r\n", 2);
     }
 
-    /** The reverse of writeListLine: a line is UTF-8 when it decodes as such to a character above 255. */
-    juce::String readListLine (const char* data, size_t size)
+    /** No path on Linux is longer: a longer line names no file. */
+    constexpr size_t maxListLineBytes = 4096;
+    /** The saved list is only read while it is a regular file of at most this size. */
+    constexpr juce::int64 maxListFileBytes = 16 * 1024 * 1024;
+
+    /** A line as one byte per character. */
+    juce::String oneBytePerCharacter (const char* data, size_t size)
     {
-        if (juce::CharPointer_UTF8::isValidString (data, (int) size))
+        std::vector<juce::juce_wchar> chars (size + 1, 0);
+
+        for (size_t i = 0; i < size; ++i)
+            chars[i] = (juce::juce_wchar) (uint8_t) data[i];
+
+        return juce::String (juce::CharPointer_UTF32 (chars.data()));
+    }
+
+    bool isRegularFile (const juce::String& path)
+    {
+        struct stat info;
+        return ::stat (path.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+    }
+
+    /** The path a line of the saved list names, in whichever of its two encodings names an existing regular
+        file (one byte per character first, as the list is written, then UTF-8, as writeListLine writes a path
+        beyond 255). Empty when it names none; `shown` is then how the line is shown in the error box. */
+    juce::String pathOfListLine (const char* data, size_t size, juce::String& shown)
+    {
+        const auto* nul = static_cast<const char*> (std::memchr (data, 0, size));
+        const auto usable = nul == nullptr && size <= maxListLineBytes;
+        const auto shownSize = juce::jmin (nul == nullptr ? size : (size_t) (nul - data), maxListLineBytes);
+
+        const auto latin1 = oneBytePerCharacter (data, shownSize);
+        shown = latin1;
+
+        if (juce::CharPointer_UTF8::isValidString (data, (int) shownSize))
         {
-            const auto asUtf8 = juce::String::fromUTF8 (data, (int) size);
+            const auto asUtf8 = juce::String::fromUTF8 (data, (int) shownSize);
 
             for (auto p = asUtf8.getCharPointer(); ! p.isEmpty(); ++p)
                 if (*p > 255)
-                    return asUtf8;
+                    shown = asUtf8;
+
+            // Paths are taken exactly as written: only an absolute path naming an existing regular file counts.
+            if (usable && latin1.startsWithChar ('/') && isRegularFile (latin1))
+                return latin1;
+
+            if (usable && asUtf8.startsWithChar ('/') && isRegularFile (asUtf8))
+                return asUtf8;
+
+            return {};
         }
 
-        juce::String latin1;
-        latin1.preallocateBytes (size * 2);
+        return usable && latin1.startsWithChar ('/') && isRegularFile (latin1) ? latin1 : juce::String();
+    }
 
-        for (size_t i = 0; i < size; ++i)
-            latin1 += juce::String::charToString ((juce::juce_wchar) (uint8_t) data[i]);
+    /** Reads the whole saved list, only while it is a regular file of at most maxListFileBytes (a device or a
+        FIFO in its place is never read, nor waited for). */
+    bool readSavedListFile (const juce::File& file, juce::MemoryBlock& content)
+    {
+        struct stat info;
+        const auto path = file.getFullPathName();
 
-        return latin1;
+        if (::stat (path.toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size > maxListFileBytes)
+            return false;
+
+        const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+
+        if (fd < 0)
+            return false;
+
+        bool ok = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_size <= maxListFileBytes;
+        content.setSize ((size_t) maxListFileBytes + 1);
+        size_t total = 0;
+
+        while (ok)
+        {
+            const auto got = ::read (fd, static_cast<char*> (content.getData()) + total, content.getSize() - total);
+
+            if (got < 0 && errno == EINTR)
+                continue;
+
+            ok = got >= 0;
+
+            if (got <= 0)
+                break;
+
+            total += (size_t) got;
+            ok = total <= (size_t) maxListFileBytes;
+        }
+
+        ::close (fd);
+        content.setSize (total);
+        return ok;
     }
 }
 
@@ -638,17 +718,19 @@ bool AppModel::loadSavedTrackList()
 
     juce::MemoryBlock content;
 
-    if (! file.loadFileAsData (content))
+    if (! readSavedListFile (file, content))
         return false;
 
     const auto* data = static_cast<const char*> (content.getData());
     const auto size = content.getSize();
     bool allFound = true;
+    int found = 0;
     juce::String missing;
+    size_t pos = 0;
 
-    for (size_t pos = 0; pos < size;)
+    while (pos < size)
     {
-        // A line ends at LF, CR or CR LF; the first empty line ends the list.
+        // A line ends at LF, CR, CR LF or CR CR LF; the first empty line ends the list.
         auto end = pos;
 
         while (end < size && data[end] != '\n' && data[end] != '\r')
@@ -657,27 +739,36 @@ bool AppModel::loadSavedTrackList()
         if (end == pos)
             break;
 
-        const auto path = readListLine (data + pos, end - pos);
-        pos = end + 1;
+        juce::String shown;
+        const auto path = pathOfListLine (data + pos, end - pos, shown);
 
-        if (end < size && data[end] == '\r' && pos < size && data[pos] == '\n')
-            ++pos;
+        if (end + 2 < size && data[end] == '\r' && data[end + 1] == '\r' && data[end + 2] == '\n')
+            pos = end + 3;
+        else if (end + 1 < size && data[end] == '\r' && data[end + 1] == '\n')
+            pos = end + 2;
+        else
+            pos = end + 1;
 
-        // Paths are taken exactly as written: only an absolute path naming an existing file is listed.
-        const auto listed = juce::File::createFileWithoutCheckingPath (path);
-
-        if (path.startsWithChar ('/') && listed.existsAsFile())
+        if (path.isNotEmpty())
         {
             addTrack (path, formatFromExtension (path));
+            ++found;
         }
         else
         {
             allFound = false;
-            missing << "\n" << path;
+            missing << "\n" << shown;
         }
     }
 
-    if (allFound)
+    // Deleted only after a load that lost nothing: the whole file read (at most line ends after the list's
+    // end), at least one track, every line an existing file.
+    bool readToEnd = true;
+
+    for (auto rest = pos; rest < size; ++rest)
+        readToEnd = readToEnd && (data[rest] == '\r' || data[rest] == '\n');
+
+    if (allFound && found > 0 && readToEnd)
         return file.deleteFile();
 
     if (missing.isNotEmpty())

@@ -1,6 +1,9 @@
 #include "support/TestSupport.h"
 #include "app/AppModel.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace testing_support;
 
 using SavedTrackListTest = FreshSettingsTest;
@@ -247,6 +250,12 @@ TEST_F (SavedTrackListTest, LoadTable)
     const auto wide = make (juce::CharPointer_UTF8 ("\xe6\x97\xa5\xe6\x9c\xac.ogg"));
     const auto missing = temp.file ("gone.wav").getFullPathName();
     const auto latinBytes = utf8 (temp.folder.getFullPathName()) + "/caf\xe9.flac";
+    // "Ä©.wav" as the list writes it, one byte per character: its two bytes are also the UTF-8 form of another
+    // character, whose file does not exist.
+    const auto accented = make (juce::CharPointer_UTF8 ("\xc3\x84\xc2\xa9.wav"));
+    const auto twoBytes = utf8 (temp.folder.getFullPathName()) + "/\xc4\xa9.wav";
+    const auto fifo = temp.file ("fifo.wav").getFullPathName();
+    ASSERT_EQ (mkfifo (fifo.toRawUTF8(), 0600), 0);
 
     const struct
     {
@@ -265,7 +274,11 @@ TEST_F (SavedTrackListTest, LoadTable)
           false,
           true,
           "Failed to load track(s) : \n" + missing },
-        { "empty line ends the list", utf8 (a) + "\r\n\r\n" + utf8 (b) + "\r\n", { a }, { 1 }, true, false, {} },
+        // A list that was not read to its end is kept, for a later load.
+        { "empty line ends the list", utf8 (a) + "\r\n\r\n" + utf8 (b) + "\r\n", { a }, { 1 }, false, true, {} },
+        { "leading empty line", "\r\n" + utf8 (a) + "\r\n", {}, {}, false, true, {} },
+        { "empty lines after the list", utf8 (a) + "\r\n\r\n\r\n", { a }, { 1 }, true, false, {} },
+        { "CR CR LF is one line end", utf8 (a) + "\r\r\n" + utf8 (b) + "\r\r\n", { a, b }, { 1, 7 }, true, false, {} },
         { "LF only", utf8 (a) + "\n" + utf8 (b) + "\n", { a, b }, { 1, 7 }, true, false, {} },
         { "CR only", utf8 (a) + "\r" + utf8 (b) + "\r", { a, b }, { 1, 7 }, true, false, {} },
         { "no line end at the end", utf8 (a) + "\r\n" + utf8 (c), { a, c }, { 1, 2 }, true, false, {} },
@@ -273,7 +286,29 @@ TEST_F (SavedTrackListTest, LoadTable)
         { "Latin-1 byte", latinBytes + "\r\n", { latin }, { 6 }, true, false, {} },
         { "UTF-8 beyond 255", utf8 (wide) + "\r\n", { wide }, { 5 }, true, false, {} },
         { "listed twice", utf8 (a) + "\r\n" + utf8 (a) + "\r\n", { a }, { 1 }, true, false, {} },
-        { "empty file", "", {}, {}, true, false, {} },
+        { "empty file", "", {}, {}, false, true, {} }, // it names no track
+        { "one byte per character first", twoBytes + "\r\n", { accented }, { 1 }, true, false, {} },
+        { "line holding a NUL byte",
+          utf8 (a) + std::string (1, '\0') + "x\r\n" + utf8 (b) + "\r\n",
+          { b },
+          { 7 },
+          false,
+          true,
+          "Failed to load track(s) : \n" + a },
+        { "FIFO and folder are no tracks",
+          utf8 (fifo) + "\r\n" + utf8 (temp.folder.getFullPathName()) + "\r\n" + utf8 (a) + "\r\n",
+          { a },
+          { 1 },
+          false,
+          true,
+          "Failed to load track(s) : \n" + fifo + "\n" + temp.folder.getFullPathName() },
+        { "1 MiB line",
+          std::string (1 << 20, 'x') + "\r\n" + utf8 (a) + "\r\n",
+          { a },
+          { 1 },
+          false,
+          true,
+          "Failed to load track(s) : \n" + juce::String::repeatedString ("x", 4096) },
         { "relative path is missing",
           "a.wav\r\n" + utf8 (b) + "\r\n",
           { b },
@@ -302,7 +337,9 @@ TEST_F (SavedTrackListTest, LoadTable)
         if (t.error.isNotEmpty())
             prompts.answer (0);
 
+        const auto started = juce::Time::getMillisecondCounter();
         EXPECT_EQ (model.loadSavedTrackList(), t.result);
+        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1000u);
         EXPECT_EQ (trackPathsOf (model), t.loaded);
 
         for (size_t i = 0; i < t.formats.size(); ++i)
@@ -323,6 +360,45 @@ TEST_F (SavedTrackListTest, LoadTable)
         {
             EXPECT_TRUE (prompts.records.empty());
         }
+    }
+}
+
+TEST_F (SavedTrackListTest, OnlyARegularListOfAtMost16MBIsRead)
+{
+    TempFolder temp;
+    const auto track = temp.file ("a.wav");
+    track.replaceWithText ("audio");
+    const auto list = AppModel::getSavedTrackListFile();
+
+    // A device, a FIFO that nobody writes and a list beyond 16 MB: nothing is read, nothing waited for, the
+    // list is kept.
+    const std::function<void()> makers[] = {
+        [&] { ::symlink ("/dev/zero", list.getFullPathName().toRawUTF8()); },
+        [&] { ::mkfifo (list.getFullPathName().toRawUTF8(), 0600); },
+        [&]
+        {
+            writeSavedList (utf8 (track.getFullPathName()) + "\r\n");
+            ::truncate (list.getFullPathName().toRawUTF8(), 16 * 1024 * 1024 + 1);
+        },
+    };
+
+    for (const auto& makeList : makers)
+    {
+        removeSettingsAndSavedList();
+        ::unlink (list.getFullPathName().toRawUTF8());
+        list.getParentDirectory().createDirectory();
+        makeList();
+
+        AppModel model;
+        ScriptedPrompts prompts;
+        const auto started = juce::Time::getMillisecondCounter();
+        EXPECT_FALSE (model.loadSavedTrackList());
+        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1000u);
+        EXPECT_EQ (model.getNumTracks(), 0);
+        EXPECT_TRUE (prompts.records.empty());
+        struct stat info;
+        EXPECT_EQ (::lstat (list.getFullPathName().toRawUTF8(), &info), 0) << "the list is kept";
+        ::unlink (list.getFullPathName().toRawUTF8());
     }
 }
 

@@ -129,6 +129,122 @@ namespace program_driver
     }
 
     //==============================================================================
+    namespace
+    {
+        /** A file path as a "file://" URI: bytes outside the unreserved set and "/" become %XX. */
+        juce::String fileUri (const juce::String& path)
+        {
+            juce::String uri ("file://");
+            for (auto* p = path.toRawUTF8(); *p != 0; ++p)
+            {
+                const auto c = (unsigned char) *p;
+                if (juce::CharacterFunctions::isLetterOrDigit ((char) c) || juce::String ("-._~/").containsChar (c))
+                    uri += (char) c;
+                else
+                    uri += "%" + juce::String::toHexString ((int) c).paddedLeft ('0', 2).toUpperCase();
+            }
+            return uri;
+        }
+    }
+
+    bool dropFiles (const juce::String& window, int x, int y, const juce::StringArray& paths)
+    {
+        auto* d = XOpenDisplay (nullptr);
+        if (d == nullptr)
+            return false;
+
+        auto atom = [d] (const char* name) { return XInternAtom (d, name, False); };
+        const Atom enter = atom ("XdndEnter"), position = atom ("XdndPosition"), status = atom ("XdndStatus"),
+                   drop = atom ("XdndDrop"), finished = atom ("XdndFinished"), leave = atom ("XdndLeave"),
+                   selection = atom ("XdndSelection"), copy = atom ("XdndActionCopy"), uriList = atom ("text/uri-list");
+
+        const auto root = DefaultRootWindow (d);
+        const auto target = (Window) window.getLargeIntValue();
+        const auto source = XCreateSimpleWindow (d, root, 0, 0, 1, 1, 0, 0, 0);
+        XSetSelectionOwner (d, selection, source, CurrentTime);
+
+        int rootX = 0, rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates (d, target, root, x, y, &rootX, &rootY, &child);
+
+        auto send = [&] (Atom type, long l1, long l2, long l3, long l4)
+        {
+            XEvent e {};
+            e.xclient.type = ClientMessage;
+            e.xclient.window = target;
+            e.xclient.message_type = type;
+            e.xclient.format = 32;
+            e.xclient.data.l[0] = (long) source;
+            e.xclient.data.l[1] = l1;
+            e.xclient.data.l[2] = l2;
+            e.xclient.data.l[3] = l3;
+            e.xclient.data.l[4] = l4;
+            XSendEvent (d, target, False, NoEventMask, &e);
+            XFlush (d);
+        };
+
+        juce::String uris;
+        for (auto& path : paths)
+            uris << fileUri (path) << "\r\n";
+
+        send (enter, 3L << 24, (long) uriList, 0, 0); // XDND version 3, the one JUCE speaks
+        send (position, 0, ((long) rootX << 16) | (long) rootY, CurrentTime, (long) copy);
+
+        bool dropSent = false, done = false;
+        pollUntil (
+            [&]
+            {
+                while (XPending (d) > 0)
+                {
+                    XEvent e {};
+                    XNextEvent (d, &e);
+
+                    if (e.type == SelectionRequest)
+                    {
+                        // The target asks for the dragged data: the URI list, written into the property it named.
+                        auto& request = e.xselectionrequest;
+                        XEvent reply {};
+                        reply.xselection.type = SelectionNotify;
+                        reply.xselection.requestor = request.requestor;
+                        reply.xselection.selection = request.selection;
+                        reply.xselection.target = request.target;
+                        reply.xselection.time = request.time;
+                        reply.xselection.property = None;
+                        if (request.target == uriList)
+                        {
+                            XChangeProperty (d, request.requestor, request.property, uriList, 8, PropModeReplace,
+                                             (const unsigned char*) uris.toRawUTF8(), (int) uris.getNumBytesAsUTF8());
+                            reply.xselection.property = request.property;
+                        }
+                        XSendEvent (d, request.requestor, False, NoEventMask, &reply);
+                        XFlush (d);
+                    }
+                    else if (e.type == ClientMessage && e.xclient.message_type == status && ! dropSent)
+                    {
+                        if ((e.xclient.data.l[1] & 1) != 0)
+                        {
+                            send (drop, 0, CurrentTime, 0, 0);
+                            dropSent = true;
+                        }
+                    }
+                    else if (e.type == ClientMessage && e.xclient.message_type == finished)
+                    {
+                        done = true;
+                    }
+                }
+                return done;
+            },
+            10000);
+
+        if (! done)
+            send (leave, 0, 0, 0, 0);
+
+        XDestroyWindow (d, source);
+        XCloseDisplay (d);
+        return done;
+    }
+
+    //==============================================================================
     bool screenshot (const juce::File& png)
     {
         png.deleteFile();
@@ -187,14 +303,15 @@ namespace program_driver
     }
 
     //==============================================================================
-    Program::Program (const juce::StringPairArray& env) : environment (env)
+    Program::Program (const juce::StringPairArray& env, const juce::File& program)
+        : environment (env), executable (program)
     {
         launch();
     }
 
     void Program::launch()
     {
-        const auto path = programFile().getFullPathName();
+        const auto path = executable.getFullPathName();
         status = -1;
         pid = fork();
         if (pid == 0)

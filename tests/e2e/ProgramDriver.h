@@ -64,6 +64,11 @@ namespace program_driver
         it to go. */
     bool answerAlert (const juce::String& title, const juce::String& key);
 
+    /** Drops the files on the window at the point of its client area, as a file manager does: an XDND drag of a
+        "text/uri-list" from a window of this process. True once the program has taken the drop (it sent
+        XdndFinished). */
+    bool dropFiles (const juce::String& window, int x, int y, const juce::StringArray& paths);
+
     //==============================================================================
     /** Takes a screenshot of the whole display into the PNG file; true when the file was written. */
     bool screenshot (const juce::File& png);
@@ -90,12 +95,12 @@ namespace program_driver
     };
 
     /** The program, started with the test's HOME (tests/run-test gives each test binary a fresh one) and the
-        extra environment given, its output discarded. Its own process (not JUCE's ChildProcess, which reports a
-        crash as exit code 0), so that a crash shows as 128 + the signal. Killed when the object goes while it
-        still runs. */
+        extra environment given, its output discarded; the executable given runs a copy of the program from
+        another folder. Its own process (not JUCE's ChildProcess, which reports a crash as exit code 0), so that a
+        crash shows as 128 + the signal. Killed when the object goes while it still runs. */
     struct Program
     {
-        explicit Program (const juce::StringPairArray& environment = {});
+        explicit Program (const juce::StringPairArray& environment = {}, const juce::File& executable = programFile());
         ~Program();
 
         /** The exit code, or -1 when it is still running after the time given. */
@@ -104,6 +109,7 @@ namespace program_driver
         void launch();
 
         juce::StringPairArray environment;
+        juce::File executable;
         pid_t pid = -1;
         bool started = false;
         int status = -1;

@@ -1,1 +1,7 @@
 sulcora_add_e2e_test (e2e_program_run_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/ProgramRunTests.cpp)
+sulcora_add_e2e_test (e2e_encode_road_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/EncodeRoadTests.cpp)
+foreach (library lame_enc itunes_automation)
+    if (TARGET ${library})
+        add_dependencies (e2e_encode_road_tests ${library})
+    endif()
+endforeach()

@@ -306,6 +306,11 @@ namespace
                 EXPECT_EQ (shown, expected);
             }
 
+            // The media library reports its own failures; the step's own error without failures is the rename's.
+            for (const auto& r : prompts.records)
+                if (r.title == "Sulcora : Error" && c.failed.empty() && ! juce::String (c.prompts).contains ("notice"))
+                    EXPECT_EQ (r.text, "An error occured when trying to move the track");
+
             expectSourcesIntact();
             expectResultsTaggedAndWhole (c);
         }
@@ -376,15 +381,23 @@ const StepCase stepCases[] = {
       "src[b.flac|c.ogg] out[01 - Band - c.m4a|02 - Band - b.m4a]", "c.ogg|b.wav", true, "folder" },
     { "an MP3 track decoded through the media library for a FLAC output", encode, { "m.mp3" }, OutputFormat::flac,
       false, true, "Band", { "out" }, "src[m.mp3] out[01 - Band - m.flac]", "m.wav", true, "folder" },
+    { "rip to AAC: the recordings go once the media library's results are in place", rip, { "Track1.wav" },
+      OutputFormat::itunesAac, false, true, "Band", {}, "album[01 - Band - Track1.m4a]", "", true, "" },
+    { "a temporary WAV of the track page goes after its conversion", encode, { "t.wav" }, OutputFormat::flac, false,
+      true, "Band", { "out" }, "out[01 - Band - t.flac]", "t.wav", true, "folder", {},
+      [] (EncodeStepFixture& f) { f.model->addTempFile (f.src.getChildFile ("t.wav").getFullPathName()); } },
+    { "a rename that fails leaves the result at its target and goes on", encode, { "a.wav" }, OutputFormat::flac,
+      false, true, "Band", { "cancel", "ok" }, "src[a.flac|a.wav]", "a.wav", true, "folder|error", {},
+      [] (EncodeStepFixture& f) { f.model->setDestDir (f.temp.file ("missing").getFullPathName()); } },
 
     // Failures.
     { "one corrupt source among three", encode, { "a.wav", "!b.wav", "c.wav" }, OutputFormat::flac, false, true,
       "Band", { "out", "ok" }, "src[a.wav|b.wav|c.wav] out[01 - Band - a.flac|03 - Band - c.flac]",
       "a.wav|b.wav|c.wav", false, "folder|error", { "src/b.wav" } },
     { "a media-library decode failing on track 3 of 5 ends the step with the notice", encode,
-      { "1.wav", "2.ogg", "!3.mp3", "4.wav", "5.wav" }, OutputFormat::flac, false, true, "Band", { "out", "ok" },
-      "src[1.wav|2.ogg|3.mp3|4.wav|5.wav] out[01 - Band - 1.flac|02 - Band - 2.flac]",
-      "1.wav|2.wav|3.mp3|4.wav|5.wav", false, "folder|notice" },
+      { "1.wav", "2.ogg", "!3.mp3", "4.wav", "5.wav" }, OutputFormat::flac, false, true, "Band",
+      { "out", "ok", "ok" }, "src[1.wav|2.ogg|3.mp3|4.wav|5.wav] out[01 - Band - 1.flac|02 - Band - 2.flac]",
+      "1.wav|2.wav|3.mp3|4.wav|5.wav", false, "folder|error|notice" },
     { "a local decode failure joins the message", encode, { "!c.ogg", "a.wav" }, OutputFormat::flac, false, true,
       "Band", { "out", "ok" }, "src[a.wav|c.ogg] out[02 - Band - a.flac]", "c.ogg|a.wav", false, "folder|error",
       { "src/c.ogg" } },

@@ -200,17 +200,18 @@ bool EncodeStep::run()
         if (encodeTrack (i) == TrackOutcome::stopStep)
             return false;
 
-    if (failures.isEmpty())
+    if (failures.isEmpty() && ! mediaLibraryFailed)
         resultsAreInPlace();
 
+    // A conversion the media library failed brings its notice; what failed here is listed in the message.
+    if (mediaLibraryFailed)
+        showItunesNotFound (model);
+
     if (failures.isNotEmpty())
-    {
-        if (model.isItunesFormat())
-            showItunesNotFound (model);
-        else
-            showErrorMessage (tr ("Can't convert audio files !\nLeavings wav files as is:\n") + failures);
+        showErrorMessage (tr ("Can't convert audio files !\nLeavings wav files as is:\n") + failures);
+
+    if (mediaLibraryFailed || failures.isNotEmpty())
         return false;
-    }
 
     deleteUnwantedWavFiles();
     return true;
@@ -299,7 +300,10 @@ EncodeStep::TrackOutcome EncodeStep::encodeTrack (int index)
         if (! targetExisted && target.existsAsFile())
             target.deleteFile();
 
-        addFailure (sourcePath);
+        if (isMediaLibraryFormat (output))
+            mediaLibraryFailed = true;
+        else
+            addFailure (sourcePath);
         return TrackOutcome::failed;
     }
 

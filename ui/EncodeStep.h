@@ -13,8 +13,9 @@ class AppModel;
 
     A track the output's converter cannot read is first decoded to a temporary WAV file; the result is tagged
     (Ogg Vorbis, FLAC, LAME MP3), moved under its final name ("01 - Artist - Title.ext") and the failures are
-    collected into one message. Only after a run without failures are the WAV files that are no longer wanted
-    deleted: the recordings in Rip mode, the temporary WAV files otherwise (unless "Keep Original wave files").
+    collected into one message (a failure of the media library brings its "not found" notice instead). Only after
+    a run without failures are the WAV files that are no longer wanted deleted: the recordings in Rip mode, the
+    temporary WAV files otherwise (unless "Keep Original wave files").
 
     No file is ever written over a track, the source being converted or an earlier result of the run: a decode
     takes the first free name beside its proposed one, and so does a conversion target that names such a file.
@@ -88,7 +89,8 @@ private:
     juce::StringArray originalTracks; // the track paths when the run started
     std::vector<Result> results;
     juce::String currentSource;
-    juce::String failures; // "\n" + the source path of each failed track
+    juce::String failures; // "\n" + the source path of each track that failed here
+    bool mediaLibraryFailed = false; // a conversion by the media library failed
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EncodeStep)
 };

@@ -253,11 +253,15 @@ namespace
                         EXPECT_EQ (tags.genre, "Rock") << f.getFileName();
                         EXPECT_EQ (tags.year, 1977u) << f.getFileName();
                         if (c.numbers && ext != ".m4a")
+                        {
                             EXPECT_EQ ((int) tags.track, f.getFileName().getIntValue()) << f.getFileName();
+                        }
                     }
-                    if (ext == ".flac" || ext == ".wav" || ext == ".aiff")
-                        if (! sourceBytes.count (f.getFullPathName()) && ! lossySources)
-                            EXPECT_EQ (readAudio (f).getNumSamples(), sourceFrames) << f.getFileName();
+                    const bool lossless = ext == ".flac" || ext == ".wav" || ext == ".aiff";
+                    if (lossless && ! sourceBytes.count (f.getFullPathName()) && ! lossySources)
+                    {
+                        EXPECT_EQ (readAudio (f).getNumSamples(), sourceFrames) << f.getFileName();
+                    }
                 }
         }
 
@@ -308,8 +312,12 @@ namespace
 
             // The media library reports its own failures; the step's own error without failures is the rename's.
             for (const auto& r : prompts.records)
+            {
                 if (r.title == "Sulcora : Error" && c.failed.empty() && ! juce::String (c.prompts).contains ("notice"))
+                {
                     EXPECT_EQ (r.text, "An error occured when trying to move the track");
+                }
+            }
 
             expectSourcesIntact();
             expectResultsTaggedAndWhole (c);
@@ -480,7 +488,7 @@ TEST_P (EncodeStepTable, Run)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, EncodeStepTable, ::testing::ValuesIn (stepCases),
-                          [] (const auto& info) { return "case" + std::to_string (info.index); });
+                          [] (const auto& param) { return "case" + std::to_string (param.index); });
 
 //==============================================================================
 TEST (EncodeStepNaming, NumbersArtistAndLegalNames)

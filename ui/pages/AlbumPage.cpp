@@ -45,17 +45,27 @@ AlbumPage::AlbumPage (AppModel* m) : Page ("AlbumPage", m)
     resetButton.addListener (this);
     addAndMakeVisible (resetButton);
 
-    addAndMakeVisible (frontThumbnail);
-    frontDropLabel.setText (model->translate (frontDropText), juce::dontSendNotification);
-    frontDropLabel.setJustificationType (juce::Justification::centred);
-    frontDropLabel.setTooltip (model->translate ("Drop the album's front cover from another window"));
-    addAndMakeVisible (frontDropLabel);
+    const struct
+    {
+        ThumbnailComponent& thumbnail;
+        juce::Label& label;
+        const char* text;
+        const char* tooltip;
+    } covers[] = { { frontThumbnail, frontDropLabel, frontDropText,
+                     "Drop the album's front cover from another window" },
+                   { backThumbnail, backDropLabel, backDropText, "Drop the album's back cover from another window" } };
 
-    addAndMakeVisible (backThumbnail);
-    backDropLabel.setText (model->translate (backDropText), juce::dontSendNotification);
-    backDropLabel.setJustificationType (juce::Justification::centred);
-    backDropLabel.setTooltip (model->translate ("Drop the album's back cover from another window"));
-    addAndMakeVisible (backDropLabel);
+    for (auto& c : covers)
+    {
+        addAndMakeVisible (c.thumbnail);
+        c.label.setText (model->translate (c.text), juce::dontSendNotification);
+        c.label.setJustificationType (juce::Justification::centred);
+        // Small enough that "Drag'n'drop" fits on its line within the 80 pixels.
+        c.label.setFont (c.label.getFont().withHeight (13.0f));
+        c.label.setBorderSize ({ 1, 1, 1, 1 });
+        c.label.setTooltip (model->translate (c.tooltip));
+        addAndMakeVisible (c.label);
+    }
 
     // Loads the editors and hands the model's covers to the thumbnails.
     refresh();

@@ -2,6 +2,7 @@
 #include "Prompts.h"
 #include "FileMovePair.h"
 #include "VerifiedOutput.h"
+#include "CheckedAudioInput.h"
 #include "encoding/WavDecode.h"
 
 #include <cerrno>
@@ -501,6 +502,10 @@ int AppModel::formatFromExtension (const juce::String& path)
 
 void AppModel::importAudioFile (const juce::String& path)
 {
+    // Only a regular file is a track: a folder, a FIFO or a device dropped on the page is left alone.
+    if (! CheckedAudioInput::isRegularFile (juce::File::createFileWithoutCheckingPath (path)))
+        return;
+
     if (path.endsWithIgnoreCase (".wav") || path.endsWithIgnoreCase (".ogg") || path.endsWithIgnoreCase (".flac")
         || path.endsWithIgnoreCase (".aif") || path.endsWithIgnoreCase (".aiff"))
     {
@@ -602,8 +607,7 @@ namespace
 
     bool isRegularFile (const juce::String& path)
     {
-        struct stat info;
-        return ::stat (path.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+        return CheckedAudioInput::isRegularFile (juce::File::createFileWithoutCheckingPath (path));
     }
 
     /** The path a line of the saved list names, in whichever of its two encodings names an existing regular

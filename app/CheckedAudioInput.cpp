@@ -289,6 +289,13 @@ juce::AudioFormatReader* CheckedAudioInput::releaseReader() noexcept
     return reader.release();
 }
 
+bool CheckedAudioInput::isRegularFile (const juce::File& file)
+{
+    struct stat info;
+    const auto path = file.getFullPathName();
+    return path.isNotEmpty() && ::stat (path.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+
 void CheckedAudioInput::close()
 {
     reader.reset();

@@ -61,6 +61,9 @@ public:
         it was opened. */
     bool readFailed() const;
 
+    /** True when the path leads (through any symlinks) to a regular file: no FIFO, device, socket or folder. */
+    static bool isRegularFile (const juce::File& file);
+
     /** The channel limit: JUCE's WAV reader stops advancing far above it. */
     static constexpr int maxChannels = 64;
     static constexpr double minSampleRate = 8000.0, maxSampleRate = 384000.0;

@@ -1,6 +1,7 @@
 #include "WavConvertor.h"
 #include "ITunesBridge.h"
 #include "app/AppModel.h"
+#include "app/CheckedAudioInput.h"
 
 std::shared_ptr<juce::AudioFormat> WavConvertor::localDecoderFor (const juce::String& sourcePath)
 {
@@ -54,6 +55,10 @@ void WavConvertorThread::run()
 bool WavConvertorThread::sendToMediaLibrary()
 {
     setStatusMessage (TRANS ("Sending track to iTunes..."));
+
+    // The media library would wait forever on a FIFO, or read a device without end.
+    if (! CheckedAudioInput::isRegularFile (juce::File (sourcePath)))
+        return false;
 
     bool converted = false;
     const bool threadInitialised = ITunesBridge::initialiseThread();

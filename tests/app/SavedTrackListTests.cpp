@@ -53,45 +53,73 @@ TEST_F (SavedTrackListTest, FormatFromExtension)
 TEST_F (SavedTrackListTest, ImportOfReadableFormatsAppendsWithTheirCodeAndMovesRepeatsToTheEnd)
 {
     AppModel model;
+    TempFolder temp;
 
     const struct
     {
-        const char* path;
+        const char* name;
         int code;
     } imports[] = {
-        { "/in/one.wav", 1 },  { "/in/two.OGG", 5 },   { "/in/three.FLAC", 6 },
-        { "/in/four.aif", 4 }, { "/in/five.Aiff", 4 },
+        { "one.wav", 1 }, { "two.OGG", 5 }, { "three.FLAC", 6 }, { "four.aif", 4 }, { "five.Aiff", 4 },
     };
 
-    // The files are not opened: none of them exists.
+    // The files are listed as they are, not opened: their contents are no audio.
+    juce::StringArray paths;
+
     for (const auto& i : imports)
-        model.importAudioFile (i.path);
+    {
+        temp.file (i.name).replaceWithText ("not opened");
+        paths.add (temp.file (i.name).getFullPathName());
+        model.importAudioFile (paths.strings.getLast());
+    }
 
     ASSERT_EQ (model.getNumTracks(), 5);
 
     for (int i = 0; i < 5; ++i)
     {
-        EXPECT_EQ (model.getTrackPath (i), imports[i].path);
+        EXPECT_EQ (model.getTrackPath (i), paths[i]);
         EXPECT_EQ (model.getTrackFormat (i), imports[i].code);
         EXPECT_FALSE (model.isTrackCreatedByProgram (i));
     }
 
-    model.importAudioFile ("/in/three.FLAC");
-    EXPECT_EQ (trackPathsOf (model),
-               juce::StringArray ({ "/in/one.wav", "/in/two.OGG", "/in/four.aif", "/in/five.Aiff", "/in/three.FLAC" }));
+    model.importAudioFile (paths[2]);
+    juce::StringArray movedLast;
+
+    for (auto i : { 0, 1, 3, 4, 2 })
+        movedLast.add (paths[i]);
+
+    EXPECT_EQ (trackPathsOf (model), movedLast);
     EXPECT_EQ (model.getTrackFormat (4), 6);
 
-    for (auto ignored : { "/in/notes.txt", "/in/sound.wma", "/in/sound", "/in/x.al" })
-        model.importAudioFile (ignored);
+    for (auto ignored : { "notes.txt", "sound.wma", "sound", "x.al" })
+    {
+        temp.file (ignored).replaceWithText ("x");
+        model.importAudioFile (temp.file (ignored).getFullPathName());
+    }
+
+    // Only regular files are tracks: no missing file, folder, FIFO or device, whatever its name.
+    temp.file ("folder.wav").createDirectory();
+    ASSERT_EQ (::mkfifo (temp.file ("fifo.flac").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_EQ (::symlink ("/dev/zero", temp.file ("zero.ogg").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::mkfifo (temp.file ("fifo.mp3").getFullPathName().toRawUTF8(), 0600), 0);
+    ScriptedPrompts prompts; // no "Save elsewhere" for the FIFO named .mp3
+
+    for (auto notAFile : { "missing.wav", "folder.wav", "fifo.flac", "zero.ogg", "fifo.mp3" })
+        model.importAudioFile (temp.file (notAFile).getFullPathName());
 
     EXPECT_EQ (model.getNumTracks(), 5);
+    EXPECT_TRUE (prompts.records.empty());
 }
 
 TEST_F (SavedTrackListTest, ImportOfMp3OrM4aAsksWhereTheWavGoesAndCancelChangesNothing)
 {
-    for (auto source : { "/in/My Song.v2.mp3", "/in/Other.M4A" })
+    TempFolder temp;
+
+    for (auto name : { "My Song.v2.mp3", "Other.M4A" })
     {
-        SCOPED_TRACE (source);
+        SCOPED_TRACE (name);
+        const auto source = temp.file (name).getFullPathName();
+        temp.file (name).replaceWithText ("not opened before the dialog");
         AppModel model;
         model.setOutputFormat (OutputFormat::oggVorbis);
         model.setEncodeDestination ("/out/encoded");
@@ -108,7 +136,7 @@ TEST_F (SavedTrackListTest, ImportOfMp3OrM4aAsksWhereTheWavGoesAndCancelChangesN
         EXPECT_EQ (prompts.records[0].kind, "save");
         EXPECT_EQ (prompts.records[0].title, "Save elsewhere");
         EXPECT_EQ (prompts.records[0].patterns, "");
-        const auto expectedStart = juce::String (source).upToLastOccurrenceOf (".", false, false) + ".wav";
+        const auto expectedStart = source.upToLastOccurrenceOf (".", false, false) + ".wav";
         EXPECT_EQ (prompts.records[0].start.getFullPathName(), expectedStart);
 
         EXPECT_EQ (formatWhileAsked, OutputFormat::wav);

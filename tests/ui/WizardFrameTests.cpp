@@ -207,6 +207,7 @@ TEST (WizardNavigation, AnEncodeStepWithAFailureStaysOnTheFormatPage)
     EXPECT_EQ (prompts.records[0].title, "Sulcora : Error");
     EXPECT_TRUE (w.temp.file ("bad.wav").existsAsFile());
     EXPECT_EQ (w.model().getNumTracks(), 1);
+    w.model().setOutputFormat (OutputFormat::wav); // the setting is stored: later tests start from the default
 }
 
 TEST (WizardNavigation, BackAndNextDoNothingWhileRecording)

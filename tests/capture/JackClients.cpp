@@ -1,8 +1,10 @@
 #include "JackClients.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace jack_test
 {
@@ -54,6 +56,18 @@ namespace jack_test
         return total;
     }
 
+    double noiseSample (int64_t frame)
+    {
+        // An integer hash of the frame number: the same noise at every run, computable by the test.
+        auto x = (uint32_t) frame * 2654435761u;
+        x ^= x >> 16;
+        x *= 0x85ebca6bu;
+        x ^= x >> 13;
+        x *= 0xc2b2ae35u;
+        x ^= x >> 16;
+        return (double) x / 2147483648.0 - 1.0;
+    }
+
     float programmeSample (const std::vector<Segment>& programme, int64_t frame, double rate)
     {
         int64_t start = 0;
@@ -62,11 +76,13 @@ namespace jack_test
         {
             if (frame < start + s.frames)
             {
+                const double floor = s.noise != 0.0f ? s.noise * noiseSample (frame) : 0.0;
+
                 if (s.amplitude == 0.0f)
-                    return 0.0f;
+                    return (float) floor;
 
                 const double t = (double) (frame - start) / rate;
-                return (float) (s.amplitude * std::sin (2.0 * 3.14159265358979323846 * s.frequency * t));
+                return (float) (s.amplitude * std::sin (2.0 * 3.14159265358979323846 * s.frequency * t) + floor);
             }
 
             start += s.frames;
@@ -89,25 +105,41 @@ namespace jack_test
         closeClient (client);
     }
 
+    void JackFeeder::play (const std::vector<Segment>& segments)
+    {
+        // Silence first; once a whole cycle has run without playing, the callback no longer reads the programme.
+        playing = false;
+        const auto seen = cycles.load();
+        while (cycles.load() < seen + 2)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        programme = segments;
+        framesPlayed = 0;
+        playing = true;
+    }
+
     int JackFeeder::process (jack_nframes_t n, void* arg)
     {
         auto& self = *static_cast<JackFeeder*> (arg);
         auto* left = static_cast<float*> (jack_port_get_buffer (self.ports[0], n));
         auto* right = static_cast<float*> (jack_port_get_buffer (self.ports[1], n));
+        const bool playing = self.playing;
         int64_t position = self.framesPlayed;
-        const int64_t total = programmeLength (self.programme);
+        const int64_t total = playing ? programmeLength (self.programme) : 0;
 
         for (jack_nframes_t i = 0; i < n; ++i)
         {
-            const float v =
-                self.playing && position < total ? programmeSample (self.programme, position, self.rate) : 0.0f;
+            const float v = position < total ? programmeSample (self.programme, position, self.rate) : 0.0f;
             left[i] = right[i] = v;
 
-            if (self.playing && position < total)
+            if (position < total)
                 ++position;
         }
 
-        self.framesPlayed = position;
+        if (playing)
+            self.framesPlayed = position;
+
+        ++self.cycles;
         return 0;
     }
 

@@ -22,9 +22,14 @@ namespace jack_test
         int64_t frames = 0;
         float amplitude = 0.0f; // 0: silence
         double frequency = 1000.0;
+        float noise = 0.0f; // the peak of a noise floor added to the tone (or the silence)
     };
 
-    /** The sample of a programme at a frame: amplitude x sin (2 pi f n / rate), in double, rounded to float. */
+    /** A deterministic white noise in [-1, 1) of the programme frame. */
+    double noiseSample (int64_t frame);
+
+    /** The sample of a programme at a frame: amplitude x sin (2 pi f n / rate) + noise x noiseSample (frame), in
+        double, rounded to float; n counts from the segment's start, the noise from the programme's. */
     float programmeSample (const std::vector<Segment>& programme, int64_t frame, double rate);
     int64_t programmeLength (const std::vector<Segment>& programme);
 
@@ -39,6 +44,9 @@ namespace jack_test
         void setProgramme (const std::vector<Segment>& segments) { programme = segments; }
         /** Plays the programme from its first frame at the start of the next cycle. */
         void start() { playing = true; }
+        /** While running: ends what plays, then plays this programme from its first frame at the start of a
+            cycle (the cycles in between are silent). */
+        void play (const std::vector<Segment>& segments);
         bool isFinished() const { return framesPlayed.load() >= programmeLength (programme); }
         int64_t getFramesPlayed() const { return framesPlayed; }
         double getSampleRate() const { return rate; }
@@ -51,6 +59,7 @@ namespace jack_test
         std::vector<Segment> programme;
         std::atomic<bool> playing { false };
         std::atomic<int64_t> framesPlayed { 0 };
+        std::atomic<int64_t> cycles { 0 };
         double rate = 44100.0;
     };
 

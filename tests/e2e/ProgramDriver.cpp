@@ -87,6 +87,13 @@ namespace program_driver
         run ("xdotool type --delay 30 -- " + text.quoted ('\''));
     }
 
+    void typeInto (const juce::String& window, int x, int y, const juce::String& text)
+    {
+        clickAt (window, x, y);
+        run ("xdotool windowfocus " + window);
+        typeText (text);
+    }
+
     void pressKeys (const juce::String& keys)
     {
         run ("xdotool key --delay 30 " + keys);

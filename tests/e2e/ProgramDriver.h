@@ -39,6 +39,8 @@ namespace program_driver
     void clickAt (const juce::String& window, int x, int y);
     /** Types the text with the keyboard into whatever has the focus. */
     void typeText (const juce::String& text);
+    /** Clicks into the text field at the point of the window and types the text there. */
+    void typeInto (const juce::String& window, int x, int y, const juce::String& text);
     /** Presses keys by their X names ("Return", "Escape", "ctrl+a", "BackSpace"...). */
     void pressKeys (const juce::String& keys);
 

@@ -5,3 +5,14 @@ foreach (library lame_enc itunes_automation)
         add_dependencies (e2e_encode_road_tests ${library})
     endif()
 endforeach()
+
+# The "Rip Vinyls" road on a JACK server with the dummy backend and the feeder client of the capture tests.
+pkg_check_modules (JACK IMPORTED_TARGET jack)
+find_program (JACKD_PROGRAM jackd)
+if (JACK_FOUND AND JACKD_PROGRAM)
+    sulcora_add_e2e_test (e2e_rip_road_tests
+        SOURCES ${CMAKE_CURRENT_LIST_DIR}/RipRoadTests.cpp ${CMAKE_CURRENT_LIST_DIR}/../capture/JackClients.cpp
+        LIBS PkgConfig::JACK)
+    target_compile_definitions (e2e_rip_road_tests PRIVATE
+        SULCORA_JACK_SERVER_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/../capture/jack-server")
+endif()

@@ -1,6 +1,7 @@
 #include "CheckedAudioInput.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -142,6 +143,141 @@ namespace
         return false;
     }
 
+    juce::uint8 flacCrc8 (const juce::uint8* data, size_t size)
+    {
+        juce::uint8 crc = 0;
+
+        for (size_t i = 0; i < size; ++i)
+        {
+            crc ^= data[i];
+
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (juce::uint8) ((crc & 0x80) != 0 ? (crc << 1) ^ 0x07 : crc << 1);
+        }
+
+        return crc;
+    }
+
+    juce::uint16 flacCrc16 (const juce::uint8* data, size_t size)
+    {
+        juce::uint16 crc = 0;
+
+        for (size_t i = 0; i < size; ++i)
+        {
+            crc = (juce::uint16) (crc ^ (data[i] << 8));
+
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (juce::uint16) ((crc & 0x8000) != 0 ? (crc << 1) ^ 0x8005 : crc << 1);
+        }
+
+        return crc;
+    }
+
+    /** The first sample and the block size a FLAC frame header at data announces, when it is one (its CRC-8
+        holds); fixedBlockSize is the stream's block size, by which a frame number counts. */
+    bool parseFlacFrameHeader (const juce::uint8* data, size_t available, juce::int64 fixedBlockSize,
+                               juce::int64& firstSample, juce::int64& blockSize)
+    {
+        if (available < 6 || data[0] != 0xff || (data[1] & 0xfe) != 0xf8)
+            return false;
+
+        const bool variable = (data[1] & 1) != 0;
+        const int blockCode = data[2] >> 4, rateCode = data[2] & 15;
+        size_t pos = 4;
+
+        // The frame or sample number, coded like UTF-8 in up to seven bytes.
+        int extra = 0;
+        juce::int64 number = data[pos];
+
+        if (number >= 0xfe)
+            extra = 6, number = 0;
+        else if (number >= 0xfc)
+            extra = 5, number &= 1;
+        else if (number >= 0xf8)
+            extra = 4, number &= 3;
+        else if (number >= 0xf0)
+            extra = 3, number &= 7;
+        else if (number >= 0xe0)
+            extra = 2, number &= 15;
+        else if (number >= 0xc0)
+            extra = 1, number &= 31;
+        else if (number >= 0x80)
+            return false;
+
+        ++pos;
+
+        for (int i = 0; i < extra; ++i, ++pos)
+        {
+            if (pos >= available || (data[pos] & 0xc0) != 0x80)
+                return false;
+
+            number = (number << 6) | (data[pos] & 0x3f);
+        }
+
+        if (blockCode == 0)
+            return false;
+
+        if (blockCode == 1)
+            blockSize = 192;
+        else if (blockCode <= 5)
+            blockSize = 576 << (blockCode - 2);
+        else if (blockCode >= 8)
+            blockSize = 256 << (blockCode - 8);
+
+        if (blockCode == 6 || blockCode == 7)
+        {
+            const size_t bytes = blockCode == 6 ? 1 : 2;
+
+            if (pos + bytes > available)
+                return false;
+
+            blockSize = (bytes == 1 ? data[pos] : (data[pos] << 8 | data[pos + 1])) + 1;
+            pos += bytes;
+        }
+
+        pos += rateCode == 12 ? 1 : (rateCode == 13 || rateCode == 14 ? 2 : 0);
+
+        if (rateCode == 15 || pos >= available || flacCrc8 (data, pos) != data[pos])
+            return false;
+
+        firstSample = variable ? number : number * fixedBlockSize;
+        return true;
+    }
+
+    /** True when the FLAC file ends exactly with a complete frame (its CRC-16 holds) that ends at the stream's
+        last sample: a cut file would otherwise be padded with silence by the reader. */
+    bool flacEndsWithLastFrame (int fd, juce::int64 size, juce::int64 totalSamples)
+    {
+        // STREAMINFO comes first: its minimum block size (the block size of a fixed-size stream) and its
+        // largest frame, which bounds how far back the last frame can start.
+        juce::uint8 info[22];
+
+        if (::pread (fd, info, sizeof (info), 0) != (ssize_t) sizeof (info) || std::memcmp (info, "fLaC", 4) != 0)
+            return false;
+
+        const juce::int64 fixedBlockSize = info[8] << 8 | info[9];
+        const juce::int64 maxFrameBytes = info[15] << 16 | info[16] << 8 | info[17];
+        const auto tailBytes = juce::jmin (size, maxFrameBytes > 0 ? maxFrameBytes + 16 : (juce::int64) 1 << 20);
+        juce::HeapBlock<juce::uint8> tail ((size_t) tailBytes);
+        const auto tailStart = size - tailBytes;
+
+        if (::pread (fd, tail.get(), (size_t) tailBytes, (off_t) tailStart) != (ssize_t) tailBytes)
+            return false;
+
+        const auto crcAtEnd = (juce::uint16) (tail[tailBytes - 2] << 8 | tail[tailBytes - 1]);
+
+        for (auto p = tailBytes - 8; p >= 0; --p)
+        {
+            juce::int64 firstSample = 0, blockSize = 0;
+
+            if (parseFlacFrameHeader (tail.get() + p, (size_t) (tailBytes - p), fixedBlockSize, firstSample, blockSize)
+                && flacCrc16 (tail.get() + p, (size_t) (tailBytes - p - 2)) == crcAtEnd)
+                return firstSample + blockSize == totalSamples;
+        }
+
+        return false;
+    }
+
     using Problem = CheckedAudioInput::Problem;
 
     Problem checkReader (const juce::AudioFormatReader& reader, const CheckedAudioInput::Watch& watch)
@@ -166,6 +302,10 @@ namespace
         }
 
         if (reader.getFormatName() == "Ogg-Vorbis file" && ! oggEndsWithLastPage (watch.fd, watch.sizeAtOpen))
+            return Problem::truncated;
+
+        if (reader.getFormatName() == "FLAC file" && reader.lengthInSamples > 0
+            && ! flacEndsWithLastFrame (watch.fd, watch.sizeAtOpen, reader.lengthInSamples))
             return Problem::truncated;
 
         if (reader.lengthInSamples <= 0)

@@ -87,6 +87,7 @@ TEST (CheckedAudioInputTest, RefusesEveryBrokenInputAtOnceWithItsReason)
         { "float tag on 16-bit data", Problem::badSampleFormat },
         { "1000 Hz WAV", Problem::badSampleRate },
         { "truncated Ogg", Problem::truncated },
+        { "truncated FLAC", Problem::truncated },
     };
 
     ASSERT_EQ (corpus.size(), expected.size());
@@ -105,7 +106,10 @@ TEST (CheckedAudioInputTest, RefusesEveryBrokenInputAtOnceWithItsReason)
         // One format given: the same answer.
         juce::WavAudioFormat wav;
         juce::OggVorbisAudioFormat ogg;
-        juce::AudioFormat& only = bad.file.hasFileExtension ("ogg") ? (juce::AudioFormat&) ogg : wav;
+        juce::FlacAudioFormat flac;
+        juce::AudioFormat& only = bad.file.hasFileExtension ("ogg")    ? (juce::AudioFormat&) ogg
+                                  : bad.file.hasFileExtension ("flac") ? (juce::AudioFormat&) flac
+                                                                       : wav;
         EXPECT_FALSE (CheckedAudioInput::open (bad.file, only).isOpen());
 
         EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1000u);
@@ -126,6 +130,13 @@ TEST (CheckedAudioInputTest, OpensEveryFormatAndWidthTheReadersDecode)
     ASSERT_TRUE (writeWith (aiff, temp.file ("16.aiff"), 16));
     ASSERT_TRUE (writeWith (flac, temp.file ("16.flac"), 16));
     makeGoodOgg (temp.file ("tone.ogg"));
+    // FLAC files as the flac tool writes them, the last frame shorter than the others or not.
+    ASSERT_EQ (runCommand ("sox -n -r 44100 -c 2 -b 16 " + temp.file ("sox.flac").getFullPathName().quoted()
+                           + " synth 1.3 sine 440"),
+               0);
+    ASSERT_EQ (runCommand ("sox -n -r 48000 -c 1 -b 24 " + temp.file ("even.flac").getFullPathName().quoted()
+                           + " synth 8192s sine 440"),
+               0);
     makeGoodWav (temp.file ("good.wav"));
     ::symlink (temp.file ("good.wav").getFullPathName().toRawUTF8(),
                temp.file ("link.wav").getFullPathName().toRawUTF8());
@@ -133,7 +144,8 @@ TEST (CheckedAudioInputTest, OpensEveryFormatAndWidthTheReadersDecode)
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
 
-    for (auto name : { "8.wav", "24.wav", "float.wav", "16.aiff", "16.flac", "tone.ogg", "good.wav", "link.wav" })
+    for (auto name : { "8.wav", "24.wav", "float.wav", "16.aiff", "16.flac", "sox.flac", "even.flac", "tone.ogg",
+                       "good.wav", "link.wav" })
     {
         SCOPED_TRACE (name);
         auto input = CheckedAudioInput::open (temp.file (name), formats);

@@ -115,6 +115,30 @@ namespace testing_support
             writeBytes ("truncated Ogg", "cut.ogg", bytes);
         }
 
+        {
+            const auto whole = folder.getChildFile ("whole.flac");
+            juce::FlacAudioFormat flac;
+
+            if (auto out = whole.createOutputStream())
+            {
+                std::unique_ptr<juce::AudioFormatWriter> writer (
+                    flac.createWriterFor (out.get(), 44100.0, 2, 16, {}, 0));
+
+                if (writer != nullptr)
+                {
+                    out.release();
+                    const auto tone = makeTone (2, 44100, 440.0, 44100.0, 0.25f);
+                    writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples());
+                }
+            }
+
+            juce::MemoryBlock bytes;
+            whole.loadFileAsData (bytes);
+            whole.deleteFile();
+            bytes.setSize (bytes.getSize() * 3 / 5);
+            writeBytes ("truncated FLAC", "cut.flac", bytes);
+        }
+
         return corpus;
     }
 

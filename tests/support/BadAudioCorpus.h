@@ -20,8 +20,8 @@ namespace testing_support
 
     /** Builds, in the folder, the inputs that every engine that reads audio must refuse: a FIFO, a folder, a
         device (a symlink to /dev/zero), a missing file, an empty file, a header claiming 2 GiB, a WAV cut in the
-        middle, a 3000-channel header, 1- and 12-bit WAVs, a float tag on 16-bit data, a 1000 Hz WAV and a
-        truncated Ogg Vorbis file. */
+        middle, a 3000-channel header, 1- and 12-bit WAVs, a float tag on 16-bit data, a 1000 Hz WAV, a
+        truncated Ogg Vorbis file and a truncated FLAC file. */
     std::vector<BadInput> makeBadAudioCorpus (const juce::File& folder);
 
     /** A good 16-bit stereo 44100 Hz WAV file of the given length (a quiet tone), for the cases that need one. */

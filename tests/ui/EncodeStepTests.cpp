@@ -295,6 +295,19 @@ namespace
             EXPECT_EQ (listNames(), juce::String (c.list));
             EXPECT_EQ (promptKinds (prompts), juce::String (c.prompts));
             EXPECT_EQ (prompts.remainingAnswers(), 0);
+
+            for (const auto& r : prompts.records)
+            {
+                if (r.kind == "folder")
+                {
+                    EXPECT_EQ (r.title, "Please select the encoding destination");
+                    EXPECT_EQ (r.start, root);
+                }
+                if (r.kind == "save")
+                {
+                    EXPECT_EQ (r.title, "Save elsewhere");
+                }
+            }
             EXPECT_EQ (model->getOutputFormat(), c.output);
             EXPECT_FALSE (model->isDecodingToWav());
 
@@ -328,6 +341,18 @@ namespace
     {
         ASSERT_TRUE (file.replaceWithText ("an older file the user keeps"));
         ASSERT_TRUE (file.setReadOnly (true));
+    }
+
+    /** A read-only file where the FLAC result of src/a.wav would go: "Save elsewhere" must propose it. */
+    void readOnlyTarget (EncodeStepFixture& f)
+    {
+        const auto target = f.src.getChildFile ("a.flac");
+        makeReadOnly (target);
+        dynamic_cast<ScriptedPrompts&> (Prompts::get()).onPrompt = [target] (const PromptRecord& r)
+        {
+            if (r.kind == "save")
+                EXPECT_EQ (r.start, target);
+        };
     }
 
     void useMissingMediaLibrary (EncodeStepFixture& f)
@@ -417,10 +442,10 @@ const StepCase stepCases[] = {
       "c.ogg|a.wav", false, "folder|error|notice" },
     { "a read-only target answered through Save elsewhere", encode, { "a.wav" }, OutputFormat::flac, false, true,
       "Band", { "cancel", "file:src/other.flac" }, "src[a.flac|a.wav] root[01 - Band - a.flac]", "a.wav", true,
-      "folder|save", {}, [] (EncodeStepFixture& f) { makeReadOnly (f.src.getChildFile ("a.flac")); } },
+      "folder|save", {}, readOnlyTarget },
     { "a cancelled Save elsewhere skips the track as a failure", encode, { "a.wav" }, OutputFormat::flac, false,
       true, "Band", { "cancel", "cancel", "ok" }, "src[a.flac|a.wav]", "a.wav", false, "folder|save|error",
-      { "src/a.wav" }, [] (EncodeStepFixture& f) { makeReadOnly (f.src.getChildFile ("a.flac")); } },
+      { "src/a.wav" }, readOnlyTarget },
     { "a full disk during track 2", encode, { "a.wav", "+big.wav", "c.wav" }, OutputFormat::flac, false, true,
       "Band", { "out", "ok" }, "src[a.wav|big.wav|c.wav] out[01 - Band - a.flac|03 - Band - c.flac]",
       "a.wav|big.wav|c.wav", false, "folder|error", { "src/big.wav" }, {}, 200000 },

@@ -76,10 +76,20 @@ namespace program_driver
     }
 
     //==============================================================================
-    void clickAt (const juce::String& window, int x, int y)
+    static void clickWithButton (const juce::String& window, int x, int y, int button)
     {
         run ("xdotool mousemove --window " + window + " " + juce::String (x) + " " + juce::String (y)
-             + " sleep 0.2 click 1");
+             + " sleep 0.2 click " + juce::String (button));
+    }
+
+    void clickAt (const juce::String& window, int x, int y)
+    {
+        clickWithButton (window, x, y, 1);
+    }
+
+    void rightClickAt (const juce::String& window, int x, int y)
+    {
+        clickWithButton (window, x, y, 3);
     }
 
     void typeText (const juce::String& text)

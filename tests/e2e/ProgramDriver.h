@@ -37,6 +37,8 @@ namespace program_driver
     //==============================================================================
     /** Moves the pointer to the point of the window's client area and clicks the left button there. */
     void clickAt (const juce::String& window, int x, int y);
+    /** The same with the right button. */
+    void rightClickAt (const juce::String& window, int x, int y);
     /** Types the text with the keyboard into whatever has the focus. */
     void typeText (const juce::String& text);
     /** Clicks into the text field at the point of the window and types the text there. */

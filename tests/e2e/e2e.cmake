@@ -6,7 +6,7 @@ foreach (library lame_enc itunes_automation)
     endif()
 endforeach()
 
-# The "Rip Vinyls" road on a JACK server with the dummy backend and the feeder client of the capture tests.
+# The "Rip Vinyls" road and the track page on a JACK server with the dummy backend.
 pkg_check_modules (JACK IMPORTED_TARGET jack)
 find_program (JACKD_PROGRAM jackd)
 if (JACK_FOUND AND JACKD_PROGRAM)
@@ -14,5 +14,8 @@ if (JACK_FOUND AND JACKD_PROGRAM)
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/RipRoadTests.cpp ${CMAKE_CURRENT_LIST_DIR}/../capture/JackClients.cpp
         LIBS PkgConfig::JACK)
     target_compile_definitions (e2e_rip_road_tests PRIVATE
+        SULCORA_JACK_SERVER_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/../capture/jack-server")
+    sulcora_add_e2e_test (e2e_track_page_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/TrackPageRunTests.cpp)
+    target_compile_definitions (e2e_track_page_tests PRIVATE
         SULCORA_JACK_SERVER_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/../capture/jack-server")
 endif()

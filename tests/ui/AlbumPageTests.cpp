@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "support/WizardFixture.h"
 #include "ui/pages/AlbumPage.h"
+#include <sys/stat.h>
 
 using namespace testing_support;
 
@@ -128,10 +129,15 @@ TEST_F (RipPages, AlbumPageCoversDroppedByPositionAndReset)
         << "the front cover stays";
     EXPECT_EQ (w.model().getFrontCover(), front);
 
-    // A dropped path that is no longer there changes nothing.
-    w.frame->filesDropped ({ temp.file ("gone.png").getFullPathName() }, 150, 100);
-    EXPECT_EQ (w.model().getFrontCover(), front);
-    EXPECT_EQ (page.getFrontThumbnail().getCurrentFile(), front);
+    // A dropped path that is no longer there, or a named pipe, changes nothing.
+    const auto pipe = temp.file ("pipe.png");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    for (auto& ignored : { temp.file ("gone.png"), pipe })
+    {
+        w.frame->filesDropped ({ ignored.getFullPathName() }, 150, 100);
+        EXPECT_EQ (w.model().getFrontCover(), front) << ignored.getFileName();
+        EXPECT_EQ (page.getFrontThumbnail().getCurrentFile(), front);
+    }
 
     auto& album = *findChild<juce::TextEditor> (page, "album");
     album.setText ("Live", true);

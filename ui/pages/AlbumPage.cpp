@@ -1,5 +1,6 @@
 #include "ui/pages/AlbumPage.h"
 #include "app/AppModel.h"
+#include "ui/widgets/CoverImage.h"
 
 namespace
 {
@@ -113,8 +114,9 @@ void AlbumPage::showCover (const juce::File& file, bool front)
 
 void AlbumPage::setCover (const juce::String& path, bool front)
 {
+    // A named pipe would block whoever reads it (the thumbnail, the cover copy of the encode step).
     const juce::File file (path);
-    if (! file.existsAsFile())
+    if (! CoverImage::isRegularFile (file))
         return;
 
     (front ? frontDropLabel : backDropLabel).setText ({}, juce::dontSendNotification);

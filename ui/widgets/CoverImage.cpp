@@ -7,13 +7,6 @@
 
 namespace
 {
-    // Only a regular file is read: opening a named pipe would block the message thread.
-    bool isRegularFile (const juce::File& file)
-    {
-        struct stat info;
-        return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-    }
-
     /** No cover file of a sane image size comes near this. */
     constexpr juce::int64 maxFileBytes = 256 * 1024 * 1024;
 
@@ -140,6 +133,12 @@ namespace
 }
 
 //==============================================================================
+bool CoverImage::isRegularFile (const juce::File& file)
+{
+    struct stat info;
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+
 juce::Image CoverImage::load (const juce::File& file)
 {
     if (! isRegularFile (file))

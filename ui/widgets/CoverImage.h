@@ -13,4 +13,8 @@ namespace CoverImage
     constexpr juce::int64 maxPixels = (juce::int64) 8192 * 8192;
 
     juce::Image load (const juce::File& file);
+
+    /** True for a regular file; a named pipe, a device or a folder is never read as a cover (reading a pipe
+        waits for a writer). */
+    bool isRegularFile (const juce::File& file);
 }

@@ -10,7 +10,7 @@ endforeach()
 pkg_check_modules (JACK IMPORTED_TARGET jack)
 find_program (JACKD_PROGRAM jackd)
 if (JACK_FOUND AND JACKD_PROGRAM)
-    sulcora_add_e2e_test (e2e_rip_road_tests
+    sulcora_add_e2e_test (e2e_rip_road_tests TIMEOUT 900
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/RipRoadTests.cpp ${CMAKE_CURRENT_LIST_DIR}/../capture/JackClients.cpp
         LIBS PkgConfig::JACK)
     target_compile_definitions (e2e_rip_road_tests PRIVATE

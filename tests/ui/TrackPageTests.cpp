@@ -310,9 +310,24 @@ TEST_F (TrackPage, SplitNamesTheSecondPartAfterTheTrackAndCutsAtThePausedPositio
     EXPECT_EQ (readAudio (wizard->temp.file ("Track4.wav")).getNumSamples(), 10 * block);
     EXPECT_EQ (readAudio (track).getNumSamples(), 20 * block);
 
+    // Paused, then rows above it removed from the list: the split still cuts the track that was playing.
+    clickRow (3);
+    click (page->playButton);
+    expectPlaying();
+    playTo (5 * block);
+    pause();
+    page->trackList.selectRow (0);
+    page->trackList.selectRow (1, false, false);
+    page->trackList.runMenuItem (TrackList::removeTrackItem, 0);
+    EXPECT_EQ (page->getPlayingRow(), 1);
+    click (page->splitButton);
+    EXPECT_EQ (names(), juce::StringArray ({ "Track4", "Track4(2)", "Track4(3)" }));
+    EXPECT_EQ (readAudio (wizard->temp.file ("Track4(2).wav")).getNumSamples(), 5 * block);
+    EXPECT_EQ (readAudio (track).getNumSamples(), 20 * block);
+
     // Nothing plays or is paused: Split plays the clicked row, finds no pause and stops.
     click (page->splitButton);
-    EXPECT_EQ (model().getNumTracks(), 4);
+    EXPECT_EQ (model().getNumTracks(), 3);
     expectIdle();
 }
 

@@ -95,6 +95,13 @@ Page2::Page2 (AppModel* m, juce::ActionListener* frame) : Page ("Page2", m), tra
     thresholdLabel.setText (tr ("Threshold"), juce::dontSendNotification);
     sensibilityLabel.setText (tr ("Sensibility"), juce::dontSendNotification);
 
+    // The two slider captions are 10 and 12 pixels high: a small font without borders shows them whole.
+    for (auto* label : { &thresholdLabel, &sensibilityLabel })
+    {
+        label->setFont (juce::Font (10.0f));
+        label->setBorderSize ({});
+    }
+
     stopButton.setEnabled (false);
     splitButton.setEnabled (false);
 
@@ -127,7 +134,12 @@ Page2::Page2 (AppModel* m, juce::ActionListener* frame) : Page ("Page2", m), tra
                                                                             &splitButton })
         addAndMakeVisible (child);
 
-    trackList.onTracksEdited = [this] { dropProcessedCopy(); };
+    trackList.onTracksEdited = [this]
+    {
+        dropProcessedCopy();
+        // The track that plays (or is paused) keeps its row, wherever the edit moved it; a removed one has none.
+        playingRow = model->indexOfTrack (playingPath);
+    };
     updateNewCaptureButton();
 
     if (frame != nullptr)
@@ -305,6 +317,7 @@ bool Page2::clickPlay (const EffectSettings& settings)
         seekSlider.setRange (0.0, length, 1.0);
 
     playingRow = currentRow;
+    playingPath = model->getTrackPath (currentRow);
     pausedPosition = -1.0;
     playSampleRate = player->getSampleRate();
     playingSpeedCorrected = settings.speed && file == processedFile;
@@ -346,8 +359,8 @@ bool Page2::clickSplit (const EffectSettings& settings)
         }
     }
 
-    // The track that was playing is cut, whichever row was clicked since.
-    const int row = playingRow;
+    // The track that was playing is cut, whichever row was clicked since and wherever it stands in the list now.
+    const int row = model->indexOfTrack (playingPath);
 
     if (! juce::isPositiveAndBelow (row, model->getNumTracks()))
         return false;
@@ -368,6 +381,7 @@ bool Page2::clickSplit (const EffectSettings& settings)
 
         model->setTrack (row, OutputFormat::wav, {});
         model->setTrackPath (row, wav.getFullPathName());
+        playingPath = wav.getFullPathName();
         model->setTrackCreatedByProgram (row, true);
         track = wav;
         dropProcessedCopy();
@@ -658,8 +672,13 @@ bool Page2::decodeTrack (int row)
 
             row = model->indexOfTrack (path);
             model->setTrack (row, OutputFormat::wav, wavPath);
+
+            if (playingPath == path)
+                playingPath = wavPath;
+
             model->setTrackCreatedByProgram (row, true);
             model->addTempFile (wavPath);
+            playingRow = model->indexOfTrack (playingPath);
             trackList.updateContent();
             trackList.repaint();
         }

@@ -101,6 +101,8 @@ private:
     AudioReader* player = nullptr;
     int currentRow = -1;
     int playingRow = -1;
+    /** The file of the track at playingRow when it started: an edit of the list moves playingRow with it. */
+    juce::String playingPath;
     bool playShowsPlay = true;
     double pausedPosition = -1.0;
     double playSampleRate = 44100.0;

@@ -468,6 +468,45 @@ TEST_F (TrackPage, TheEffectsCacheHandsOutTheCopyAgainUntilTheFileOrTheSettingsC
     EXPECT_EQ (caption(), "Play");
 }
 
+TEST_F (TrackPage, ANonWavTrackIsDecodedWhereTheUserSaysAndTheWavTakesItsPlaceInTheList)
+{
+    openDevice();
+    addTone ("Before.wav", 0.3f);
+    const auto flac = wizard->temp.file ("Song.flac");
+    ASSERT_TRUE (writeFlac (flac, makeTone (2, 22050, 440.0, 44100.0, 0.3f), 44100.0));
+    model().addTrack (flac.getFullPathName(), OutputFormat::flac);
+    addTone ("After.wav", 0.3f);
+    model().setOutputFormat (OutputFormat::oggVorbis);
+
+    // Cancelling the chooser: nothing decoded, nothing listed, the output format as it was.
+    ScriptedPrompts prompts;
+    prompts.answerFile ({});
+    EXPECT_FALSE (page->applyEffectsToTrack (1, -1, -1, true).existsAsFile());
+    ASSERT_EQ (prompts.records.size(), 1u);
+    EXPECT_EQ (prompts.records[0].kind, "save");
+    EXPECT_EQ (prompts.records[0].title, "Save elsewhere");
+    EXPECT_EQ (prompts.records[0].start, wizard->temp.file ("Song.wav"));
+    EXPECT_EQ (names(), juce::StringArray ({ "Before", "Song", "After" }));
+    EXPECT_EQ (model().getOutputFormat(), OutputFormat::oggVorbis);
+
+    // Decoded: the WAV stands in the track's row, the user's file stays, the copy is normalised.
+    const auto wav = wizard->temp.file ("Decoded.wav");
+    prompts.answerFile (wav);
+    const auto copy = page->applyEffectsToTrack (1, -1, -1, true);
+    EXPECT_EQ (names(), juce::StringArray ({ "Before", "Decoded", "After" }));
+    EXPECT_EQ (model().getTrackFormat (1), OutputFormat::wav);
+    EXPECT_TRUE (flac.existsAsFile());
+    EXPECT_EQ (readAudio (wav).getNumSamples(), 22050);
+    const auto tempFiles = model().getTempFiles();
+    EXPECT_NE (std::find (tempFiles.begin(), tempFiles.end(), wav.getFullPathName()), tempFiles.end());
+    EXPECT_NEAR (peakOf (copy), 0.8f, 0.01f);
+    EXPECT_EQ (model().getOutputFormat(), OutputFormat::oggVorbis);
+    EXPECT_FALSE (model().isDecodingToWav());
+
+    // The same row and settings again: the cached copy, no new question.
+    EXPECT_EQ (page->applyEffectsToTrack (1, -1, -1, true), copy);
+}
+
 TEST_F (TrackPage, ApplyMovesTheProcessedCopyOverEachSelectedTrackAndClearsTheToggles)
 {
     openDevice();

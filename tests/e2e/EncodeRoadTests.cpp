@@ -1,6 +1,6 @@
 // End to end: the Encode road of the real program, from a saved track list through the format page and the
 // encoding folder to the encoded files and the final page.
-#include "ProgramDriver.h"
+#include "WizardSteps.h"
 #include "app/AppModel.h"
 
 using namespace program_driver;
@@ -10,46 +10,12 @@ namespace
 {
     // Controls of the pages, in the window's client area.
     constexpr int encodeFilesX = 200, encodeFilesY = 212; // the "Encode files" toggle of the project page
-    constexpr int formatBoxX = 210, formatBoxY = 107; // the format page's format box
     constexpr int startOverX = 220, startOverY = 147; // the final page's button
 
     // JUCE's file dialog (600 x 500): its file name box and the button that takes the choice.
     constexpr int dialogNameX = 323, dialogNameY = 437, dialogOkX = 543, dialogOkY = 475;
 
-    // The format box's items in list order.
-    enum FormatItem
-    {
-        wavItem = 0,
-        lameItem = 1,
-        itunesMp3Item = 2,
-        aacItem = 3,
-        losslessItem = 4,
-        oggItem = 5,
-        flacItem = 6,
-        aiffItem = 7
-    };
-
     const juce::String encodingFolderTitle = "Please select the encoding destination";
-
-    void takeScreenshot (const juce::String& name)
-    {
-        EXPECT_TRUE (screenshot (screenshotFile (name))) << name;
-    }
-
-    /** Opens the format box and picks the item, counted in steps from the one selected now. */
-    bool chooseFormatItem (const juce::String& window, int steps)
-    {
-        clickAt (window, formatBoxX, formatBoxY);
-        if (waitForWindow ("menu").isEmpty())
-            return false;
-
-        juce::StringArray keys;
-        for (int i = 0; i < std::abs (steps); ++i)
-            keys.add (steps > 0 ? "Down" : "Up");
-        keys.add ("Return");
-        pressKeys (keys.joinIntoString (" "));
-        return waitForNoWindow ("menu");
-    }
 
     /** Takes a folder in JUCE's file dialog of that title: types its path into the name box, goes there and
         takes it. */
@@ -65,37 +31,6 @@ namespace
         pressKeys ("Return");
         clickAt (dialog, dialogOkX, dialogOkY);
         return waitForNoWindow (title);
-    }
-
-    /** Waits for the program to have written the setting to disk. */
-    bool waitForSetting (const juce::String& key, const juce::String& value)
-    {
-        return pollUntil ([&] { return readSettings()[key] == value; });
-    }
-
-    /** The file names in a folder, sorted. */
-    juce::StringArray namesIn (const juce::File& folder)
-    {
-        juce::StringArray names;
-        for (auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
-            names.add (f.getFileName());
-        names.sort (false);
-        return names;
-    }
-
-    /** The container tags of a file as ffprobe reads them: "key=value" lines, keys in lower case. */
-    juce::StringArray tagsOf (const juce::File& file)
-    {
-        juce::StringArray tags;
-        for (auto& line : juce::StringArray::fromLines (
-                 run ("ffprobe -v error -show_entries format_tags -of default=noprint_wrappers=1 "
-                      + file.getFullPathName().quoted())))
-            if (line.startsWith ("TAG:"))
-                tags.add (line.fromFirstOccurrenceOf ("TAG:", false, false)
-                              .upToFirstOccurrenceOf ("=", false, false)
-                              .toLowerCase()
-                          + "=" + line.fromFirstOccurrenceOf ("=", false, false));
-        return tags;
     }
 
     bool writeOgg (const juce::File& file, const juce::AudioBuffer<float>& samples)
@@ -159,7 +94,7 @@ namespace
     {
         /** Starts the program and takes it, in Encode mode, to the format page with the saved track list loaded
             and the format item chosen (the output code it stores given); the window id, "" after a failure. */
-        juce::String startOnTheFormatPage (Program& program, int item, const juce::String& code,
+        juce::String startOnTheFormatPage (Program& program, FormatItem item, const juce::String& code,
                                            const juce::String& shots)
         {
             const auto window = startAndFindWindow (program);
@@ -176,8 +111,8 @@ namespace
             EXPECT_FALSE (AppModel::getSavedTrackListFile().exists()) << "a list loaded whole is deleted";
             takeScreenshot (shots + "-5-track-page");
 
-            if (! clickForTitle (window, FrameButton::next, pageTitle (6))
-                || ! chooseFormatItem (window, item - wavItem) || ! waitForSetting ("outputformat", code))
+            if (! clickForTitle (window, FrameButton::next, pageTitle (6)) || ! chooseFormatItem (window, item)
+                || ! waitForSetting ("outputformat", code))
                 return {};
             takeScreenshot (shots + "-6-format-page");
             return window;
@@ -210,9 +145,9 @@ TEST_F (EncodeRun, EncodeFilesFromTheSavedListIntoTheChosenFolderAsFlac)
         SCOPED_TRACE (r.name);
         const auto file = sources.encoded.getChildFile (r.name);
         EXPECT_EQ (runCommand ("flac -s -t " + file.getFullPathName().quoted()), 0);
-        const auto tags = tagsOf (file);
-        EXPECT_TRUE (tags.contains (juce::String ("title=") + r.title)) << tags.joinIntoString (", ");
-        EXPECT_TRUE (tags.contains (juce::String ("track=") + r.track)) << tags.joinIntoString (", ");
+        const auto tags = probe (file);
+        EXPECT_TRUE (tags.contains (juce::String ("tag:title=") + r.title)) << tags.joinIntoString (", ");
+        EXPECT_TRUE (tags.contains (juce::String ("tag:track=") + r.track)) << tags.joinIntoString (", ");
     }
     sources.expectSourcesUntouched();
 

@@ -1,6 +1,7 @@
-// End to end: the "Rip Vinyls" road of the real program, from the first page to two recorded tracks, on a JACK
-// server with the dummy backend whose feeder client plays into the program's inputs.
-#include "ProgramDriver.h"
+// End to end: the "Rip Vinyls" road of the real program, from the first page to two recorded tracks and on to
+// their encoded files beside the covers, on a JACK server with the dummy backend whose feeder client plays into the
+// program's inputs.
+#include "WizardSteps.h"
 #include "capture/JackClients.h"
 
 #include <cmath>
@@ -124,52 +125,87 @@ struct RipRoad : public ProgramRun
         env.set ("JACK_NO_AUDIO_RESERVATION", "1");
         return env;
     }
+
+    /** The settings the program starts with: the feeder as input, JACK's own playback ports as output, one
+        second of silence between tracks, three to end the recording, and the silence threshold given. */
+    static void writeCaptureSettings (int threshold)
+    {
+        juce::XmlElement device ("DEVICESETUP");
+        device.setAttribute ("deviceType", "JACK");
+        device.setAttribute ("audioInputDeviceName", "feeder");
+        device.setAttribute ("audioOutputDeviceName", "system");
+        device.setAttribute ("audioDeviceRate", 44100);
+        device.setAttribute ("audioDeviceBufferSize", block);
+        juce::StringPairArray settings;
+        settings.set ("devicesettings", device.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+        settings.set ("threshold", juce::String (threshold));
+        settings.set ("minsilence", "1");
+        settings.set ("silencelength", "3");
+        writeSettings (settings);
+    }
+
+    /** Pages 1 to 3: "Rip Vinyls", a phono preamplifier (nothing equalises the input), album "Live" by "Band" with
+        the covers given dropped on their thumbnails (front, back), and "yes" to the album folder question. True
+        on the capture page with "Band - Live" made. */
+    bool toTheCapturePage (const juce::String& window, const juce::Array<juce::File>& covers, const juce::String& shots)
+    {
+        clickAt (window, 195, 182);
+        shoot (shots + "1-project-type");
+        if (! clickForTitle (window, FrameButton::next, pageTitle (2)))
+            return false;
+
+        clickAt (window, 190, 281);
+        EXPECT_TRUE (pollUntil ([] { return readSettings()["preamp"] == "1"; })) << "preamp stored";
+        shoot (shots + "2-capture-setup");
+        if (! clickForTitle (window, FrameButton::next, pageTitle (3)))
+            return false;
+
+        typeInto (window, 250, 176, "Live");
+        typeInto (window, 250, 206, "Band");
+        const int coverX[] = { 140, 260 };
+        for (int i = 0; i < covers.size(); ++i)
+            EXPECT_TRUE (dropFiles (window, coverX[i], 115, { covers[i].getFullPathName() }));
+        shoot (shots + "3-album");
+        EXPECT_FALSE (albumFolder.exists());
+        if (! clickForAlert (window, FrameButton::next, "Album directory"))
+            return false;
+        shoot (shots + "3-album-directory");
+        if (! answerAlert ("Album directory", "Return") || ! waitForName (window, pageTitle (4)))
+            return false;
+        return albumFolder.isDirectory();
+    }
+
+    /** Capture on the capture page: the feeder plays the programme once the recording runs; true once the "End
+        Capture" notice has been answered and the recording has ended. */
+    bool capture (const juce::String& window, const std::vector<jack_test::Segment>& programme,
+                  const juce::String& shots)
+    {
+        clickAt (window, captureButton.x, captureButton.y);
+        if (! pollUntil ([&] { return showsText (windowImage (window), statusLine); })) // "Waiting..."
+            return false;
+        feeder->play (programme);
+        EXPECT_TRUE (pollUntil ([&] { return meterShows (windowImage (window), 0.5f); })) << "the first tone";
+        shoot (shots + "4-capture-recording");
+
+        if (waitForWindow ("End Capture", 60000).isEmpty())
+            return false;
+        shoot (shots + "4-capture-end");
+        return answerAlert ("End Capture", "Return")
+               && pollUntil ([&] { return ! showsText (windowImage (window), statusLine); }); // recording ended
+    }
+
+    const juce::File albumFolder =
+        juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Band - Live");
 };
 
 TEST_F (RipRoad, FromTheFirstPageToTwoRecordedTracksAndTheTrackPage)
 {
-    // The program's device: the feeder as input, JACK's own playback ports as output. One second of silence
-    // between tracks, three to end the recording.
-    juce::XmlElement device ("DEVICESETUP");
-    device.setAttribute ("deviceType", "JACK");
-    device.setAttribute ("audioInputDeviceName", "feeder");
-    device.setAttribute ("audioOutputDeviceName", "system");
-    device.setAttribute ("audioDeviceRate", 44100);
-    device.setAttribute ("audioDeviceBufferSize", block);
-    juce::StringPairArray settings;
-    settings.set ("devicesettings", device.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
-    settings.set ("threshold", "30");
-    settings.set ("minsilence", "1");
-    settings.set ("silencelength", "3");
-    writeSettings (settings);
+    writeCaptureSettings (30);
 
     Program program (jackEnvironment());
     const auto window = startAndFindWindow (program);
     ASSERT_TRUE (window.isNotEmpty());
-
-    // Page 1: "Rip Vinyls".
-    clickAt (window, 195, 182);
-    shoot ("1-project-type");
-    ASSERT_TRUE (clickForTitle (window, FrameButton::next, pageTitle (2)));
-
-    // Page 2: a phono preamplifier is used, so nothing equalises the input.
-    clickAt (window, 190, 281);
-    ASSERT_TRUE (pollUntil ([] { return readSettings()["preamp"] == "1"; })) << "preamp stored";
-    shoot ("2-capture-setup");
-    ASSERT_TRUE (clickForTitle (window, FrameButton::next, pageTitle (3)));
-
-    // Page 3: album "Live" by "Band"; the album folder does not exist yet, "yes" creates it.
-    typeInto (window, 250, 176, "Live");
-    typeInto (window, 250, 206, "Band");
-    shoot ("3-album");
-    const auto albumFolder =
-        juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Band - Live");
-    ASSERT_FALSE (albumFolder.exists());
-    ASSERT_TRUE (clickForAlert (window, FrameButton::next, "Album directory"));
-    shoot ("3-album-directory");
-    ASSERT_TRUE (answerAlert ("Album directory", "Return"));
-    ASSERT_TRUE (waitForName (window, pageTitle (4)));
-    EXPECT_TRUE (albumFolder.isDirectory());
+    ASSERT_TRUE (toTheCapturePage (window, {}, ""));
 
     // Page 4, the capture page. The rumble filter off: what is recorded is what came in.
     clickAt (window, rumbleToggle.x, rumbleToggle.y);
@@ -199,16 +235,7 @@ TEST_F (RipRoad, FromTheFirstPageToTwoRecordedTracksAndTheTrackPage)
                                                       { gap, 0.0f, 441.0, noiseFloor },
                                                       { tone, 0.4f, 882.0, noiseFloor },
                                                       { 600 * block, 0.0f, 441.0, noiseFloor } };
-    clickAt (window, captureButton.x, captureButton.y);
-    ASSERT_TRUE (pollUntil ([&] { return showsText (windowImage (window), statusLine); })) << "Waiting...";
-    feeder->play (programme);
-    ASSERT_TRUE (pollUntil ([&] { return meterShows (windowImage (window), 0.5f); })) << "the first tone";
-    shoot ("4-capture-recording");
-
-    ASSERT_TRUE (waitForWindow ("End Capture", 60000).isNotEmpty());
-    shoot ("4-capture-end");
-    ASSERT_TRUE (answerAlert ("End Capture", "Return"));
-    ASSERT_TRUE (pollUntil ([&] { return ! showsText (windowImage (window), statusLine); })) << "recording ended";
+    ASSERT_TRUE (capture (window, programme, ""));
 
     // Two track files, each holding its tone whole.
     const auto track1 = albumFolder.getChildFile ("Track1.wav"), track2 = albumFolder.getChildFile ("Track2.wav");
@@ -225,4 +252,133 @@ TEST_F (RipRoad, FromTheFirstPageToTwoRecordedTracksAndTheTrackPage)
     display.requestClose (window);
     EXPECT_EQ (program.exitCode(), 0);
     EXPECT_TRUE (track1.existsAsFile()) << "a close request keeps the tracks";
+}
+
+//==============================================================================
+/** A recording of two tones into "Band - Live" with both covers dropped on the album page, on to the format page
+    with an output chosen; then the encode step's results in the album folder. */
+struct RipAndEncode : public RipRoad
+{
+    void SetUp() override
+    {
+        RipRoad::SetUp();
+        // The album folder of an earlier test of this binary goes (the home folder is this binary's own).
+        ASSERT_TRUE (inScratchHome());
+        ASSERT_TRUE (albumFolder.deleteRecursively());
+        juce::JPEGImageFormat jpeg;
+        juce::PNGImageFormat png;
+        ASSERT_TRUE (writeImage (front, jpeg, juce::Colours::red));
+        ASSERT_TRUE (writeImage (back, png, juce::Colours::blue));
+        writeCaptureSettings (10);
+    }
+
+    static bool writeImage (const juce::File& file, juce::ImageFileFormat& format, juce::Colour colour)
+    {
+        juce::Image image (juce::Image::RGB, 64, 64, true);
+        juce::Graphics (image).fillAll (colour);
+        juce::FileOutputStream out (file);
+        return out.openedOk() && format.writeImageToStream (image, out);
+    }
+
+    /** From the first page to the format page with the item chosen (the output code it stores given); the window
+        id, "" after a failure. */
+    juce::String recordAndChoose (Program& program, FormatItem item, const juce::String& code,
+                                  const juce::String& shots)
+    {
+        const auto window = startAndFindWindow (program);
+        if (window.isEmpty() || ! toTheCapturePage (window, { front, back }, shots))
+            return {};
+
+        const std::vector<jack_test::Segment> programme { { 86 * block, 0.0f },
+                                                          { toneBlocks * block, 0.5f, 441.0 },
+                                                          { 172 * block, 0.0f },
+                                                          { toneBlocks * block, 0.4f, 882.0 },
+                                                          { 600 * block, 0.0f } };
+        if (! capture (window, programme, shots))
+            return {};
+        EXPECT_EQ (namesIn (albumFolder), juce::StringArray ({ "Track1.wav", "Track2.wav" }));
+
+        if (! clickForTitle (window, FrameButton::next, pageTitle (5)))
+            return {};
+        shoot (shots + "5-track-page");
+        if (! clickForTitle (window, FrameButton::next, pageTitle (6)) || ! chooseFormatItem (window, item)
+            || ! waitForSetting ("outputformat", code))
+            return {};
+        shoot (shots + "6-format-page");
+        return window;
+    }
+
+    /** Next on the format page: waits for the final page, then checks that the album folder holds the two results
+        of that extension, the cover copies and nothing else (the Track WAV files are gone). */
+    void encodeIntoTheAlbumFolder (const juce::String& window, const juce::String& extension, const juce::String& shots)
+    {
+        click (window, FrameButton::next);
+        ASSERT_TRUE (waitForName (window, pageTitle (7), 120000));
+        shoot (shots + "7-final-page");
+
+        juce::StringArray expected { "01 - Band - Track1" + extension, "02 - Band - Track2" + extension };
+        expected.addArray ({ "Back.png", "Front.jpg" });
+        EXPECT_EQ (namesIn (albumFolder), expected);
+        for (auto [copy, source] : { std::pair { "Front.jpg", front }, std::pair { "Back.png", back } })
+        {
+            juce::MemoryBlock copied, original;
+            EXPECT_TRUE (albumFolder.getChildFile (copy).loadFileAsData (copied)) << copy;
+            EXPECT_TRUE (source.loadFileAsData (original));
+            EXPECT_TRUE (copied == original) << copy;
+        }
+    }
+
+    static constexpr int toneBlocks = 88; // about a second
+
+    TempFolder temp;
+    juce::File front = temp.file ("cover.jpg"), back = temp.file ("back side.png");
+};
+
+TEST_F (RipAndEncode, TwoRecordedTracksBecomeTaggedLameMp3sInBandLiveBesideTheCovers)
+{
+    Program program (jackEnvironment());
+    const auto window = recordAndChoose (program, lameItem, "8", "lame-");
+    ASSERT_TRUE (window.isNotEmpty());
+    encodeIntoTheAlbumFolder (window, ".mp3", "lame-");
+
+    const struct
+    {
+        const char *name, *title, *track;
+    } results[] = { { "01 - Band - Track1.mp3", "Track1", "1" }, { "02 - Band - Track2.mp3", "Track2", "2" } };
+    for (auto& r : results)
+    {
+        SCOPED_TRACE (r.name);
+        const auto mp3 = albumFolder.getChildFile (r.name);
+        const auto decoded = temp.file (juce::String (r.title) + "-decoded.wav");
+        ASSERT_EQ (runCommand ("lame --quiet --decode " + mp3.getFullPathName().quoted() + " "
+                               + decoded.getFullPathName().quoted()),
+                   0);
+        // The tone (about a second) and the gap of at most a second that the track ends with.
+        const auto samples = readAudio (decoded).getNumSamples();
+        EXPECT_GT (samples, toneBlocks * block);
+        EXPECT_LT (samples, (toneBlocks + 90) * block + 4 * 1152);
+
+        const auto tags = probe (mp3);
+        for (auto expected : { juce::String ("tag:artist=Band"), juce::String ("tag:album=Live"),
+                               "tag:title=" + juce::String (r.title), "tag:track=" + juce::String (r.track) })
+            EXPECT_TRUE (tags.contains (expected)) << expected << " in " << tags.joinIntoString (", ");
+    }
+
+    click (window, FrameButton::next); // "Quit"
+    EXPECT_EQ (program.exitCode(), 0);
+}
+
+TEST_F (RipAndEncode, AnAacEncodeThroughTheMediaLibraryCarriesTheArtwork)
+{
+    Program program (jackEnvironment());
+    const auto window = recordAndChoose (program, aacItem, "2", "aac-");
+    ASSERT_TRUE (window.isNotEmpty());
+    encodeIntoTheAlbumFolder (window, ".m4a", "aac-");
+
+    const auto info = probe (albumFolder.getChildFile ("01 - Band - Track1.m4a"));
+    for (auto* expected : { "stream=audio", "stream=video", "tag:artist=Band", "tag:album=Live", "tag:title=Track1" })
+        EXPECT_TRUE (info.contains (expected)) << expected << " in " << info.joinIntoString (", ");
+
+    click (window, FrameButton::next); // "Quit"
+    EXPECT_EQ (program.exitCode(), 0);
 }

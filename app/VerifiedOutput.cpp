@@ -13,8 +13,8 @@ struct VerifiedOutput::Record
 class VerifiedOutput::Stream : public juce::FileOutputStream
 {
 public:
-    Stream (const juce::File& f, size_t bufferSize, std::shared_ptr<Record> r)
-        : juce::FileOutputStream (f, bufferSize), record (std::move (r))
+    Stream (const juce::File& f, size_t bytesToBuffer, std::shared_ptr<Record> r)
+        : juce::FileOutputStream (f, bytesToBuffer), record (std::move (r))
     {
     }
 

@@ -261,7 +261,7 @@ bool Audio::postEvent (Event type, juce::int64 value, const juce::String& path)
 
     int start1, size1, start2, size2;
     fifo.prepareToWrite (1, start1, size1, start2, size2);
-    auto& e = queue[size1 > 0 ? start1 : start2];
+    auto& e = queue[(size_t) (size1 > 0 ? start1 : start2)];
     e.type = type;
     e.value = value;
     e.path = path;
@@ -277,7 +277,7 @@ void Audio::deliverPendingEvents()
     {
         int start1, size1, start2, size2;
         fifo.prepareToRead (1, start1, size1, start2, size2);
-        auto& e = queue[size1 > 0 ? start1 : start2];
+        auto& e = queue[(size_t) (size1 > 0 ? start1 : start2)];
         const auto type = e.type;
         const auto value = e.value;
         const auto path = e.path;

@@ -181,6 +181,6 @@ FormatConvertorThread::FormatConvertorThread (const juce::String& title, FormatC
 
 void FormatConvertorThread::run()
 {
-    WindowConversionProgress progress (*this);
-    result = runFormatConversion (conversion, progress);
+    WindowConversionProgress windowProgress (*this);
+    result = runFormatConversion (conversion, windowProgress);
 }

@@ -26,6 +26,6 @@ Mp3LameConvertorThread::Mp3LameConvertorThread (const juce::String& sourcePath, 
 
 void Mp3LameConvertorThread::run()
 {
-    WindowConversionProgress progress (*this);
-    result = core.run (progress);
+    WindowConversionProgress windowProgress (*this);
+    result = core.run (windowProgress);
 }

@@ -43,9 +43,9 @@ void WavConvertorThread::run()
 {
     if (WavConvertor::localDecoderFor (sourcePath) != nullptr)
     {
-        WindowConversionProgress progress (*this);
+        WindowConversionProgress windowProgress (*this);
         result = runFormatConversion (
-            WavConvertor::makeConversion (juce::File (sourcePath), juce::File (destinationPath)), progress);
+            WavConvertor::makeConversion (juce::File (sourcePath), juce::File (destinationPath)), windowProgress);
         return;
     }
 

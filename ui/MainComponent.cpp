@@ -58,7 +58,7 @@ namespace
 
 //==============================================================================
 MainComponent::MainComponent (juce::DocumentWindow* window)
-    : juce::Component ("Main Component"), ownerWindow (window), onQuit ([] { juce::JUCEApplication::quit(); })
+    : juce::Component ("Main Component"), onQuit ([] { juce::JUCEApplication::quit(); }), ownerWindow (window)
 {
     currentPageIndex = 0;
     tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, 700);

@@ -23,9 +23,9 @@ namespace
     constexpr double toneFrequency = 1000.0;
 
     //==============================================================================
-    bool generateSide (const juce::File& file, int seconds)
+    bool generateSide (const juce::File& file, int lengthSeconds)
     {
-        const juce::int64 frames = (juce::int64) (seconds * rate);
+        const juce::int64 frames = (juce::int64) (lengthSeconds * rate);
         file.deleteFile();
         auto stream = file.createOutputStream();
         juce::WavAudioFormat wav;

@@ -71,9 +71,13 @@ TEST_F (SharedDialogTest, SaveElsewhereStartsAtTheTargetAndMovesTheSourceWhenCon
         EXPECT_EQ (source.existsAsFile(), c.sourceExists && ! c.sourceMoved);
 
         if (c.sourceMoved)
+        {
             EXPECT_EQ (chosen.loadFileAsString(), "source");
+        }
         else if (c.answer == Answer::chooseTaken)
+        {
             EXPECT_EQ (taken.loadFileAsString(), "old");
+        }
     }
 }
 

@@ -210,9 +210,13 @@ TEST_F (TrackListTest, DeleteTrackFileReportsEachOutcome)
         if (c.kind == Kind::missing)
             file.deleteFile();
         else if (c.kind == Kind::undeletable)
+        {
             makeUndeletable (file);
+        }
         else if (c.kind == Kind::emptyFolder)
+        {
             EXPECT_TRUE (file.deleteFile() && file.createDirectory().wasOk());
+        }
 
         const bool stays = c.kind == Kind::undeletable || c.kind == Kind::emptyFolder;
         ScriptedPrompts prompts;

@@ -350,7 +350,7 @@ TEST_P (ConverterTest, DestinationThatCannotBeReplacedFailsAndStays)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, ConverterTest, ::testing::ValuesIn (converterCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 //==============================================================================
 TEST (ConverterFloatSource, RoundsAndClipsTo16Bits)
@@ -425,7 +425,9 @@ TEST (WavConvertorRouting, DecodesOggFlacAndAiffLocallyAndSendsTheRestToTheMedia
             ASSERT_NE (format, nullptr) << path;
 
         if (format != nullptr && formatName != nullptr)
+        {
             EXPECT_EQ (format->getFormatName(), formatName);
+        }
     }
 }
 

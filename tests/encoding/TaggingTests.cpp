@@ -26,7 +26,9 @@ namespace
         const auto wav = folder.file ("tone.wav");
 
         if (! wav.existsAsFile())
+        {
             EXPECT_TRUE (writeWav (wav, makeTone (2, 44100, 440.0, 44100.0), 44100.0));
+        }
 
         const auto out = folder.file ("Song" + extension);
         ConversionProgress progress;

@@ -437,7 +437,9 @@ TEST_F (LameRealConversion, Mp3FilesDecodeToTheSourceLength)
         EXPECT_NEAR (playedSeconds (mp3), c.decodedFrames / 44100.0, 1152 / 44100.0);
 
         if (c.bitrate != 0)
+        {
             EXPECT_EQ (ffprobeValue (mp3, "stream=bit_rate"), juce::String (c.bitrate * 1000));
+        }
 
         // The tone comes back at its level on both sides; a mono source gives equal sides.
         EXPECT_NEAR (rms (decoded, 0), 0.5f / std::sqrt (2.0f) * std::sqrt (c.frames / (float) paddedLength (c.frames)),

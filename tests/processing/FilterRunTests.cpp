@@ -162,7 +162,9 @@ TEST (FilterRun, KeepsTheInputFormatWithSixteenBitPrecisionAndGain)
         EXPECT_EQ (output.rate, c.rate);
 
         if (! c.int32ViaSox)
+        {
             EXPECT_EQ (output.metadata[juce::WavAudioFormat::bwavDescription], "side A");
+        }
 
         // Loading keeps the top 16 bits (up to one step lost), the output rounds, and the readers scale by 2^-15.
         const double tolerance = c.bits == 8 ? 2.0 / 128.0 : 2.5 * step16;
@@ -174,7 +176,9 @@ TEST (FilterRun, KeepsTheInputFormatWithSixteenBitPrecisionAndGain)
                     << "channel " << ch << " frame " << t;
 
                 if (! output.isFloat && output.bits > 16)
+                {
                     ASSERT_EQ (output.words[(size_t) ch][(size_t) t] & 0xffff, 0) << "16-bit precision";
+                }
 
                 if (output.isFloat)
                 {

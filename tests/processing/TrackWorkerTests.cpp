@@ -197,7 +197,9 @@ TEST (SplitTrackFile, StopDeletesOnlyThePartBeingWritten)
         ASSERT_EQ (first.exists(), c.firstRemains);
 
         if (c.firstRemains)
+        {
             EXPECT_EQ (readInts (first).channels, slice (frames, 0, 10000));
+        }
 
         first.deleteFile();
     }

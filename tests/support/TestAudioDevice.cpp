@@ -2,8 +2,8 @@
 
 namespace testing_support
 {
-    TestAudioDevice::TestAudioDevice (const juce::String& name, const TestDeviceSettings& s)
-        : juce::AudioIODevice (name, "Test"), juce::Thread ("Test audio device"), settings (s),
+    TestAudioDevice::TestAudioDevice (const juce::String& deviceName, const TestDeviceSettings& s)
+        : juce::AudioIODevice (deviceName, "Test"), juce::Thread ("Test audio device"), settings (s),
           currentRate (s.sampleRate), currentBufferSize (s.bufferSize)
     {
     }

@@ -278,6 +278,24 @@ namespace testing_support
         return *this;
     }
 
+    namespace
+    {
+        PromptRecord promptRecord (const juce::String& kind, Prompts::Icon icon, const juce::String& title,
+                                   const juce::String& text, const juce::StringArray& buttons, const juce::File& start,
+                                   const juce::String& patterns)
+        {
+            PromptRecord record;
+            record.kind = kind;
+            record.icon = icon;
+            record.title = title;
+            record.text = text;
+            record.buttons = buttons;
+            record.start = start;
+            record.patterns = patterns;
+            return record;
+        }
+    }
+
     ScriptedPrompts::Answer ScriptedPrompts::next (PromptRecord record)
     {
         if (onPrompt)
@@ -300,50 +318,50 @@ namespace testing_support
     void ScriptedPrompts::showMessage (Icon icon, const juce::String& title, const juce::String& text,
                                        const juce::String& button)
     {
-        next ({ "message", icon, title, text, { button }, {}, {}, {} });
+        next (promptRecord ("message", icon, title, text, { button }, {}, {}));
     }
 
     bool ScriptedPrompts::showOkCancel (Icon icon, const juce::String& title, const juce::String& text,
                                         const juce::String& b1, const juce::String& b2)
     {
-        return next ({ "okCancel", icon, title, text, { b1, b2 }, {}, {}, {} }).value != 0;
+        return next (promptRecord ("okCancel", icon, title, text, { b1, b2 }, {}, {})).value != 0;
     }
 
     int ScriptedPrompts::showYesNoCancel (Icon icon, const juce::String& title, const juce::String& text,
                                           const juce::String& b1, const juce::String& b2, const juce::String& b3)
     {
-        return next ({ "yesNoCancel", icon, title, text, { b1, b2, b3 }, {}, {}, {} }).value;
+        return next (promptRecord ("yesNoCancel", icon, title, text, { b1, b2, b3 }, {}, {})).value;
     }
 
     juce::File ScriptedPrompts::chooseFileToSave (const juce::String& title, const juce::File& start,
                                                   const juce::String& patterns, bool)
     {
-        const auto files = next ({ "save", Icon::none, title, {}, {}, start, patterns, {} }).files;
+        const auto files = next (promptRecord ("save", Icon::none, title, {}, {}, start, patterns)).files;
         return files.isEmpty() ? juce::File() : files[0];
     }
 
     juce::File ScriptedPrompts::chooseFileToOpen (const juce::String& title, const juce::File& start,
                                                   const juce::String& patterns)
     {
-        const auto files = next ({ "open", Icon::none, title, {}, {}, start, patterns, {} }).files;
+        const auto files = next (promptRecord ("open", Icon::none, title, {}, {}, start, patterns)).files;
         return files.isEmpty() ? juce::File() : files[0];
     }
 
     juce::Array<juce::File> ScriptedPrompts::chooseFilesToOpen (const juce::String& title, const juce::File& start,
                                                                 const juce::String& patterns)
     {
-        return next ({ "openMany", Icon::none, title, {}, {}, start, patterns, {} }).files;
+        return next (promptRecord ("openMany", Icon::none, title, {}, {}, start, patterns)).files;
     }
 
     juce::File ScriptedPrompts::chooseDirectory (const juce::String& title, const juce::File& start)
     {
-        const auto files = next ({ "folder", Icon::none, title, {}, {}, start, {}, {} }).files;
+        const auto files = next (promptRecord ("folder", Icon::none, title, {}, {}, start, {})).files;
         return files.isEmpty() ? juce::File() : files[0];
     }
 
     int ScriptedPrompts::showMenu (const juce::PopupMenu& menu)
     {
-        PromptRecord record { "menu", Icon::none, {}, {}, {}, {}, {}, {} };
+        auto record = promptRecord ("menu", Icon::none, {}, {}, {}, {}, {});
 
         for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
         {
@@ -361,7 +379,7 @@ namespace testing_support
                                       const juce::String& editorName, const juce::String& editorLabel,
                                       juce::String& text)
     {
-        PromptRecord record { "text", icon, title, message, { "cancel", "ok" }, {}, {}, {} };
+        auto record = promptRecord ("text", icon, title, message, { "cancel", "ok" }, {}, {});
         record.editorName = editorName;
         record.editorLabel = editorLabel;
         record.editorText = text;

@@ -109,8 +109,8 @@ namespace testing_support
     /** One prompt the program showed. */
     struct PromptRecord
     {
-        juce::String kind; // "message", "okCancel", "yesNoCancel", "save", "open", "openMany", "folder", "menu",
-            // "text"
+        // "message", "okCancel", "yesNoCancel", "save", "open", "openMany", "folder", "menu" or "text"
+        juce::String kind;
         Prompts::Icon icon = Prompts::Icon::none;
         juce::String title, text;
         juce::StringArray buttons;

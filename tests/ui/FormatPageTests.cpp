@@ -261,7 +261,9 @@ TEST_F (FormatPage, StoredValuesThePageCannotShow)
         EXPECT_EQ (page.formatBox.getSelectedId(), c.selectedFormat);
         EXPECT_EQ (stored (model, "outputformat"), juce::String (c.storedFormat));
         if (c.selectedFormat == 0)
+        {
             EXPECT_EQ (page.descriptionLabel.getText(), "Leave tracks in wav format");
+        }
         EXPECT_EQ (page.qualityBox.getText(), c.selectedQuality);
         EXPECT_EQ (stored (model, "lame_quality"), juce::String (c.storedQuality));
         EXPECT_EQ (stored (model, "lame_vbr"), c.vbr) << "building the page keeps the mode";

@@ -58,7 +58,9 @@ TEST (PageBase, LinkBoxEdges)
         page.mouseDown (mouseAt (page, c.x, c.y));
         ASSERT_EQ (opened.urls.size(), c.inside ? 1 : 0);
         if (c.inside)
+        {
             EXPECT_EQ (opened.urls[0], "https://www.norvale.example/");
+        }
     }
 
     Page::webAddress = "";

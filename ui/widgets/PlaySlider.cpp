@@ -3,7 +3,7 @@
 #include "capture/AudioReader.h"
 #include "processing/TrackFileOpsAudio.h"
 
-PlaySlider::PlaySlider (const juce::String& componentName) : juce::Slider (componentName)
+PlaySlider::PlaySlider (const juce::String& sliderName) : juce::Slider (sliderName)
 {
     auto* label = new juce::Label ("time", {});
     label->setJustificationType (juce::Justification::centred);

@@ -11,7 +11,7 @@ class AudioReader;
 class PlaySlider : public juce::Slider
 {
 public:
-    explicit PlaySlider (const juce::String& componentName);
+    explicit PlaySlider (const juce::String& sliderName);
     ~PlaySlider() override;
 
     /** The time label; the owner adds it as its own child (over the slider, which then gets its clicks). The

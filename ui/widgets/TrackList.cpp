@@ -4,7 +4,7 @@
 #include "processing/CopyMyFile.h"
 #include "processing/TrackFileOps.h"
 
-TrackList::TrackList (const juce::String& componentName, AppModel* m) : juce::ListBox (componentName), model (m)
+TrackList::TrackList (const juce::String& listName, AppModel* m) : juce::ListBox (listName), model (m)
 {
     setModel (this);
     setMultipleSelectionEnabled (true);
@@ -244,12 +244,12 @@ void TrackList::mergeWithNext (int row)
 
 void TrackList::removeTracks (int row)
 {
-    const auto selected = getSelectedRows();
+    const auto rows = getSelectedRows();
 
-    if (selected.size() == 0)
+    if (rows.size() == 0)
         return;
 
-    if (selected.size() == 1)
+    if (rows.size() == 1)
     {
         if (! Prompts::get().showOkCancel (Prompts::Icon::info, "Remove Track",
                                            "Are you sure to remove the track named: " + model->getTrackName (row)
@@ -261,7 +261,7 @@ void TrackList::removeTracks (int row)
     }
     else
     {
-        model->removeTracksFromList (selected);
+        model->removeTracksFromList (rows);
     }
 
     contentChanged (true);
@@ -269,12 +269,12 @@ void TrackList::removeTracks (int row)
 
 void TrackList::deleteTracks (int row)
 {
-    const auto selected = getSelectedRows();
+    const auto rows = getSelectedRows();
 
-    if (selected.size() == 0)
+    if (rows.size() == 0)
         return;
 
-    if (selected.size() == 1)
+    if (rows.size() == 1)
     {
         if (! Prompts::get().showOkCancel (
                 Prompts::Icon::info, "Delete Track",
@@ -289,7 +289,7 @@ void TrackList::deleteTracks (int row)
                                            "Are you sure to delete the selected tracks ?\n", "ok", "cancel"))
             return;
 
-        model->removeTracks (selected, true);
+        model->removeTracks (rows, true);
     }
 
     contentChanged (true);

@@ -11,7 +11,7 @@ class AppModel;
 class TrackList : public juce::ListBox, private juce::ListBoxModel
 {
 public:
-    TrackList (const juce::String& componentName, AppModel* model);
+    TrackList (const juce::String& listName, AppModel* model);
     ~TrackList() override;
 
     int getNumRows() override;

@@ -86,7 +86,7 @@ TEST_F (AppModelTest, EverySettingIsWrittenToTheFileAndReadBackByTheNextModel)
         std::function<bool (const AppModel&)> readBack;
     };
 
-    const juce::String root = "/srv/records/vinyl é";
+    const auto root = juce::String::fromUTF8 ("/srv/records/vinyl é");
     const Case cases[] = {
         { "preamp", [] (AppModel& m) { m.setPreamp (true); }, "1", [] (const AppModel& m) { return m.getPreamp(); } },
         { "rootdir", [&] (AppModel& m) { m.setRootDir (root); }, root,

@@ -148,7 +148,7 @@ bool CFilters::readAll()
 
         for (int c = 0; c < numChannels; ++c)
         {
-            const int* source = channels[c];
+            const int* samplesIn = channels[c];
 
             for (int i = 0; i < count; ++i)
             {
@@ -157,12 +157,12 @@ bool CFilters::readAll()
                 if (floatInput)
                 {
                     float f;
-                    std::memcpy (&f, source + i, sizeof (float));
+                    std::memcpy (&f, samplesIn + i, sizeof (float));
                     value = FilterRun::toInt16 (f);
                 }
                 else
                 {
-                    value = source[i] >> 16; // the top 16 bits of the left-justified sample
+                    value = samplesIn[i] >> 16; // the top 16 bits of the left-justified sample
                 }
 
                 dest[i * numChannels + c] = FilterRun::int16Scale * (float) value;

@@ -99,9 +99,9 @@ struct RipRoad : public ProgramRun
         ProgramRun::SetUp();
         // A JACK registry holds eight servers, and a server killed with its test keeps its entry until a server of
         // the same name starts: one name per display, which one test at a time uses, reclaims it at the next run.
-        const auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", ":0");
+        const auto displayName = juce::SystemStats::getEnvironmentVariable ("DISPLAY", ":0");
         serverName = "sulcora-e2e-"
-                     + display.fromFirstOccurrenceOf (":", false, false).upToFirstOccurrenceOf (".", false, false);
+                     + displayName.fromFirstOccurrenceOf (":", false, false).upToFirstOccurrenceOf (".", false, false);
         juce::String out;
         ASSERT_EQ (runCommand (jackScript().quoted() + " start " + serverName + " 2>&1", &out), 0) << out;
         serverPid = out.trim();

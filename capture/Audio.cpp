@@ -6,6 +6,7 @@
 #include "capture/RecordingWriter.h"
 
 Audio* Audio::instance = nullptr;
+juce::CriticalSection Audio::workerLock;
 
 Audio::Audio (AppModel* m, juce::ActionListener* listener)
     : juce::Thread ("Audio"), model (m), modelRef (m), state (std::make_unique<CaptureState>()),
@@ -15,19 +16,24 @@ Audio::Audio (AppModel* m, juce::ActionListener* listener)
 
     if (listener != nullptr)
         addActionListener (listener);
+
+    // The device callback only queues its events; this timer hands them to the message thread.
+    startTimer (10);
 }
 
 Audio::~Audio()
 {
     signalThreadShouldExit();
     stopThread (2000);
-    cancelPendingUpdate();
+    stopTimer();
 
     if (callback != nullptr && modelRef != nullptr && modelRef->getInstalledCallback() == callback.get())
         modelRef->setInstalledCallback (nullptr);
 
     callback.reset();
     state.reset();
+
+    const juce::ScopedLock sl (workerLock);
 
     if (instance == this)
         instance = nullptr;
@@ -58,12 +64,13 @@ void Audio::deleteInstance()
 //==============================================================================
 int Audio::firstFreeTrackNumber (int candidate) const
 {
-    // A run never records over a file that is in the track list.
+    // A run never records over a file that is in the track list or on disk.
     const auto folder = model->getDestDir();
     int n = juce::jmax (1, candidate);
 
     while (model->containsTrack (RecordingWriter::trackFileName (folder, n, false))
-           || model->containsTrack (RecordingWriter::trackFileName (folder, n, true)))
+           || model->containsTrack (RecordingWriter::trackFileName (folder, n, true))
+           || ! RecordingWriter::isNumberFree (folder, n))
         ++n;
 
     return n;
@@ -172,37 +179,26 @@ void Audio::stopCapture()
     if (modelRef != nullptr)
         modelRef->setInstalledCallback (nullptr);
 
-    juce::String fileToList;
-
+    // The blocks the callback held back belong to the open track; then the writer finishes the file once all of
+    // it is on disk and lists it.
     if (auto* writer = RecordingWriter::getInstance ({}, -1, 0))
     {
-        if (recordToFile)
-            fileToList = writer->getFileName();
+        if (recordToFile && callback != nullptr)
+            callback->flushHeldBlocks (*writer);
 
         writer->closeFile();
     }
 
     if (juce::MessageManager::getInstance()->isThisTheMessageThread())
-    {
-        finishStop (fileToList);
-    }
+        finishStop();
     else
-    {
-        if (fileToList.isNotEmpty())
-            postEvent (Event::addTrack, 0, fileToList);
-
-        postEvent (Event::finishStop);
-    }
+        postFromWorker (Event::finishStop);
 }
 
-void Audio::finishStop (const juce::String& fileToList)
+void Audio::finishStop()
 {
-    // Whatever the callback handed over comes first, then the last file, then "END".
+    // Whatever the callback and the writer handed over comes first, then "END".
     deliverPendingEvents();
-
-    if (fileToList.isNotEmpty())
-        handleEvent (Event::addTrack, 0, fileToList);
-
     handleEvent (Event::finishStop, 0, {});
 }
 
@@ -231,8 +227,9 @@ void Audio::run()
         if (threadShouldExit())
             break;
 
+        // The stop itself is made on the message thread, where every other stop and start is made.
         if (state->runState == CaptureRunState::stopRequested)
-            stopCapture();
+            postFromWorker (Event::serveStop);
 
         const juce::ScopedLock sl (watcherLock);
 
@@ -266,14 +263,27 @@ bool Audio::postEvent (Event type, juce::int64 value, const juce::String& path)
     e.value = value;
     e.path = path;
     fifo.finishedWrite (1);
-    triggerAsyncUpdate();
     return true;
 }
 
-void Audio::deliverPendingEvents()
+void Audio::postFromWorker (Event type, const juce::String& path)
 {
-    // One event at a time: a handler that runs a modal loop may deliver the following ones itself.
-    while (fifo.getNumReady() > 0)
+    const juce::ScopedLock sl (workerLock);
+
+    if (instance == nullptr)
+        return;
+
+    QueuedEvent e;
+    e.type = type;
+    e.value = instance->generation;
+    e.path = path;
+    instance->workerEvents.push_back (e);
+}
+
+bool Audio::deliverOneEvent()
+{
+    // The callback's events first: a worker's event that follows them (a listed file, "END") comes after them.
+    if (fifo.getNumReady() > 0)
     {
         int start1, size1, start2, size2;
         fifo.prepareToRead (1, start1, size1, start2, size2);
@@ -285,10 +295,33 @@ void Audio::deliverPendingEvents()
         fifo.finishedRead (1);
 
         handleEvent (type, value, path);
+        return true;
+    }
+
+    QueuedEvent e;
+    {
+        const juce::ScopedLock sl (workerLock);
+
+        if (workerEvents.empty())
+            return false;
+
+        e = workerEvents.front();
+        workerEvents.pop_front();
+    }
+
+    handleEvent (e.type, e.value, e.path);
+    return true;
+}
+
+void Audio::deliverPendingEvents()
+{
+    // One event at a time: a handler that runs a modal loop may deliver the following ones itself.
+    while (deliverOneEvent())
+    {
     }
 }
 
-void Audio::handleAsyncUpdate()
+void Audio::timerCallback()
 {
     deliverPendingEvents();
 }
@@ -336,6 +369,11 @@ void Audio::handleEvent (Event type, juce::int64 value, const juce::String& path
             break;
 
         case Event::endNotice:
+            // The last file is complete and listed before the notice: an unattended rip leaves whole files.
+            if (auto* writer = RecordingWriter::getInstance ({}, -1, 0))
+                writer->waitUntilWritten();
+
+            deliverPendingEvents();
             Prompts::get().showMessage (Prompts::Icon::warning, "End Capture",
                                         (value & 1) != 0 ? "No more stream detected" : "No stream detected", "ok");
             requestStop ((int) (value >> 1));
@@ -343,10 +381,21 @@ void Audio::handleEvent (Event type, juce::int64 value, const juce::String& path
 
         case Event::writeError:
         {
+            // One box per run: what was recorded up to here is kept and listed by the stop.
+            requestStop ((int) value);
+
+            if (writeErrorShownFor == (int) value)
+                break;
+
+            writeErrorShownFor = (int) value;
+            auto file = path;
+
+            if (auto* writer = RecordingWriter::getInstance ({}, -1, 0); writer != nullptr && file.isEmpty())
+                file = writer->getFileName();
+
             const auto text = (modelRef != nullptr ? modelRef->translate ("Error while writing output file")
                                                    : juce::String ("Error while writing output file"))
-                              + "\n" + path;
-            requestStop ((int) value);
+                              + "\n" + file;
             showErrorMessage (text);
             break;
         }
@@ -354,6 +403,11 @@ void Audio::handleEvent (Event type, juce::int64 value, const juce::String& path
         case Event::finishStop:
             sendMessage ("END");
             running = false;
+            break;
+
+        case Event::serveStop:
+            if ((int) value == generation && state != nullptr && state->runState == CaptureRunState::stopRequested)
+                stopCapture();
             break;
     }
 }

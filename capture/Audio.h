@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 #include <atomic>
+#include <deque>
 
 class AppModel;
 class AudioCallback;
@@ -44,7 +45,7 @@ struct CaptureState
 /** The capture controller: starts and stops captures on the model's audio device, watches the shared state from its
     own thread and tells the capture page what happens through action messages:
     "STARTED", "END", "TRACK", "TRACK TIME n", "STALED", "ERROR". */
-class Audio : public juce::Thread, public juce::ActionBroadcaster, private juce::AsyncUpdater
+class Audio : public juce::Thread, public juce::ActionBroadcaster, private juce::Timer
 {
 public:
     ~Audio() override;
@@ -83,12 +84,16 @@ public:
         clearDeviceState, // forget the saved device state
         endNotice, // "End Capture" notice, then a stop request
         writeError, // a track file could not be written: error box, then a stop request
-        finishStop // the rest of a stop made on the controller's thread
+        finishStop, // the rest of a stop made off the message thread
+        serveStop // a stop the callback asked for, served on the message thread
     };
 
-    /** Queues an event for the message thread (called by the device callback and the controller's thread).
-        Returns false when the queue is full. */
+    /** Queues an event of the device callback for the message thread, without allocating, locking or waking
+        anything: a timer drains the queue. Returns false when the queue is full. Device callback only. */
     bool postEvent (Event type, juce::int64 value = 0, const juce::String& path = {});
+    /** Queues an event of another thread (the recording writer's, the controller's) for the message thread; a
+        write error is taken as one of the run going on now. Nothing when there is no controller. */
+    static void postFromWorker (Event type, const juce::String& path = {});
     /** Delivers the queued events now (message thread). */
     void deliverPendingEvents();
 
@@ -97,8 +102,9 @@ public:
 private:
     Audio (AppModel* model, juce::ActionListener* listener);
 
-    void handleAsyncUpdate() override;
-    void finishStop (const juce::String& fileToList);
+    void timerCallback() override;
+    void finishStop();
+    bool deliverOneEvent();
     void handleEvent (Event type, juce::int64 value, const juce::String& path);
     int firstFreeTrackNumber (int candidate) const;
     void requestStop (int runGeneration);
@@ -126,6 +132,11 @@ private:
     static constexpr int queueSize = 16384;
     juce::AbstractFifo fifo { queueSize };
     std::unique_ptr<QueuedEvent[]> queue;
+
+    // The events of other threads, in order, and the run whose write error was last shown (one box per run).
+    static juce::CriticalSection workerLock;
+    std::deque<QueuedEvent> workerEvents;
+    int writeErrorShownFor = 0;
 
     static Audio* instance;
 

@@ -100,6 +100,14 @@ void AudioCallback::setUpFilters (int rate)
 
     work.setSize (2, juce::jmax (1, maxBlockSize), false, true, false);
 
+    if (state != nullptr)
+        cutter.start (state->sampleRate, state->bufferSize);
+
+    heldCapacity = cutter.getLeadBlocks();
+    heldAudio.setSize (2, juce::jmax (1, heldCapacity * work.getNumSamples()), false, true, false);
+    heldSizes.allocate ((size_t) juce::jmax (1, heldCapacity), true);
+    heldFirst = heldCount = 0;
+
     if (auto* writer = RecordingWriter::getInstance ({}, -1, 0))
         writer->reserve (juce::jmax (1, maxBlockSize));
 
@@ -294,83 +302,117 @@ void AudioCallback::processBlock (const float* inLeft, const float* inRight, int
         requestStop (s);
     }
 
-    if (! s.recordToFile)
-        return;
+    if (s.recordToFile)
+        record (left, right, n, level);
+}
 
+void AudioCallback::record (const float* left, const float* right, int n, float level)
+{
+    auto& s = *state;
+    auto& model = *s.model;
     auto* writer = RecordingWriter::getInstance ({}, -1, 0);
 
     if (writer == nullptr)
         return;
 
-    auto& recordState = model.recordState();
+    const auto step =
+        cutter.step (s, model.recordState(), level, model.getThreshold(), n, model.takeNextTrackRequest());
+    const int chunk = work.getNumSamples();
 
-    if ((float) model.getThreshold() > level)
-    {
-        ++s.silentBlocks;
-    }
-    else
-    {
-        s.silentBlocks = 0;
-        s.soundSeen = true;
-        s.soundSamples += n;
-
-        if (s.trackBlocks == 0)
-        {
-            post (Audio::Event::trackMessage);
-
-            if (recordState == RecordState::trackStarted)
-            {
-                if (writer->getFileName().isNotEmpty())
-                {
-                    writer->addToTrackNumber (1);
-                    post (Audio::Event::addTrack, 0, writer->getFileName());
-                }
-            }
-            else if (writer->getTrackNumber() != s.firstTrackNumber)
-            {
-                writer->setTrackNumber (s.firstTrackNumber);
-                writer->closeFile();
-            }
-
-            recordState = RecordState::trackStarted;
-        }
-
-        ++s.trackBlocks;
-    }
-
-    // A split by the user is served only inside a track whose file is open.
-    if (model.takeNextTrackRequest() && s.trackBlocks > 0 && writer->hasOpenFile()
-        && writer->getFileName().isNotEmpty())
-    {
-        writer->addToTrackNumber (1);
-        post (Audio::Event::addTrack, 0, writer->getFileName());
+    if (step.trackMessage)
         post (Audio::Event::trackMessage);
+
+    if (step.firstTrack)
+        writer->setTrackNumber (s.firstTrackNumber);
+
+    if (step.nextFile)
+        writer->addToTrackNumber (1); // the writer finishes and lists the previous file
+
+    bool written = true;
+
+    if (step.heldToFile)
+        written = writeHeld (*writer, heldCount);
+
+    if (step.releaseOldest)
+        written = writeHeld (*writer, 1) && written;
+
+    if (step.dropOldest && heldCount > 0)
+    {
+        heldFirst = (heldFirst + 1) % heldCapacity;
+        --heldCount;
     }
 
-    if (recordState == RecordState::trackStarted && s.silentBlocks <= s.minSilenceBlocks)
+    if (step.destination == TrackCutter::Destination::file)
     {
-        post (Audio::Event::trackTimeMessage, writer->getSamplesWritten());
-
-        if (! writer->write (left, right, n))
-        {
-            // Recording into nothing is worse than stopping: stop the run and tell the user once.
-            stopped = true;
-            requestStop (s);
-            post (Audio::Event::writeError, s.generation, writer->getFileName());
-            return;
-        }
+        post (Audio::Event::trackTimeMessage, writer->getSamplesQueued());
+        written = writer->write (left, right, n) && written;
     }
-    else if (s.soundSeen)
+    else if (step.destination == TrackCutter::Destination::hold)
     {
+        jassert (n <= chunk);
+        holdBlock (left, right, n);
+    }
+
+    if (! written)
+    {
+        // The disk is more than the FIFO behind: stop rather than drop audio silently; what was handed over so far
+        // is written, kept and listed.
+        stopForWriteError();
+        return;
+    }
+
+    if (step.staled)
         post (Audio::Event::staledMessage);
-        s.trackBlocks = 0;
-        s.soundSeen = false;
-    }
 
-    if (s.silentBlocks > s.silenceLengthBlocks)
+    if (step.endOfRun)
     {
         stopped = true;
-        s.silentBlocks = 0;
-        post (Audio::Event::endNotice, ((juce::int64) s.generation << 1) | (s.soundSamples > 0 ? 1 : 0));
+        writer->endFile(); // the last file is finished before the notice is shown
+        post (Audio::Event::endNotice, ((juce::int64) s.generation << 1) | (step.anySound ? 1 : 0));
     }
+}
+
+void AudioCallback::holdBlock (const float* left, const float* right, int n)
+{
+    if (heldCapacity <= 0 || heldCount >= heldCapacity)
+        return;
+
+    const int slot = (heldFirst + heldCount) % heldCapacity;
+    const int offset = slot * work.getNumSamples();
+    heldAudio.copyFrom (0, offset, left, n);
+    heldAudio.copyFrom (1, offset, right, n);
+    heldSizes[slot] = n;
+    ++heldCount;
+}
+
+bool AudioCallback::writeHeld (RecordingWriter& writer, int count)
+{
+    bool ok = true;
+
+    for (int i = 0; i < count && heldCount > 0; ++i)
+    {
+        const int offset = heldFirst * work.getNumSamples();
+        ok = writer.write (heldAudio.getReadPointer (0, offset), heldAudio.getReadPointer (1, offset),
+                           heldSizes[heldFirst])
+             && ok;
+        heldFirst = (heldFirst + 1) % heldCapacity;
+        --heldCount;
+    }
+
+    return ok;
+}
+
+void AudioCallback::flushHeldBlocks (RecordingWriter& writer)
+{
+    if (state != nullptr && state->model != nullptr && state->model->recordState() == RecordState::trackStarted)
+        writeHeld (writer, heldCount);
+
+    heldFirst = heldCount = 0;
+}
+
+void AudioCallback::stopForWriteError()
+{
+    stopped = true;
+    requestStop (*state);
+    post (Audio::Event::writeError, state->generation, {});
 }

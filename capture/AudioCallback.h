@@ -5,6 +5,9 @@
 #include <functional>
 
 #include "capture/RiaaFilter.h"
+#include "capture/TrackCutter.h"
+
+class RecordingWriter;
 
 struct CaptureState;
 
@@ -29,6 +32,9 @@ public:
     void setStreamFormat (int rate, int maxBlockSize);
 
     int getSampleRate() const { return sampleRate; }
+    /** Hands the blocks held back in a gap to the writer (the stop of a run whose track is open). Only while the
+        callback is not installed. */
+    void flushHeldBlocks (RecordingWriter& writer);
     bool isStopped() const { return stopped; }
 
     /** The millisecond clock of the frozen-stream guard; tests replace it. */
@@ -41,6 +47,10 @@ private:
     void processBlock (const float* left, const float* right, int numInputChannels, float* const* outputs,
                        int numOutputChannels, int n);
     void deleteFilters();
+    void record (const float* left, const float* right, int n, float level);
+    bool writeHeld (RecordingWriter& writer, int count);
+    void holdBlock (const float* left, const float* right, int n);
+    void stopForWriteError();
     static juce::int64 now();
 
     CaptureState* state;
@@ -56,6 +66,13 @@ private:
     // The two channels are copied here before filtering: the device's input arrays are never written.
     juce::AudioBuffer<float> work;
     int maxBlockSize = 0;
+
+    // Where each recorded block goes, and the blocks held back in a gap or the lead-in: a ring of up to the
+    // cutter's lead, oldest first, prepared with the work buffers.
+    TrackCutter cutter;
+    juce::AudioBuffer<float> heldAudio;
+    juce::HeapBlock<int> heldSizes;
+    int heldCapacity = 0, heldFirst = 0, heldCount = 0;
 
     static std::atomic<int> sameTimeCount;
 

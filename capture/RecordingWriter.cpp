@@ -1,17 +1,215 @@
 #include "capture/RecordingWriter.h"
 
-#include <cmath>
+#include "app/SampleConversion.h"
+#include "app/VerifiedOutput.h"
+#include "capture/Audio.h"
 
 RecordingWriter* RecordingWriter::instance = nullptr;
 
-RecordingWriter::RecordingWriter (const juce::String& folder, int track, int rate)
-    : trackNumber (track >= 1 ? track : 1), dir (folder), sampleRate (rate)
+namespace
 {
+    RecordingWriter::StreamWrapper& streamWrapper()
+    {
+        static RecordingWriter::StreamWrapper wrapper;
+        return wrapper;
+    }
+}
+
+//==============================================================================
+/** The background thread that drains the FIFO to disk. It alone opens, writes, finishes and checks track files. */
+class RecordingWriter::DiskThread : public juce::Thread
+{
+public:
+    explicit DiskThread (RecordingWriter& w) : juce::Thread ("Recording writer"), owner (w) {}
+
+    ~DiskThread() override
+    {
+        signalThreadShouldExit();
+        notify();
+        waitForThreadToExit (-1); // every block handed over reaches the disk
+    }
+
+    void run() override
+    {
+        while (! threadShouldExit())
+            if (! serve())
+                wait (5);
+
+        serve();
+        finishFile();
+    }
+
+    /** Handles every command that is ready; false when there was none. */
+    bool serve()
+    {
+        bool any = false;
+
+        while (owner.commandFifo.getNumReady() > 0)
+        {
+            int start1, size1, start2, size2;
+            owner.commandFifo.prepareToRead (1, start1, size1, start2, size2);
+            const auto command = owner.commands[size1 > 0 ? start1 : start2];
+
+            if (command.type == Command::Type::block)
+                writeBlock (command);
+            else
+                finishFile();
+
+            owner.commandFifo.finishedRead (1);
+            ++commandsDone;
+            done.signal();
+            any = true;
+        }
+
+        return any;
+    }
+
+    juce::String getFileName() const
+    {
+        const juce::ScopedLock sl (nameLock);
+        return fileName;
+    }
+
+    void setFileName (const juce::String& name)
+    {
+        const juce::ScopedLock sl (nameLock);
+        fileName = name;
+    }
+
+    std::atomic<juce::int64> commandsDone { 0 };
+    std::atomic<int> samplesWritten { 0 };
+    std::atomic<int> openTrackNumber { 0 }; // the number handed over with the open file's blocks; 0: none open
+    juce::WaitableEvent done;
+
+private:
+    void writeBlock (const Command& command)
+    {
+        if (attemptedNumber != command.trackNumber || ! fileIsOpen)
+        {
+            finishFile();
+            openFile (command.trackNumber);
+        }
+
+        int start1, size1, start2, size2;
+        owner.frames->prepareToRead (command.frames, start1, size1, start2, size2);
+        writeFrames (start1, size1);
+        writeFrames (start2, size2);
+        owner.frames->finishedRead (size1 + size2);
+    }
+
+    void writeFrames (int start, int n)
+    {
+        if (n <= 0 || writer == nullptr || fileFailed)
+            return;
+
+        const int* channels[] = { owner.fifoLeft + start, owner.fifoRight + start, nullptr };
+
+        if (! writer->write (channels, n) || output->hasFailed())
+        {
+            fileFailed = true;
+            reportError (getFileName());
+            return;
+        }
+
+        samplesWritten += n;
+    }
+
+    void openFile (int requested)
+    {
+        fileIsOpen = true;
+        attemptedNumber = requested;
+        fileFailed = false;
+        samplesWritten = 0;
+
+        // Never over an earlier recording: the first number from the requested one with neither file on disk.
+        int number = juce::jmax (1, requested);
+
+        while (! isNumberFree (owner.dir, number))
+            ++number;
+
+        for (const bool fallback : { false, true })
+        {
+            const auto name = trackFileName (owner.dir, number, fallback);
+            setFileName (name);
+            auto candidate = std::make_unique<VerifiedOutput> (juce::File (name));
+            std::unique_ptr<juce::OutputStream> stream = candidate->open();
+
+            if (stream == nullptr)
+                continue;
+
+            if (auto& wrap = streamWrapper())
+                stream = wrap (std::move (stream));
+
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatWriter> w (wav.createWriterFor (
+                stream.get(), (double) owner.sampleRate, (unsigned int) owner.numChannels, 16, {}, 0));
+
+            if (w == nullptr)
+            {
+                stream.reset();
+                juce::File (name).deleteFile();
+                continue;
+            }
+
+            stream.release(); // the writer owns the stream now
+            writer = std::move (w);
+            output = std::move (candidate);
+            openTrackNumber = requested;
+            return;
+        }
+
+        // Neither name could be created: the blocks of this number are lost, and the user is told.
+        fileFailed = true;
+        reportError (trackFileName (owner.dir, number, false));
+    }
+
+    void finishFile()
+    {
+        if (! fileIsOpen)
+            return;
+
+        fileIsOpen = false;
+        openTrackNumber = 0;
+
+        if (writer == nullptr)
+            return;
+
+        writer.reset(); // completes the header and closes the file
+        const auto path = getFileName();
+
+        // A file cut short is kept and listed: it is the user's audio. The user is told that it is not whole.
+        if (! output->verify() && ! fileFailed)
+            reportError (path);
+
+        output.reset();
+        Audio::postFromWorker (Audio::Event::addTrack, path);
+    }
+
+    void reportError (const juce::String& path) { Audio::postFromWorker (Audio::Event::writeError, path); }
+
+    RecordingWriter& owner;
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    std::unique_ptr<VerifiedOutput> output;
+    bool fileIsOpen = false; // a file was opened, or tried, for attemptedNumber
+    int attemptedNumber = 0;
+    bool fileFailed = false;
+
+    juce::CriticalSection nameLock;
+    juce::String fileName;
+};
+
+//==============================================================================
+RecordingWriter::RecordingWriter (const juce::String& folder, int track, int rate)
+    : trackNumber (track >= 1 ? track : 1), dir (folder), sampleRate (rate), commands (numCommandSlots)
+{
+    reserve (1);
+    disk = std::make_unique<DiskThread> (*this);
+    disk->startThread();
 }
 
 RecordingWriter::~RecordingWriter()
 {
-    writer.reset();
+    disk.reset();
 
     if (instance == this)
         instance = nullptr;
@@ -40,48 +238,53 @@ void RecordingWriter::deleteInstance()
     delete instance;
 }
 
+void RecordingWriter::setStreamWrapper (StreamWrapper wrapper)
+{
+    streamWrapper() = std::move (wrapper);
+}
+
 juce::String RecordingWriter::trackFileName (const juce::String& folder, int number, bool fallback)
 {
     return folder + juce::File::getSeparatorString() + "Track" + (fallback ? "0" : "") + juce::String (number) + ".wav";
 }
 
-void RecordingWriter::reserve (int maxBlockSize)
+bool RecordingWriter::isNumberFree (const juce::String& folder, int number)
 {
-    if (maxBlockSize > convertedCapacity)
-    {
-        converted.allocate ((size_t) maxBlockSize * 2, false);
-        convertedCapacity = maxBlockSize;
-    }
+    return ! juce::File (trackFileName (folder, number, false)).exists()
+           && ! juce::File (trackFileName (folder, number, true)).exists();
 }
 
-bool RecordingWriter::openCurrentFile()
+void RecordingWriter::reserve (int maxBlockSize)
 {
-    for (const bool fallback : { false, true })
-    {
-        fileName = trackFileName (dir, trackNumber, fallback);
-        const juce::File file (fileName);
+    // Four seconds at the rate, plus the lead a new track hands over at once and two blocks.
+    const int needed =
+        juce::jmax (1, sampleRate) * 4 + juce::jmax (1, sampleRate) / 2 + 2 * juce::jmax (1, maxBlockSize) + 1;
 
-        if (file.exists())
-            file.deleteFile();
+    if (needed <= capacity)
+        return;
 
-        auto out = file.createOutputStream (32768);
+    // Only an empty FIFO is replaced (nothing is waiting for the disk); a smaller one still refuses what it cannot
+    // hold.
+    if (frames != nullptr && (frames->getNumReady() > 0 || commandFifo.getNumReady() > 0))
+        return;
 
-        if (out == nullptr)
-            continue;
+    fifoLeft.allocate ((size_t) needed, true);
+    fifoRight.allocate ((size_t) needed, true);
+    frames = std::make_unique<juce::AbstractFifo> (needed);
+    capacity = needed - 1;
+}
 
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> w (
-            wav.createWriterFor (out.get(), (double) sampleRate, (unsigned int) numChannels, 16, {}, 0));
-        if (w == nullptr)
-            continue;
+bool RecordingWriter::pushCommand (const Command& command)
+{
+    if (commandFifo.getFreeSpace() < 1)
+        return false;
 
-        out.release(); // the writer owns the stream now
-        writer = std::move (w);
-        samplesWritten = 0;
-        return true;
-    }
-
-    return false;
+    int start1, size1, start2, size2;
+    commandFifo.prepareToWrite (1, start1, size1, start2, size2);
+    commands[size1 > 0 ? start1 : start2] = command;
+    commandFifo.finishedWrite (1);
+    ++commandsPushed;
+    return true;
 }
 
 bool RecordingWriter::write (const float* left, const float* right, int n)
@@ -92,42 +295,90 @@ bool RecordingWriter::write (const float* left, const float* right, int n)
     if (n <= 0)
         return true;
 
-    reserve (n);
-    int* l = converted.get();
-    int* r = l + convertedCapacity;
-
-    // 16-bit values rounded to the nearest step, in the upper half of a 32-bit integer as the writers take them.
-    auto convert = [] (float x)
-    {
-        const float scaled = juce::jlimit (-32767.0f, 32767.0f, x * 32767.0f);
-        return (int) std::lround (scaled) * 65536;
-    };
-
-    for (int i = 0; i < n; ++i)
-    {
-        l[i] = convert (left[i]);
-        r[i] = convert (right[i]);
-    }
-
-    if (writer == nullptr || writerTrackNumber != trackNumber)
-    {
-        writer.reset();
-        writerTrackNumber = trackNumber;
-
-        if (! openCurrentFile())
-            return false;
-    }
-
-    const int* channels[] = { l, r, nullptr };
-
-    if (! writer->write (channels, n))
+    if (frames == nullptr || frames->getFreeSpace() < n || commandFifo.getFreeSpace() < 1)
         return false;
 
-    samplesWritten += n;
+    int start1, size1, start2, size2;
+    frames->prepareToWrite (n, start1, size1, start2, size2);
+
+    auto convert = [&] (int start, int count, int offset)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            fifoLeft[start + i] = floatToInt16Word (left[offset + i], Int16Scale::times32767);
+            fifoRight[start + i] = floatToInt16Word (right[offset + i], Int16Scale::times32767);
+        }
+    };
+
+    convert (start1, size1, 0);
+    convert (start2, size2, size1);
+    frames->finishedWrite (size1 + size2);
+
+    Command command;
+    command.type = Command::Type::block;
+    command.trackNumber = trackNumber;
+    command.frames = n;
+    pushCommand (command);
+    samplesQueued += n;
     return true;
+}
+
+bool RecordingWriter::endFile()
+{
+    Command command;
+    command.type = Command::Type::finish;
+    return pushCommand (command);
 }
 
 void RecordingWriter::closeFile()
 {
-    writer.reset();
+    while (! endFile())
+        disk->done.wait (50);
+
+    waitUntilWritten();
+}
+
+void RecordingWriter::waitUntilWritten()
+{
+    const auto target = commandsPushed.load();
+    disk->notify();
+
+    while (disk->commandsDone < target)
+        disk->done.wait (50);
+}
+
+juce::String RecordingWriter::getFileName() const
+{
+    return disk->getFileName();
+}
+
+void RecordingWriter::setFileName (const juce::String& name)
+{
+    disk->setFileName (name);
+}
+
+void RecordingWriter::setTrackNumber (int n)
+{
+    if (n != trackNumber)
+        samplesQueued = 0;
+
+    trackNumber = n;
+}
+
+int RecordingWriter::addToTrackNumber (int d)
+{
+    if (d != 0)
+        samplesQueued = 0;
+
+    return trackNumber += d;
+}
+
+bool RecordingWriter::hasOpenFile() const
+{
+    return disk->openTrackNumber == trackNumber;
+}
+
+int RecordingWriter::getSamplesWritten() const
+{
+    return hasOpenFile() ? disk->samplesWritten.load() : 0;
 }

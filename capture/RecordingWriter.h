@@ -1,10 +1,23 @@
 #pragma once
 
 #include <JuceHeader.h>
+#include <atomic>
+#include <functional>
 
 /** The capture file being recorded: names the track files of one folder (Track1.wav, Track2.wav, ... with the
     fallback Track01.wav, ...), writes each as a 16-bit stereo WAV file at the capture's rate and keeps the current
-    track number. One instance per process, bound to one folder. Used by one thread at a time. */
+    track number. One instance per process, bound to one folder.
+
+    The device callback never touches the disk: write() rounds the block to 16 bits into a FIFO that holds at least
+    four seconds of audio, and a background thread of the writer drains it, opening, finishing and naming the track
+    files in the order the blocks were handed over. A block belongs to the track number current when write() took
+    it, so a cut lies exactly where the caller changed the number. A new track's file takes the first number from
+    there whose Track file (either name) is not on disk, so no earlier recording is replaced. When a file is
+    complete the thread checks it on disk and hands it to the capture controller for the track list (a file cut
+    short is kept, as it holds the user's audio, and reported as a write error).
+
+    One thread at a time hands blocks over and changes the number: the device callback while it is installed, the
+    controller or the pages otherwise. */
 class RecordingWriter
 {
 public:
@@ -17,47 +30,86 @@ public:
     /** Destroys the single instance (finishing its file). */
     static void deleteInstance();
 
-    /** Appends n samples of each channel to the current track file, opening it when needed. True when they reached
-        the file. */
+    /** Hands n samples of each channel over for the current track file. Never blocks, allocates or locks. False
+        when a channel is missing or the FIFO has no room for them (the disk is behind by more than its size). */
     bool write (const float* left, const float* right, int n);
-    /** Finishes the open file; the remembered file name and the number stay. */
+    /** Finishes the open file once every block handed over before is on disk, and waits for it; the remembered
+        file name and the number stay. Not for the device callback. */
     void closeFile();
+    /** Asks for the open file to be finished after the blocks handed over before, without waiting (the device
+        callback at the end of a run). False when the FIFO is full. */
+    bool endFile();
+    /** Waits until every block and finish handed over so far has been done. Not for the device callback. */
+    void waitUntilWritten();
 
-    juce::String getFileName() const { return fileName; }
-    void setFileName (const juce::String& name) { fileName = name; }
+    /** The path of the file last opened. */
+    juce::String getFileName() const;
+    void setFileName (const juce::String& name);
     int getTrackNumber() const { return trackNumber; }
-    void setTrackNumber (int n) { trackNumber = n; }
-    int addToTrackNumber (int d) { return trackNumber += d; }
-    /** Samples per channel that reached the file of the current track number: 0 until its first block, so a new
-        track's first position report never carries the previous file's count. */
-    int getSamplesWritten() const { return hasOpenFile() ? samplesWritten : 0; }
+    void setTrackNumber (int n);
+    int addToTrackNumber (int d);
+    /** Samples per channel that reached the file of the current track number: 0 until its first block. */
+    int getSamplesWritten() const;
+    /** Samples per channel handed over for the current track number so far (what its file will hold). */
+    int getSamplesQueued() const { return samplesQueued; }
     juce::String getDir() const { return dir; }
     /** True while a file of the current track number is open. */
-    bool hasOpenFile() const { return writer != nullptr && writerTrackNumber == trackNumber; }
+    bool hasOpenFile() const;
 
     int getSampleRate() const { return sampleRate; }
     /** The rate of the files opened from now on (each capture start takes the device's rate). */
     void setSampleRate (int rate) { sampleRate = rate; }
-    /** Makes room for blocks of this many samples so that writing does not allocate. */
+    /** Makes room for blocks of this many samples and for four seconds at the current rate, so that handing blocks
+        over does not allocate. Not while blocks are being handed over. */
     void reserve (int maxBlockSize);
+    /** Frames the FIFO holds. */
+    int getCapacity() const { return capacity; }
 
     /** The file name of a track number in a folder, the plain form or the fallback with a leading zero. */
     static juce::String trackFileName (const juce::String& folder, int number, bool fallback);
+    /** True when neither name of the number is taken in the folder. */
+    static bool isNumberFree (const juce::String& folder, int number);
+
+    /** Tests: wraps the stream of every track file opened from now on (for example in a slow one). */
+    using StreamWrapper = std::function<std::unique_ptr<juce::OutputStream> (std::unique_ptr<juce::OutputStream>)>;
+    static void setStreamWrapper (StreamWrapper wrapper);
 
 private:
     RecordingWriter (const juce::String& folder, int track, int rate);
-    bool openCurrentFile();
+
+    class DiskThread;
+    struct Command
+    {
+        enum class Type
+        {
+            block,
+            finish
+        };
+
+        Type type = Type::block;
+        int trackNumber = 0;
+        int frames = 0;
+    };
+
+    bool pushCommand (const Command& command);
 
     int trackNumber = 1;
     juce::String dir;
-    std::unique_ptr<juce::AudioFormatWriter> writer;
     int sampleRate = 44100;
     int numChannels = 2;
-    juce::String fileName;
-    int samplesWritten = 0;
-    int writerTrackNumber = 0;
-    juce::HeapBlock<int> converted;
-    int convertedCapacity = 0;
+
+    // The FIFO: 16-bit values in the upper half of 32-bit words, one array per channel, and the commands that say
+    // which frames belong to which track number.
+    int capacity = 0;
+    juce::HeapBlock<int> fifoLeft, fifoRight;
+    std::unique_ptr<juce::AbstractFifo> frames;
+    static constexpr int numCommandSlots = 32768;
+    juce::HeapBlock<Command> commands;
+    juce::AbstractFifo commandFifo { numCommandSlots };
+    std::atomic<juce::int64> commandsPushed { 0 };
+    int samplesQueued = 0;
+
+    std::unique_ptr<DiskThread> disk;
 
     static RecordingWriter* instance;
 

@@ -1,6 +1,7 @@
 #include "ConvertorWorker.h"
 #include "app/AppModel.h"
 #include "app/CheckedAudioInput.h"
+#include "app/SampleConversion.h"
 #include "app/VerifiedOutput.h"
 #include "processing/CopyMyFile.h"
 
@@ -22,10 +23,7 @@ StereoBlockReader::StereoBlockReader (juce::AudioFormatReader& source, int maxFr
 
 int StereoBlockReader::floatTo16Bit (float x) noexcept
 {
-    if (std::isnan (x))
-        return 0;
-
-    return (int) std::round (juce::jlimit (-32767.0f, 32767.0f, 32767.0f * x));
+    return floatToInt16 (x, Int16Scale::times32767);
 }
 
 bool StereoBlockReader::read (juce::int64 position, int numFrames)

@@ -5,6 +5,7 @@
 
 #include "DeclickerState.h"
 #include "DenoiserState.h"
+#include "app/SampleConversion.h"
 
 /** The work of one filter run over a whole-file sample buffer: the optional normaliser, then per channel the
     declicker and the denoiser on blocks of 256 frames, a gain of 0.8 and 16-bit precision, written block by block.
@@ -44,7 +45,7 @@ public:
                            juce::int64 blockIndex);
 
     /** The float to 16-bit conversion of the output: x 32767, rounded, clipped to +-32767. */
-    static int toInt16 (float x) { return juce::roundToInt (juce::jlimit (-32767.0, 32767.0, (double) x * 32767.0)); }
+    static int toInt16 (float x) { return floatToInt16 (x, Int16Scale::times32767); }
     /** The 16-bit to float conversion of the loader and of 32-bit float output. */
     static constexpr float int16Scale = 1.0f / 32767.0f;
 

@@ -1,5 +1,7 @@
 #include "processing/TrackFileOpsAudio.h"
 
+#include "app/SampleConversion.h"
+
 TrackWorkSink TrackWorkSink::forWindow (juce::ThreadWithProgressWindow& window)
 {
     TrackWorkSink sink;
@@ -127,9 +129,7 @@ bool TrackWavWriter::write (const juce::AudioBuffer<float>& block, int start, in
 
         for (int i = 0; i < numFrames; ++i)
         {
-            // The WAV writer takes 32-bit left-justified values and keeps their top 16 bits.
-            const auto scaled = juce::jlimit (-32768.0f, 32767.0f, in[i] * 32768.0f);
-            out[i] = juce::roundToInt (scaled) * 65536;
+            out[i] = floatToInt16Word (in[i], Int16Scale::times32768);
         }
     }
 

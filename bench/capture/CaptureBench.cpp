@@ -4,6 +4,7 @@
 #include "JackClients.h"
 #include "app/AppModel.h"
 #include "app/Prompts.h"
+#include "app/SampleConversion.h"
 #include "capture/Audio.h"
 #include "capture/AudioCallback.h"
 #include "capture/RecordingWriter.h"
@@ -115,12 +116,16 @@ namespace
             if (b >= warmUp)
                 seconds.push_back (std::chrono::duration<double> (t1 - t0).count());
 
-            // What the message thread does meanwhile: deliver the messages, take the preview.
+            // What the message thread does meanwhile: deliver the messages, take the preview. Blocks come far faster
+            // than in real time here, so the writer's disk thread is let catch up now and then.
             if (b % 8 == 0)
             {
                 audio->deliverPendingEvents();
                 model.takePreviewSamples();
             }
+
+            if (b % 64 == 0)
+                RecordingWriter::getInstance ({}, -1, 0)->waitUntilWritten();
         }
 
         callback.audioDeviceStopped();
@@ -253,8 +258,7 @@ namespace
 
                         for (int i = 0; i < period; ++i)
                         {
-                            const int want =
-                                (int) std::lround (juce::jlimit (-32767.0f, 32767.0f, expected[(size_t) i] * 32767.0f));
+                            const int want = floatToInt16 (expected[(size_t) i], Int16Scale::times32767);
                             mismatched += ((l[(size_t) i] >> 16) != want) ? 1 : 0;
                         }
                     }

@@ -1,5 +1,7 @@
 #include "CaptureFixture.h"
 
+#include <unistd.h>
+
 using namespace testing_support;
 
 namespace
@@ -128,41 +130,42 @@ TEST_F (Capture, TheSilenceStateMachineCutsTracksAsTheBlockTablesSay)
         const char* notice;
     };
 
+    // Ten blocks a second: a lead of 5 blocks, a minimum gap of 10, a stop after more than 20 silent blocks.
     const std::string end = repeat ('.', 25);
     const Case cases[] = {
-        { "leading silence is never written",
+        { "the lead-in opens the file with half a second",
           repeat ('.', 5) + "sss" + end,
-          { { 5, 18 } },
+          { { 0, 29 } },
           { "STARTED", "TRACK", "STALED", "END" },
           "No more stream detected" },
         { "a gap of the minimum stays in the track",
           "sss" + repeat ('.', 10) + "sss" + end,
-          { { 0, 26 } },
+          { { 0, 37 } },
           { "STARTED", "TRACK", "STALED", "END" },
           "No more stream detected" },
-        { "a gap of minimum + 1 ends the track",
+        { "a gap of minimum + 1 ends the track; the gap goes on into the files",
           "sss" + repeat ('.', 11) + "sss" + end,
-          { { 0, 13 }, { 14, 27 } },
+          { { 0, 13 }, { 13, 38 } },
           { "STARTED", "TRACK", "STALED", "TRACK", "STALED", "END" },
           "No more stream detected" },
         { "a split in sound",
           "ss>s" + end,
-          { { 0, 2 }, { 2, 14 } },
+          { { 0, 2 }, { 2, 25 } },
           { "STARTED", "TRACK", "TRACK", "STALED", "END" },
           "No more stream detected" },
         { "a split in the gap",
           "sss..." + std::string (",") + repeat ('.', 21),
-          { { 0, 6 }, { 6, 13 } },
+          { { 0, 6 }, { 6, 24 } },
           { "STARTED", "TRACK", "TRACK", "STALED", "END" },
           "No more stream detected" },
         { "a split after the track ended is dropped",
           "sss" + repeat ('.', 12) + "," + repeat ('.', 12),
-          { { 0, 13 } },
+          { { 0, 24 } },
           { "STARTED", "TRACK", "STALED", "END" },
           "No more stream detected" },
         { "a split before any sound is dropped",
           ",..s" + end,
-          { { 3, 14 } },
+          { { 0, 25 } },
           { "STARTED", "TRACK", "STALED", "END" },
           "No more stream detected" },
         { "silence only", end, {}, { "STARTED", "END" }, "No stream detected" },
@@ -200,19 +203,24 @@ TEST_F (Capture, TheSilenceStateMachineCutsTracksAsTheBlockTablesSay)
         EXPECT_EQ (listedNames(), expectedNames);
         EXPECT_FALSE (dest.getChildFile ("Track" + juce::String ((int) c.files.size() + 1) + ".wav").exists());
 
-        // Position reports count the samples already in the current file.
-        int expectedCount = 0;
+        // Position reports count the samples already in the current file: within a file they grow, in whole
+        // blocks, and stay below its length.
+        int file = -1, last = -1;
         for (auto& m : messages)
         {
-            if (m == "TRACK" && c.files.size() > 0)
-                expectedCount = -1;
+            if (m == "TRACK")
+            {
+                ++file;
+                last = -1;
+            }
             if (m.startsWith ("TRACK TIME "))
             {
                 const int n = m.fromLastOccurrenceOf (" ", false, false).getIntValue();
-                if (expectedCount == -1 || n == 0)
-                    expectedCount = 0;
-                EXPECT_EQ (n, expectedCount) << m;
-                expectedCount = n + 800;
+                ASSERT_GE (file, 0);
+                EXPECT_EQ (n % 800, 0) << m;
+                EXPECT_GT (n, last) << m;
+                EXPECT_LT (n, (c.files[(size_t) file].second - c.files[(size_t) file].first) * 800) << m;
+                last = n;
             }
         }
     }
@@ -402,7 +410,7 @@ TEST_F (Capture, TwoRunsNumberOnAndAStopBeforeSoundListsNothing)
     ASSERT_TRUE (waitFor ("END"));
     EXPECT_EQ (events(), juce::StringArray ({ "STARTED", "TRACK", "END" }));
     EXPECT_EQ (listedNames(), juce::StringArray ({ "Track1.wav", "Track3.wav" }));
-    EXPECT_EQ (blockValues (dest.getChildFile ("Track3.wav")).size(), 2u);
+    EXPECT_EQ (blockValues (dest.getChildFile ("Track3.wav")).size(), 4u) << "the lead-in opens the file";
 }
 
 TEST_F (Capture, TheFirstTrackNumberIsNeverThatOfAListedFile)
@@ -481,11 +489,9 @@ TEST_F (Capture, NoDeviceMeansNoStartAndTheControllerCanBeDeletedWhileItWatches)
 TEST_F (Capture, AFileThatCannotBeWrittenStopsTheCaptureWithOneErrorBox)
 {
     setUpSlowRecording();
+    // Names that are not on disk but cannot be created: links into a folder that does not exist.
     for (auto* n : { "Track1.wav", "Track01.wav" })
-    {
-        dest.getChildFile (n).createDirectory();
-        dest.getChildFile (n).getChildFile ("x").create();
-    }
+        ASSERT_EQ (symlink ("/nonexistent-sulcora-folder/x", dest.getChildFile (n).getFullPathName().toRawUTF8()), 0);
 
     ScriptedPrompts prompts;
     prompts.answer (1);

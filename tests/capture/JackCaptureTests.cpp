@@ -20,7 +20,7 @@ namespace
     /** The 16-bit value the writer stores for a float. */
     int stored (float x)
     {
-        return (int) std::lround (juce::jlimit (-32767.0f, 32767.0f, x * 32767.0f));
+        return (int) std::lround (juce::jlimit (-32767.0, 32767.0, (double) x * 32767.0));
     }
 }
 
@@ -87,79 +87,305 @@ struct JackCapture : public CaptureFixture
         recorder.reset();
     }
 
-    /** Checks a track file frame for frame: the programme from a frame on, then silence to the file's end. */
-    void expectTrack (const juce::File& file, const std::vector<jack_test::Segment>& programme, int64_t from,
-                      int64_t toneFrames, int64_t totalFrames)
+    /** Reads a track file's 16-bit values of both channels; false when it cannot be read. */
+    static bool readTrack (const juce::File& file, std::vector<int>& left, std::vector<int>& right)
     {
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatReader> reader (
             wav.createReaderFor (file.createInputStream().release(), true));
-        ASSERT_NE (reader, nullptr) << file.getFileName();
-        ASSERT_EQ ((int64_t) reader->lengthInSamples, totalFrames) << file.getFileName();
-        EXPECT_EQ (reader->sampleRate, 44100.0);
-        std::vector<int> l ((size_t) totalFrames), r ((size_t) totalFrames);
-        int* channels[] = { l.data(), r.data(), nullptr };
-        reader->read (channels, 2, 0, (int) totalFrames, false);
 
-        for (int64_t i = 0; i < totalFrames; ++i)
+        if (reader == nullptr || reader->sampleRate != 44100.0 || reader->numChannels != 2)
+            return false;
+
+        const auto n = (size_t) reader->lengthInSamples;
+        left.assign (n, 0);
+        right.assign (n, 0);
+        int* channels[] = { left.data(), right.data(), nullptr };
+        reader->read (channels, 2, 0, (int) n, false);
+
+        for (size_t i = 0; i < n; ++i)
         {
-            const int expected =
-                i < toneFrames ? stored (jack_test::programmeSample (programme, from + i, 44100.0)) : 0;
-            ASSERT_EQ (l[(size_t) i] >> 16, expected) << file.getFileName() << " frame " << i;
-            ASSERT_EQ (r[(size_t) i] >> 16, expected) << file.getFileName() << " frame " << i;
+            left[i] >>= 16;
+            right[i] >>= 16;
+        }
+
+        return true;
+    }
+
+    /** Where a recording of the programme must be cut, from the block levels as the callback measures them:
+        the first sound block of each track and the block that ends the run. */
+    struct Cuts
+    {
+        std::vector<int64_t> trackStarts; // first sound block of each track
+        int64_t endBlock = -1;
+    };
+
+    static Cuts cutsOf (const std::vector<jack_test::Segment>& programme, int threshold, int minBlocks, int stopBlocks)
+    {
+        Cuts cuts;
+        int silent = 0;
+        bool inTrack = false;
+        std::vector<float> samples ((size_t) block);
+
+        for (int64_t b = 0; b * block < jack_test::programmeLength (programme); ++b)
+        {
+            for (int i = 0; i < block; ++i)
+                samples[(size_t) i] = jack_test::programmeSample (programme, b * block + i, 44100.0);
+
+            double sum = 0.0;
+            for (auto v : samples)
+                sum += (double) v * (double) v;
+            const auto rms = (float) std::sqrt (sum / block);
+            const float level = ((rms + rms) * 0.5f) * 80.0f;
+
+            if ((float) threshold > level)
+            {
+                // A track ends when its silence passes the minimum gap; the run when it passes the stop length.
+                if (++silent > minBlocks)
+                    inTrack = false;
+
+                if (silent > stopBlocks)
+                {
+                    cuts.endBlock = b;
+                    break;
+                }
+            }
+            else
+            {
+                if (! inTrack)
+                    cuts.trackStarts.push_back (b);
+
+                silent = 0;
+                inTrack = true;
+            }
+        }
+
+        return cuts;
+    }
+
+    /** A run recorded from the programme: its files laid end to end must be the programme frame for frame from
+        the lead (44 blocks, half a second) before the first track's first sound block to the end of the run, each
+        later file starting the lead before its track's first sound block. */
+    void expectFilesMatch (const std::vector<jack_test::Segment>& programme, const Cuts& cuts)
+    {
+        const int64_t lead = 44;
+        ASSERT_EQ (cuts.trackStarts.size(), 2u);
+        ASSERT_GT (cuts.endBlock, 0);
+        EXPECT_EQ (listedNames(), juce::StringArray ({ "Track1.wav", "Track2.wav" }));
+
+        int64_t from = (cuts.trackStarts[0] - lead) * block;
+        const int64_t to = (cuts.endBlock + 1) * block;
+        const int64_t fileStarts[] = { from, (cuts.trackStarts[1] - lead) * block, to };
+
+        for (int f = 0; f < 2; ++f)
+        {
+            std::vector<int> l, r;
+            const auto file = dest.getChildFile ("Track" + juce::String (f + 1) + ".wav");
+            ASSERT_TRUE (readTrack (file, l, r)) << file.getFileName();
+            ASSERT_EQ ((int64_t) l.size(), fileStarts[f + 1] - fileStarts[f]) << file.getFileName();
+
+            for (size_t i = 0; i < l.size(); ++i)
+            {
+                const int expected = stored (jack_test::programmeSample (programme, from + (int64_t) i, 44100.0));
+                ASSERT_EQ (l[i], expected) << file.getFileName() << " frame " << i;
+                ASSERT_EQ (r[i], expected) << file.getFileName() << " frame " << i;
+            }
+
+            from += (int64_t) l.size();
         }
     }
+
+    /** Ten whole periods per block of a quiet tone: every block has the level 80 x 0.01 / sqrt 2 = 0.57. */
+    static jack_test::Segment noiseFloor (int64_t blocks) { return { blocks * block, 0.01f, 44100.0 * 10 / block }; }
+
+    /** The noise floor, a tone with a soft attack, a gap of noise floor longer than the minimum, a second tone, and
+        noise floor past the stop length. */
+    static std::vector<jack_test::Segment> toneGapTone()
+    {
+        return { noiseFloor (100),
+                 { 88 * block, 0.5f, 441.0, 0.0f, 8820 },
+                 noiseFloor (150),
+                 { 88 * block, 0.4f, 882.0, 0.0f, 8820 },
+                 noiseFloor (400) };
+    }
+
+    /** Times the capture callback from the device thread: the device manager calls its first callback, then the
+        others from the last to the second, so a probe added first and one added second bracket the capture
+        callback added after them. */
+    struct CallbackTimer
+    {
+        struct Probe : public juce::AudioIODeviceCallback
+        {
+            Probe (CallbackTimer& t, bool s) : timer (t), isStart (s) {}
+            void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs,
+                                                   int n, const juce::AudioIODeviceCallbackContext&) override
+            {
+                for (int c = 0; c < numOutputs; ++c)
+                    if (outputs[c] != nullptr)
+                        juce::FloatVectorOperations::clear (outputs[c], n);
+
+                const auto now = juce::Time::getHighResolutionTicks();
+
+                if (isStart)
+                {
+                    timer.started = now;
+                }
+                else if (timer.started != 0)
+                {
+                    const auto took = juce::Time::highResolutionTicksToSeconds (now - timer.started);
+                    timer.longest = juce::jmax (timer.longest.load(), took);
+                    ++timer.blocks;
+                }
+            }
+            void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+            void audioDeviceStopped() override {}
+            CallbackTimer& timer;
+            const bool isStart;
+        };
+
+        std::atomic<juce::int64> started { 0 };
+        std::atomic<double> longest { 0.0 };
+        std::atomic<int> blocks { 0 };
+        Probe start { *this, true }, end { *this, false };
+    };
 };
 
-TEST_F (JackCapture, RecordsTwoTracksFrameForFrameWithTheMessagesNoticeAndEcho)
+TEST_F (JackCapture, ToneGapToneIsRecordedFrameForFrameFromTheLeadToTheEndOfTheRun)
 {
-    model->setThreshold (10);
+    // Calibration on the noise floor: its level 0.57 gives the threshold 5.
+    model->setThreshold (-65);
+    model->exchangeCalibrationRequest (true);
+    feeder->setProgramme ({ noiseFloor (600) });
+    feeder->start();
+    ASSERT_TRUE (audio->startCapture (false));
+    ASSERT_TRUE (waitFor ("END", 1, 60000));
+    ASSERT_EQ (model->getThreshold(), 5);
+
     model->setMinSilence (1); // 86 blocks
     model->setSilenceLength (3); // 258 blocks
     model->setEcho (true);
+    const auto programme = toneGapTone();
+    const auto cuts = cutsOf (programme, 5, 86, 258);
 
-    const int64_t tone = 88 * block, gap = 150 * block;
-    const std::vector<jack_test::Segment> programme {
-        { tone, 0.5f, 441.0 }, { gap, 0.0f }, { tone, 0.4f, 882.0 }, { 300 * block, 0.0f }
-    };
-    feeder->setProgramme (programme);
-
+    // While the end notice is up, the last file is already complete on disk and listed.
     ScriptedPrompts prompts;
     prompts.answer (1);
+    int64_t lastFileFramesAtNotice = -1;
+    juce::StringArray listedAtNotice;
+    prompts.onPrompt = [&] (const PromptRecord&)
+    {
+        std::vector<int> l, r;
+        if (readTrack (dest.getChildFile ("Track2.wav"), l, r))
+            lastFileFramesAtNotice = (int64_t) l.size();
+        listedAtNotice = listedNames();
+    };
+
+    messages.clear();
     ASSERT_TRUE (audio->startCapture (true));
-    feeder->start();
+    feeder->play (programme);
     ASSERT_TRUE (waitFor ("END", 1, 60000));
 
     EXPECT_EQ (events(), juce::StringArray ({ "STARTED", "TRACK", "STALED", "TRACK", "STALED", "END" }));
     ASSERT_EQ (prompts.records.size(), 1u);
     EXPECT_EQ (prompts.records[0].title, "End Capture");
     EXPECT_EQ (prompts.records[0].text, "No more stream detected");
+    expectFilesMatch (programme, cuts);
 
-    // Each file: its tone, then the minimum gap of 86 silent blocks.
-    EXPECT_EQ (listedNames(), juce::StringArray ({ "Track1.wav", "Track2.wav" }));
-    expectTrack (dest.getChildFile ("Track1.wav"), programme, 0, tone, tone + 86 * block);
-    expectTrack (dest.getChildFile ("Track2.wav"), programme, tone + gap, tone, tone + 86 * block);
+    // The second file holds its whole tone, attack included: it starts at least half a second before the first
+    // sound block, after the tone's start, never before the end of the first track's minimum gap.
+    const int64_t secondTone = (100 + 88 + 150) * block;
+    EXPECT_LT ((cuts.trackStarts[1] - 44) * block, secondTone);
+    EXPECT_GE ((cuts.trackStarts[1] - 44) * block, (100 + 88 + 86) * block);
+    EXPECT_EQ (lastFileFramesAtNotice, (cuts.endBlock + 1 - (cuts.trackStarts[1] - 44)) * block);
+    EXPECT_EQ (listedAtNotice, juce::StringArray ({ "Track1.wav", "Track2.wav" }));
 
-    // Position reports: whole blocks counted from 0 in each file.
-    juce::Array<int> counts;
+    // Position reports: whole blocks, growing within each file.
+    int last = -1;
     for (auto& m : messages)
+    {
+        if (m == "TRACK")
+            last = -1;
         if (m.startsWith ("TRACK TIME "))
-            counts.add (m.fromLastOccurrenceOf (" ", false, false).getIntValue());
-    ASSERT_EQ (counts.size(), 2 * (88 + 86));
-    for (int i = 0; i < counts.size(); ++i)
-        EXPECT_EQ (counts[i], (i % (88 + 86)) * block);
+        {
+            const int n = m.fromLastOccurrenceOf (" ", false, false).getIntValue();
+            EXPECT_EQ (n % block, 0);
+            EXPECT_GT (n, last);
+            last = n;
+        }
+    }
 
-    // The echo reached the outputs: the first tone, sample for sample, somewhere in what the recorder got.
+    // The echo reached the outputs: the programme, sample for sample, somewhere in what the recorder got (its
+    // first sample is sin (0) = 0: the first non-zero output is its frame 1).
     const auto& echoed = recorder->channel (0);
     const int64_t got = recorder->getFramesRecorded();
     int64_t first = 0;
     while (first < got && echoed[(size_t) first] == 0.0f)
         ++first;
-    ASSERT_LT (first + tone, got);
-    // The tone starts with sin (0) = 0: the first non-zero output is its frame 1.
-    for (int64_t i = 0; i < tone - 1; ++i)
+    ASSERT_LT (first + 200 * block, got);
+    for (int64_t i = 0; i < 200 * block; ++i)
         ASSERT_EQ (echoed[(size_t) (first + i)], jack_test::programmeSample (programme, i + 1, 44100.0)) << i;
     EXPECT_EQ (recorder->channel (1)[(size_t) first], echoed[(size_t) first]);
+}
+
+TEST_F (JackCapture, ADiskThatStallsASecondAtATimeNeitherHoldsUpTheCallbackNorLosesAFrame)
+{
+    // Every 150th write of the track files waits a second: the disk falls a second behind every 1.7 s of audio.
+    std::atomic<int> writes { 0 }, stalls { 0 };
+
+    struct SlowStream : public juce::OutputStream
+    {
+        SlowStream (std::unique_ptr<juce::OutputStream> s, std::atomic<int>& w, std::atomic<int>& st)
+            : target (std::move (s)), writes (w), stalls (st)
+        {
+        }
+        void flush() override { target->flush(); }
+        bool setPosition (juce::int64 p) override { return target->setPosition (p); }
+        juce::int64 getPosition() override { return target->getPosition(); }
+        bool write (const void* d, size_t n) override
+        {
+            if (++writes % 150 == 0)
+            {
+                ++stalls;
+                juce::Thread::sleep (1000); // the stalled disk, not a wait of the test
+            }
+            return target->write (d, n);
+        }
+        std::unique_ptr<juce::OutputStream> target;
+        std::atomic<int>& writes;
+        std::atomic<int>& stalls;
+    };
+
+    RecordingWriter::setStreamWrapper ([&] (std::unique_ptr<juce::OutputStream> s)
+                                       { return std::make_unique<SlowStream> (std::move (s), writes, stalls); });
+
+    CallbackTimer timer;
+    auto& manager = model->getDeviceManager();
+    manager.addAudioCallback (&timer.start);
+    manager.addAudioCallback (&timer.end);
+
+    model->setThreshold (5);
+    model->setMinSilence (1);
+    model->setSilenceLength (3);
+    const auto programme = toneGapTone();
+    const auto cuts = cutsOf (programme, 5, 86, 258);
+
+    ScriptedPrompts prompts;
+    prompts.answer (1);
+    ASSERT_TRUE (audio->startCapture (true));
+    feeder->play (programme);
+    ASSERT_TRUE (waitFor ("END", 1, 60000));
+    manager.removeAudioCallback (&timer.start);
+    manager.removeAudioCallback (&timer.end);
+    RecordingWriter::setStreamWrapper (nullptr);
+
+    EXPECT_GE (stalls.load(), 2);
+    ASSERT_EQ (prompts.records.size(), 1u);
+    EXPECT_EQ (prompts.records[0].title, "End Capture");
+    expectFilesMatch (programme, cuts);
+
+    const double period = (double) block / 44100.0;
+    EXPECT_GT (timer.blocks.load(), 600);
+    EXPECT_LT (timer.longest.load(), 0.1 * period) << "longest callback " << timer.longest.load() * 1000.0 << " ms";
 }
 
 TEST_F (JackCapture, CalibrationSetsTheThresholdFromFiveSecondsOfAQuietInput)

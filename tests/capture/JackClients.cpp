@@ -82,7 +82,8 @@ namespace jack_test
                     return (float) floor;
 
                 const double t = (double) (frame - start) / rate;
-                return (float) (s.amplitude * std::sin (2.0 * 3.14159265358979323846 * s.frequency * t) + floor);
+                const double gain = frame - start < s.attack ? (double) (frame - start) / (double) s.attack : 1.0;
+                return (float) (gain * s.amplitude * std::sin (2.0 * 3.14159265358979323846 * s.frequency * t) + floor);
             }
 
             start += s.frames;

@@ -23,13 +23,15 @@ namespace jack_test
         float amplitude = 0.0f; // 0: silence
         double frequency = 1000.0;
         float noise = 0.0f; // the peak of a noise floor added to the tone (or the silence)
+        int64_t attack = 0; // frames over which the tone's amplitude rises linearly from 0 (a soft attack)
     };
 
     /** A deterministic white noise in [-1, 1) of the programme frame. */
     double noiseSample (int64_t frame);
 
     /** The sample of a programme at a frame: amplitude x sin (2 pi f n / rate) + noise x noiseSample (frame), in
-        double, rounded to float; n counts from the segment's start, the noise from the programme's. */
+        double, rounded to float; n counts from the segment's start, the noise from the programme's. During the
+        attack the tone's amplitude is scaled by n / attack. */
     float programmeSample (const std::vector<Segment>& programme, int64_t frame, double rate);
     int64_t programmeLength (const std::vector<Segment>& programme);
 

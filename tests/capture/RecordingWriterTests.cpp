@@ -1,6 +1,8 @@
 #include "support/TestSupport.h"
 #include "capture/RecordingWriter.h"
 
+#include <unistd.h>
+
 using namespace testing_support;
 
 namespace
@@ -10,6 +12,12 @@ namespace
         void TearDown() override { RecordingWriter::deleteInstance(); }
 
         static juce::String name (const TempFolder& t, const char* file) { return t.file (file).getFullPathName(); }
+
+        /** A name that does not exist and cannot be created: a link into a folder that is not there. */
+        static void makeUncreatable (const juce::File& f)
+        {
+            ASSERT_EQ (symlink ("/nonexistent-sulcora-folder/x", f.getFullPathName().toRawUTF8()), 0);
+        }
 
         /** The 16-bit values of a WAV file, channel by channel. */
         static std::vector<std::vector<int>> readInts (const juce::File& f, double* rate = nullptr)
@@ -48,13 +56,16 @@ namespace
 TEST_F (WriterTest, FloatsBecomeRounded16BitValuesLimitedToFullScale)
 {
     TempFolder t;
-    const float in[] = { 0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 1.5f, -1.5f, 0.1f };
-    const int expected[] = { 0, 16384, -16384, 32767, -32767, 32767, -32767, 3277 };
+    const float in[] = { 0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 1.5f, -1.5f, 0.1f, std::nanf ("") };
+    const int expected[] = { 0, 16384, -16384, 32767, -32767, 32767, -32767, 3277, 0 };
 
     auto* w = RecordingWriter::getInstance (t.folder.getFullPathName(), 1, 44100);
     ASSERT_NE (w, nullptr);
-    ASSERT_TRUE (w->write (in, in, 8));
-    EXPECT_EQ (w->getSamplesWritten(), 8);
+    EXPECT_GE (w->getCapacity(), 4 * 44100) << "the FIFO holds four seconds";
+    ASSERT_TRUE (w->write (in, in, 9));
+    EXPECT_EQ (w->getSamplesQueued(), 9);
+    w->waitUntilWritten();
+    EXPECT_EQ (w->getSamplesWritten(), 9);
     w->closeFile();
 
     double rate = 0;
@@ -62,79 +73,124 @@ TEST_F (WriterTest, FloatsBecomeRounded16BitValuesLimitedToFullScale)
     ASSERT_EQ (got.size(), 2u);
     EXPECT_EQ (rate, 44100.0);
 
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 9; ++i)
     {
         EXPECT_EQ (got[0][(size_t) i], expected[i]) << "input " << in[i];
         EXPECT_EQ (got[1][(size_t) i], expected[i]) << "input " << in[i];
     }
 }
 
-TEST_F (WriterTest, NamesFollowTheTrackNumberAndAWriteAfterANewNumberFinishesTheOldFile)
+TEST_F (WriterTest, BlocksGoToTheFileOfTheNumberTheyWereHandedOverWith)
 {
     TempFolder t;
     const float a[] = { 0.25f, 0.25f, 0.25f };
     auto* w = RecordingWriter::getInstance (t.folder.getFullPathName(), 9, 48000);
     ASSERT_TRUE (w->write (a, a, 3));
-    EXPECT_EQ (w->getFileName(), name (t, "Track9.wav"));
     EXPECT_EQ (w->addToTrackNumber (1), 10);
+    EXPECT_EQ (w->getSamplesQueued(), 0) << "a new number starts a new count";
     ASSERT_TRUE (w->write (a, a, 2));
+    ASSERT_TRUE (w->write (a, a, 2));
+    w->waitUntilWritten();
     EXPECT_EQ (w->getFileName(), name (t, "Track10.wav"));
-    EXPECT_EQ (w->getSamplesWritten(), 2);
+    EXPECT_EQ (w->getSamplesWritten(), 4);
+    EXPECT_TRUE (w->hasOpenFile());
     w->closeFile();
+    EXPECT_FALSE (w->hasOpenFile());
     EXPECT_EQ (w->getFileName(), name (t, "Track10.wav")) << "finishing keeps the remembered name";
 
-    EXPECT_EQ (readInts (t.file ("Track9.wav"))[0].size(), 3u);
-    EXPECT_EQ (readInts (t.file ("Track10.wav"))[0].size(), 2u);
-}
+    double rate = 0;
+    EXPECT_EQ (readInts (t.file ("Track9.wav"), &rate)[0].size(), 3u);
+    EXPECT_EQ (rate, 48000.0);
+    EXPECT_EQ (readInts (t.file ("Track10.wav"))[0].size(), 4u);
 
-TEST_F (WriterTest, ABlockedNameFallsBackToTheLeadingZeroName)
-{
-    TempFolder t;
-    // A non-empty folder of the first name can be neither deleted nor opened, even as root.
-    t.file ("Track3.wav").createDirectory();
-    t.file ("Track3.wav").getChildFile ("x").create();
-
-    const float a[] = { 0.5f, -0.5f };
-    auto* w = RecordingWriter::getInstance (t.folder.getFullPathName(), 3, 44100);
-    ASSERT_TRUE (w->write (a, a, 2));
-    EXPECT_EQ (w->getFileName(), name (t, "Track03.wav"));
+    // A block after the file was finished opens a new file: the finished one is never reopened or replaced.
+    ASSERT_TRUE (w->write (a, a, 1));
     w->closeFile();
-    EXPECT_EQ (readInts (t.file ("Track03.wav"))[0], (std::vector<int> { 16384, -16384 }));
+    EXPECT_EQ (readInts (t.file ("Track10.wav"))[0].size(), 4u);
+    EXPECT_EQ (readInts (t.file ("Track11.wav"))[0].size(), 1u);
 }
 
-TEST_F (WriterTest, WhenNoNameCanBeOpenedNothingIsCountedAndTheNextWriteTriesAgain)
-{
-    TempFolder t;
-    for (auto* n : { "Track1.wav", "Track01.wav" })
-    {
-        t.file (n).createDirectory();
-        t.file (n).getChildFile ("x").create();
-    }
-
-    const float a[] = { 0.5f, 0.5f };
-    auto* w = RecordingWriter::getInstance (t.folder.getFullPathName(), 1, 44100);
-    EXPECT_FALSE (w->write (a, a, 2));
-    EXPECT_EQ (w->getSamplesWritten(), 0) << "only samples that reached a file count";
-    EXPECT_FALSE (w->hasOpenFile());
-
-    t.file ("Track1.wav").deleteRecursively();
-    EXPECT_TRUE (w->write (a, a, 2));
-    EXPECT_EQ (w->getFileName(), name (t, "Track1.wav"));
-    EXPECT_EQ (w->getSamplesWritten(), 2);
-}
-
-TEST_F (WriterTest, ALeftoverFileIsReplacedByOnlyTheNewSamples)
+TEST_F (WriterTest, NumbersWhoseFilesAreOnDiskAreSkippedAndAnUncreatableNameFallsBack)
 {
     TempFolder t;
     juce::AudioBuffer<float> old (2, 10000);
     old.clear();
     ASSERT_TRUE (writeWav (t.file ("Track2.wav"), old, 44100.0));
+    ASSERT_TRUE (writeWav (t.file ("Track03.wav"), old, 44100.0));
+    makeUncreatable (t.file ("Track4.wav"));
 
-    const float a[] = { 0.5f, 0.5f, 0.5f, 0.5f };
+    const float a[] = { 0.5f, -0.5f };
     auto* w = RecordingWriter::getInstance (t.folder.getFullPathName(), 2, 44100);
-    ASSERT_TRUE (w->write (a, a, 4));
+    ASSERT_TRUE (w->write (a, a, 2));
     w->closeFile();
-    EXPECT_EQ (readInts (t.file ("Track2.wav"))[0], (std::vector<int> (4, 16384)));
+
+    // Track2 and Track03 are kept; Track4.wav cannot be created, so number 4 falls back to Track04.wav.
+    EXPECT_EQ (w->getFileName(), name (t, "Track04.wav"));
+    EXPECT_EQ (readInts (t.file ("Track04.wav"))[0], (std::vector<int> { 16384, -16384 }));
+    EXPECT_EQ (readInts (t.file ("Track2.wav"))[0].size(), 10000u);
+    EXPECT_EQ (readInts (t.file ("Track03.wav"))[0].size(), 10000u);
+}
+
+TEST_F (WriterTest, WhenNoNameCanBeCreatedNothingIsCountedAndTheNextNumberWorks)
+{
+    TempFolder t;
+    makeUncreatable (t.file ("Track1.wav"));
+    makeUncreatable (t.file ("Track01.wav"));
+
+    const float a[] = { 0.5f, 0.5f };
+    auto* w = RecordingWriter::getInstance (t.folder.getFullPathName(), 1, 44100);
+    EXPECT_TRUE (w->write (a, a, 2)) << "handed over; the disk thread finds the failure";
+    w->waitUntilWritten();
+    EXPECT_EQ (w->getSamplesWritten(), 0) << "only samples that reached a file count";
+    EXPECT_FALSE (w->hasOpenFile());
+
+    w->addToTrackNumber (1);
+    EXPECT_TRUE (w->write (a, a, 2));
+    w->waitUntilWritten();
+    EXPECT_EQ (w->getFileName(), name (t, "Track2.wav"));
+    EXPECT_EQ (w->getSamplesWritten(), 2);
+}
+
+TEST_F (WriterTest, AStalledDiskFillsTheFifoWhichThenRefusesAndKeepsEverythingItTook)
+{
+    TempFolder t;
+    juce::WaitableEvent gate { true };
+
+    // A stream that waits at its first write until the gate opens: the disk is stalled.
+    struct GatedStream : public juce::OutputStream
+    {
+        GatedStream (std::unique_ptr<juce::OutputStream> s, juce::WaitableEvent& g) : target (std::move (s)), gate (g)
+        {
+        }
+        void flush() override { target->flush(); }
+        bool setPosition (juce::int64 p) override { return target->setPosition (p); }
+        juce::int64 getPosition() override { return target->getPosition(); }
+        bool write (const void* d, size_t n) override
+        {
+            gate.wait();
+            return target->write (d, n);
+        }
+        std::unique_ptr<juce::OutputStream> target;
+        juce::WaitableEvent& gate;
+    };
+
+    RecordingWriter::setStreamWrapper ([&] (std::unique_ptr<juce::OutputStream> s)
+                                       { return std::make_unique<GatedStream> (std::move (s), gate); });
+    auto* w = RecordingWriter::getInstance (t.folder.getFullPathName(), 1, 8000);
+    w->reserve (800);
+
+    std::vector<float> block (800, 0.25f);
+    int accepted = 0;
+
+    while (w->write (block.data(), block.data(), 800))
+        accepted += 800;
+
+    EXPECT_GE (accepted, 4 * 8000);
+    EXPECT_LE (accepted, w->getCapacity());
+    gate.signal();
+    w->closeFile();
+    RecordingWriter::setStreamWrapper (nullptr);
+    EXPECT_EQ (readInts (t.file ("Track1.wav"))[0].size(), (size_t) accepted);
 }
 
 TEST_F (WriterTest, InstanceRulesAndAChangeOfFolderFinishesTheOldFile)
@@ -152,7 +208,7 @@ TEST_F (WriterTest, InstanceRulesAndAChangeOfFolderFinishesTheOldFile)
     const float a[] = { 0.5f, 0.5f, 0.5f };
     ASSERT_TRUE (w->write (a, a, 3));
     EXPECT_FALSE (w->write (nullptr, a, 3));
-    EXPECT_EQ (w->getSamplesWritten(), 3);
+    EXPECT_EQ (w->getSamplesQueued(), 3);
 
     auto* w2 = RecordingWriter::getInstance (two.folder.getFullPathName(), 4, 22050);
     EXPECT_EQ (w2->getTrackNumber(), 4);

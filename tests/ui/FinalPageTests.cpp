@@ -126,6 +126,7 @@ TEST (FinalPage, DoNewCaptureFinishesTheOpenRecordingFile)
     ASSERT_NE (writer, nullptr);
     const float samples[64] = {};
     ASSERT_TRUE (writer->write (samples, samples, 64));
+    writer->waitUntilWritten(); // the writer's own thread opens the file
     ASSERT_TRUE (writer->hasOpenFile());
     const auto recorded = juce::File (writer->getFileName());
 

@@ -735,6 +735,7 @@ TEST (WizardQuit, AQuitDuringARecordingFinishesTheFileBeforeThePagesGo)
     WizardWithDevice w;
     w.frame->showPage (3);
     w.startRecording();
+    RecordingWriter::getInstance ({}, -1, 0)->waitUntilWritten(); // the writer's own thread opens the file
     const auto trackFile = w.temp.file ("Track1.wav");
     ASSERT_TRUE (trackFile.existsAsFile());
 

@@ -106,6 +106,10 @@ void AudioCallback::setUpFilters (int rate)
     heldCapacity = cutter.getLeadBlocks();
     heldAudio.setSize (2, juce::jmax (1, heldCapacity * work.getNumSamples()), false, true, false);
     heldSizes.allocate ((size_t) juce::jmax (1, heldCapacity), true);
+
+    // Touched now, so that holding a block never meets a page the system has yet to map.
+    for (int c = 0; c < heldAudio.getNumChannels(); ++c)
+        juce::FloatVectorOperations::fill (heldAudio.getWritePointer (c), 0.0f, heldAudio.getNumSamples());
     heldFirst = heldCount = 0;
 
     if (auto* writer = RecordingWriter::getInstance ({}, -1, 0))
@@ -344,7 +348,10 @@ void AudioCallback::record (const float* left, const float* right, int n, float 
 
     if (step.destination == TrackCutter::Destination::file)
     {
-        post (Audio::Event::trackTimeMessage, writer->getSamplesQueued());
+        // Positions are reported inside a track; the silence after it goes on into the file unannounced.
+        if (s.trackBlocks > 0)
+            post (Audio::Event::trackTimeMessage, writer->getSamplesQueued());
+
         written = writer->write (left, right, n) && written;
     }
     else if (step.destination == TrackCutter::Destination::hold)

@@ -8,6 +8,18 @@ RecordingWriter* RecordingWriter::instance = nullptr;
 
 namespace
 {
+    /** Writes one word of every page, so that the device callback never meets a page the system has yet to map
+        (a fault can wait for the process's memory lock while another thread maps memory). */
+    template <typename T>
+    void touchPages (T* data, int count)
+    {
+        auto* bytes = reinterpret_cast<volatile char*> (data);
+        const auto size = (size_t) count * sizeof (T);
+
+        for (size_t i = 0; i < size; i += 4096)
+            bytes[i] = bytes[i];
+    }
+
     RecordingWriter::StreamWrapper& streamWrapper()
     {
         static RecordingWriter::StreamWrapper wrapper;
@@ -200,8 +212,9 @@ private:
 
 //==============================================================================
 RecordingWriter::RecordingWriter (const juce::String& folder, int track, int rate)
-    : trackNumber (track >= 1 ? track : 1), dir (folder), sampleRate (rate), commands (numCommandSlots)
+    : trackNumber (track >= 1 ? track : 1), dir (folder), sampleRate (rate), commands (numCommandSlots, true)
 {
+    touchPages (commands.get(), numCommandSlots);
     reserve (1);
     disk = std::make_unique<DiskThread> (*this);
     disk->startThread();
@@ -270,6 +283,8 @@ void RecordingWriter::reserve (int maxBlockSize)
 
     fifoLeft.allocate ((size_t) needed, true);
     fifoRight.allocate ((size_t) needed, true);
+    touchPages (fifoLeft.get(), needed);
+    touchPages (fifoRight.get(), needed);
     frames = std::make_unique<juce::AbstractFifo> (needed);
     capacity = needed - 1;
 }

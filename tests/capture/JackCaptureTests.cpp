@@ -35,6 +35,8 @@ struct JackCapture : public CaptureFixture
         setenv ("JACK_DEFAULT_SERVER", serverName.toRawUTF8(), 1);
         setenv ("JACK_NO_START_SERVER", "1", 1);
         setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
+        // Real-time process threads: the callback timings below are the callback's, not the loaded machine's.
+        setenv ("JACK_SERVER_REALTIME", "1", 1);
 
         juce::String out;
         const int rc = runCommand (jackScript().quoted() + " start " + serverName, &out);
@@ -233,7 +235,13 @@ struct JackCapture : public CaptureFixture
                 else if (timer.started != 0)
                 {
                     const auto took = juce::Time::highResolutionTicksToSeconds (now - timer.started);
-                    timer.longest = juce::jmax (timer.longest.load(), took);
+
+                    if (took > timer.longest)
+                    {
+                        timer.longest = took;
+                        timer.longestBlock = timer.blocks.load();
+                    }
+
                     ++timer.blocks;
                 }
             }
@@ -245,7 +253,7 @@ struct JackCapture : public CaptureFixture
 
         std::atomic<juce::int64> started { 0 };
         std::atomic<double> longest { 0.0 };
-        std::atomic<int> blocks { 0 };
+        std::atomic<int> blocks { 0 }, longestBlock { -1 };
         Probe start { *this, true }, end { *this, false };
     };
 };
@@ -385,7 +393,8 @@ TEST_F (JackCapture, ADiskThatStallsASecondAtATimeNeitherHoldsUpTheCallbackNorLo
 
     const double period = (double) block / 44100.0;
     EXPECT_GT (timer.blocks.load(), 600);
-    EXPECT_LT (timer.longest.load(), 0.1 * period) << "longest callback " << timer.longest.load() * 1000.0 << " ms";
+    EXPECT_LT (timer.longest.load(), 0.1 * period)
+        << "longest callback " << timer.longest.load() * 1000.0 << " ms, block " << timer.longestBlock.load();
 }
 
 TEST_F (JackCapture, CalibrationSetsTheThresholdFromFiveSecondsOfAQuietInput)

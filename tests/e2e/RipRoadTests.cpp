@@ -22,7 +22,7 @@ namespace
     /** The 16-bit value the recording writer stores for a float. */
     int stored (float x)
     {
-        return (int) std::lround (juce::jlimit (-32767.0f, 32767.0f, x * 32767.0f));
+        return (int) std::lround (juce::jlimit (-32767.0, 32767.0, (double) x * 32767.0));
     }
 
     //==============================================================================

@@ -1,5 +1,6 @@
 #include "processing/CopyMyFile.h"
 
+#include "app/CheckedAudioInput.h"
 #include "app/VerifiedOutput.h"
 
 #include <cstdio>
@@ -80,7 +81,8 @@ bool copyOrMoveFile (const juce::File& source, const juce::File& target, bool mo
     if (source == target)
         return source.existsAsFile();
 
-    if (! source.existsAsFile() || target.isDirectory())
+    // Only a regular file is copied: reading a FIFO would wait for a writer, a device would never end.
+    if (! CheckedAudioInput::isRegularFile (source) || target.isDirectory())
         return false;
 
     const auto staging = makeStagingFileFor (target);

@@ -8,6 +8,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -529,6 +530,8 @@ TEST (CopyOrMoveFile, ReplacesTargetsAndKeepsThemOnFailure)
     dst.getParentDirectory().createDirectory();
     ASSERT_TRUE (dir.getChildFile ("keep").create());
     const auto far = otherFileSystem.getChildFile ("far.wav");
+    const auto fifo = tmp.file ("fifo.wav");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
 
     const Case cases[] = {
         { "copy over an existing file", src, dst, false, true },
@@ -573,6 +576,16 @@ TEST (CopyOrMoveFile, ReplacesTargetsAndKeepsThemOnFailure)
 
         for (const auto& folder : { tmp.folder, dst.getParentDirectory(), otherFileSystem })
             EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*.partial*"), 0);
+    }
+
+    // A FIFO is no file: refused at once, never waited on for a writer, and left where it is.
+    for (const bool move : { false, true })
+    {
+        ASSERT_TRUE (dst.replaceWithText ("old target"));
+        EXPECT_FALSE (copyOrMoveFile (fifo, move ? far : dst, move));
+        EXPECT_EQ (dst.loadFileAsString(), "old target");
+        struct stat info;
+        EXPECT_TRUE (::lstat (fifo.getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO (info.st_mode));
     }
 
     otherFileSystem.deleteRecursively();

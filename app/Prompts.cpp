@@ -42,6 +42,20 @@ void JucePrompts::showMessage (Icon icon, const juce::String& title, const juce:
     juce::AlertWindow::showMessageBox (toJuceIcon (icon), title, text, button);
 }
 
+void JucePrompts::showMessageWithLink (Icon icon, const juce::String& title, const juce::String& text,
+                                       const juce::String& linkText, const juce::URL& address,
+                                       const juce::String& button)
+{
+    // The link first, then the text, then the button (Return), in the order added.
+    juce::AlertWindow window (title, {}, toJuceIcon (icon));
+    juce::HyperlinkButton link (linkText, address);
+    link.setSize (200, 24);
+    window.addCustomComponent (&link);
+    window.addTextBlock (text);
+    window.addButton (button, 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window.runModalLoop();
+}
+
 bool JucePrompts::showOkCancel (Icon icon, const juce::String& title, const juce::String& text,
                                 const juce::String& button1, const juce::String& button2)
 {

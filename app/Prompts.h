@@ -20,6 +20,10 @@ public:
     /** A notice with one button. */
     virtual void showMessage (Icon icon, const juce::String& title, const juce::String& text,
                               const juce::String& button) = 0;
+    /** A notice with a link above its text (linkText, opening address in the web browser) and one button. */
+    virtual void showMessageWithLink (Icon icon, const juce::String& title, const juce::String& text,
+                                      const juce::String& linkText, const juce::URL& address,
+                                      const juce::String& button) = 0;
     /** Two buttons: true for the first ("ok"), false for the second ("cancel"). */
     virtual bool showOkCancel (Icon icon, const juce::String& title, const juce::String& text,
                                const juce::String& button1, const juce::String& button2) = 0;
@@ -57,6 +61,8 @@ class JucePrompts : public Prompts
 {
 public:
     void showMessage (Icon, const juce::String&, const juce::String&, const juce::String&) override;
+    void showMessageWithLink (Icon, const juce::String&, const juce::String&, const juce::String&, const juce::URL&,
+                              const juce::String&) override;
     bool showOkCancel (Icon, const juce::String&, const juce::String&, const juce::String&,
                        const juce::String&) override;
     int showYesNoCancel (Icon, const juce::String&, const juce::String&, const juce::String&, const juce::String&,

@@ -2,33 +2,12 @@
 #include "app/AppModel.h"
 #include "app/Prompts.h"
 
-const char* const ItunesNotFoundWindow::downloadAddress = "https://www.apple.com/itunes/download/";
-
-namespace
-{
-    const char* const noticeTitle = "Itunes not found";
-    const char* const noticeText = "Itunes is not installed - Please get Itunes";
-}
-
-ItunesNotFoundWindow::ItunesNotFoundWindow (const AppModel& model)
-    : juce::AlertWindow (model.translate (noticeTitle), {}, juce::MessageBoxIconType::QuestionIcon),
-      link (model.translate ("Itunes Download page"), juce::URL (model.translate (downloadAddress)))
-{
-    link.setSize (200, 24);
-    addCustomComponent (&link);
-    addTextBlock (model.translate (noticeText));
-    addButton (model.translate ("ok"), 1, juce::KeyPress (juce::KeyPress::returnKey));
-}
+const char* const itunesDownloadAddress = "https://www.apple.com/itunes/download/";
 
 void showItunesNotFound (const AppModel& model)
 {
-    if (dynamic_cast<JucePrompts*> (&Prompts::get()) == nullptr)
-    {
-        Prompts::get().showMessage (Prompts::Icon::question, model.translate (noticeTitle),
-                                    model.translate (noticeText), model.translate ("ok"));
-        return;
-    }
-
-    ItunesNotFoundWindow window (model);
-    window.runModalLoop();
+    Prompts::get().showMessageWithLink (Prompts::Icon::question, model.translate ("Itunes not found"),
+                                        model.translate ("Itunes is not installed - Please get Itunes"),
+                                        model.translate ("Itunes Download page"),
+                                        juce::URL (model.translate (itunesDownloadAddress)), model.translate ("ok"));
 }

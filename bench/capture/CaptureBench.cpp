@@ -22,6 +22,10 @@ namespace
     struct SilentPrompts : public Prompts
     {
         void showMessage (Icon, const juce::String&, const juce::String&, const juce::String&) override {}
+        void showMessageWithLink (Icon, const juce::String&, const juce::String&, const juce::String&, const juce::URL&,
+                                  const juce::String&) override
+        {
+        }
         bool showOkCancel (Icon, const juce::String&, const juce::String&, const juce::String&,
                            const juce::String&) override
         {

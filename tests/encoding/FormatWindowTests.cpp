@@ -195,56 +195,48 @@ TEST (ConvertorWindows, CancelStopsTheMediaLibrarysDecodeWithoutAnErrorBox)
 }
 
 //==============================================================================
-TEST (ItunesNotFound, NoticeHasItsTitleLinkTextAndOneOkButton)
+TEST (ItunesNotFound, TheNoticeHasItsTitleLinkTextAndOneOkButtonAndReturnClosesIt)
 {
     AppModel model;
-    ItunesNotFoundWindow window (model);
+    bool checked = false;
 
-    EXPECT_EQ (window.getName(), "Itunes not found");
-    EXPECT_EQ (window.getAlertType(), juce::MessageBoxIconType::QuestionIcon);
-
-    ASSERT_EQ (window.getNumCustomComponents(), 1);
-    auto* link = dynamic_cast<juce::HyperlinkButton*> (window.getCustomComponent (0));
-    ASSERT_NE (link, nullptr);
-    EXPECT_EQ (link->getButtonText(), "Itunes Download page");
-    EXPECT_EQ (link->getURL().toString (true), ItunesNotFoundWindow::downloadAddress);
-    EXPECT_EQ (link->getHeight(), 24);
-
-    auto* text = findTextBlock (window, "Itunes is not installed - Please get Itunes");
-    ASSERT_NE (text, nullptr);
-
-    ASSERT_EQ (window.getNumButtons(), 1);
-    const auto buttons = buttonsOf (window);
-    ASSERT_EQ (buttons.size(), 1);
-    auto* ok = buttons[0];
-    EXPECT_EQ (ok->getButtonText(), "ok");
-
-    // Laid out in the order added: link, text, button.
-    EXPECT_LT (link->getY(), text->getY());
-    EXPECT_LT (text->getY(), ok->getY());
-}
-
-TEST (ItunesNotFound, ReturnClosesTheModalNotice)
-{
-    AppModel model;
-    bool seen = false;
-
-    juce::Timer::callAfterDelay (
-        200,
-        [&seen]
+    // The program's own path: the JUCE prompts show the notice modally; a message posted now runs inside its loop.
+    juce::MessageManager::callAsync (
+        [&checked]
         {
-            if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()))
-            {
-                seen = alert->getName() == "Itunes not found" && alert->isShowing();
-                static_cast<juce::Component*> (alert)->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-            }
+            auto* window = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+            ASSERT_NE (window, nullptr);
+            EXPECT_TRUE (window->isShowing());
+            EXPECT_EQ (window->getName(), "Itunes not found");
+            EXPECT_EQ (window->getAlertType(), juce::MessageBoxIconType::QuestionIcon);
+
+            ASSERT_EQ (window->getNumCustomComponents(), 1);
+            auto* link = dynamic_cast<juce::HyperlinkButton*> (window->getCustomComponent (0));
+            ASSERT_NE (link, nullptr);
+            EXPECT_EQ (link->getButtonText(), "Itunes Download page");
+            EXPECT_EQ (link->getURL().toString (true), itunesDownloadAddress);
+            EXPECT_EQ (link->getHeight(), 24);
+
+            auto* text = findTextBlock (*window, "Itunes is not installed - Please get Itunes");
+            ASSERT_NE (text, nullptr);
+
+            const auto buttons = buttonsOf (*window);
+            ASSERT_EQ (buttons.size(), 1);
+            EXPECT_EQ (buttons[0]->getButtonText(), "ok");
+
+            // Laid out in the order added: link, text, button.
+            EXPECT_LT (link->getY(), text->getY());
+            EXPECT_LT (text->getY(), buttons[0]->getY());
+
+            checked = true;
+            static_cast<juce::Component*> (window)->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
         });
 
     showItunesNotFound (model); // returns once the notice is closed
-    EXPECT_TRUE (seen);
+    EXPECT_TRUE (checked);
 }
 
-TEST (ItunesNotFound, GoesToAnInstalledPromptHandler)
+TEST (ItunesNotFound, GoesToAnInstalledPromptHandlerAsANoticeWithItsLink)
 {
     AppModel model;
     ScriptedPrompts prompts;
@@ -254,9 +246,11 @@ TEST (ItunesNotFound, GoesToAnInstalledPromptHandler)
 
     ASSERT_EQ (prompts.records.size(), 1u);
     const auto& record = prompts.records[0];
-    EXPECT_EQ (record.kind, "message");
+    EXPECT_EQ (record.kind, "messageWithLink");
     EXPECT_EQ (record.icon, Prompts::Icon::question);
     EXPECT_EQ (record.title, "Itunes not found");
     EXPECT_EQ (record.text, "Itunes is not installed - Please get Itunes");
+    EXPECT_EQ (record.linkText, "Itunes Download page");
+    EXPECT_EQ (record.linkAddress, itunesDownloadAddress);
     EXPECT_EQ (record.buttons, juce::StringArray ("ok"));
 }

@@ -321,6 +321,16 @@ namespace testing_support
         next (promptRecord ("message", icon, title, text, { button }, {}, {}));
     }
 
+    void ScriptedPrompts::showMessageWithLink (Icon icon, const juce::String& title, const juce::String& text,
+                                               const juce::String& linkText, const juce::URL& address,
+                                               const juce::String& button)
+    {
+        auto record = promptRecord ("messageWithLink", icon, title, text, { button }, {}, {});
+        record.linkText = linkText;
+        record.linkAddress = address.toString (true);
+        next (record);
+    }
+
     bool ScriptedPrompts::showOkCancel (Icon icon, const juce::String& title, const juce::String& text,
                                         const juce::String& b1, const juce::String& b2)
     {

@@ -109,7 +109,8 @@ namespace testing_support
     /** One prompt the program showed. */
     struct PromptRecord
     {
-        // "message", "okCancel", "yesNoCancel", "save", "open", "openMany", "folder", "menu" or "text"
+        // "message", "okCancel", "yesNoCancel", "save", "open", "openMany", "folder", "menu", "text" or
+        // "messageWithLink"
         juce::String kind;
         Prompts::Icon icon = Prompts::Icon::none;
         juce::String title, text;
@@ -119,6 +120,7 @@ namespace testing_support
         juce::StringArray menuItems;
         juce::Array<int> menuItemIds;
         juce::String editorName, editorLabel, editorText; // a text question's editor and what it held at first
+        juce::String linkText, linkAddress; // a notice's link
     };
 
     /** The test form of the prompt interface: installed while it lives, it answers each prompt with the next
@@ -145,6 +147,8 @@ namespace testing_support
         int remainingAnswers() const { return (int) answers.size(); }
 
         void showMessage (Icon, const juce::String&, const juce::String&, const juce::String&) override;
+        void showMessageWithLink (Icon, const juce::String&, const juce::String&, const juce::String&, const juce::URL&,
+                                  const juce::String&) override;
         bool showOkCancel (Icon, const juce::String&, const juce::String&, const juce::String&,
                            const juce::String&) override;
         int showYesNoCancel (Icon, const juce::String&, const juce::String&, const juce::String&, const juce::String&,

@@ -199,9 +199,9 @@ namespace
             for (const auto& r : prompts.records)
             {
                 if (r.kind == "message")
-                    kinds.add (r.title == "Sulcora : Error"    ? "error"
-                               : r.title == "Itunes not found" ? "notice"
-                                                               : r.title);
+                    kinds.add (r.title == "Sulcora : Error" ? "error" : r.title);
+                else if (r.kind == "messageWithLink" && r.title == "Itunes not found")
+                    kinds.add ("notice");
                 else
                     kinds.add (r.kind);
             }

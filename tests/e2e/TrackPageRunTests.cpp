@@ -44,7 +44,7 @@ namespace
     /** A JACK server with the dummy backend under a name of this process, stopped by its process id. */
     struct JackServer
     {
-        JackServer() : name (uniqueName ("sulcora-e2e-"))
+        JackServer() : name (uniqueName ("sulcora-track-page-"))
         {
             juce::String out;
             if (runCommand (juce::String (SULCORA_JACK_SERVER_SCRIPT).quoted() + " start " + name, &out) == 0)

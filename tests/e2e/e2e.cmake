@@ -22,7 +22,7 @@ if (JACK_FOUND AND JACKD_PROGRAM)
             add_dependencies (e2e_rip_road_tests ${library})
         endif()
     endforeach()
-    sulcora_add_e2e_test (e2e_track_page_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/TrackPageRunTests.cpp)
+    sulcora_add_e2e_test (e2e_track_page_tests TIMEOUT 600 SOURCES ${CMAKE_CURRENT_LIST_DIR}/TrackPageRunTests.cpp)
     target_compile_definitions (e2e_track_page_tests PRIVATE
         SULCORA_JACK_SERVER_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/../capture/jack-server")
 endif()

@@ -1,5 +1,6 @@
 #include "ui/pages/Page.h"
-#include "ui/pages/LogoData.h"
+
+#include <SulcoraAssets.h>
 
 juce::String Page::webAddress = "https://www.norvale.example/sulcora/";
 std::function<void (const juce::URL&)> Page::openUrl = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
@@ -7,7 +8,7 @@ std::function<void (const juce::URL&)> Page::openUrl = [] (const juce::URL& url)
 Page::Page (const juce::String& name, AppModel* m) : juce::Component (name), model (m)
 {
     // Decoded once for all seven pages: the cache hands each page the same image.
-    logo = juce::ImageCache::getFromMemory (LogoData::logoJpeg, LogoData::logoJpegSize);
+    logo = juce::ImageCache::getFromMemory (SulcoraAssets::logo_png, SulcoraAssets::logo_pngSize);
 }
 
 Page::~Page()

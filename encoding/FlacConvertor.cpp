@@ -1,9 +1,10 @@
 #include "FlacConvertor.h"
+#include "FlacLevelZeroFormat.h"
 
 FormatConversion FlacConvertor::makeConversion (const juce::File& source, const juce::File& destination)
 {
     return makeFormatConversion (source, destination, std::make_shared<juce::WavAudioFormat>(),
-                                 std::make_shared<juce::FlacAudioFormat>(), 16, 0);
+                                 std::make_shared<FlacLevelZeroFormat>(), 16, 0);
 }
 
 bool FlacConvertor::convert (const juce::String& sourcePath, const juce::String& destinationPath, AppModel* model)

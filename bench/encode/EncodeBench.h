@@ -72,10 +72,13 @@ namespace encode_bench
         return true;
     }
 
-    /** ROW <format> <our seconds> <their seconds> <their command, as a user would type its settings> */
-    inline void printRow (const char* format, double ours, double theirs, const juce::String& shownCommand)
+    /** ROW <format> <our seconds> <their seconds> <our bytes> <their bytes> <their command, as a user would type
+        its settings> */
+    inline void printRow (const char* format, double ours, double theirs, juce::int64 ourBytes, juce::int64 theirBytes,
+                          const juce::String& shownCommand)
     {
-        std::printf ("ROW %s %.3f %.3f %s\n", format, ours, theirs, shownCommand.toRawUTF8());
+        std::printf ("ROW %s %.3f %.3f %lld %lld %s\n", format, ours, theirs, (long long) ourBytes,
+                     (long long) theirBytes, shownCommand.toRawUTF8());
         std::fflush (stdout);
     }
 }

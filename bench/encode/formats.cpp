@@ -28,10 +28,8 @@ int main (int argc, char** argv)
         return 2;
 
     const Format formats[] = {
-        { "flac", FlacConvertor::makeConversion, ".flac", "flac -5 -f -s" },
-        // Our FLAC writer uses compression level 0, to which JUCE's writer adds adaptive mid-side stereo (and
-        // escape coding, which the command line cannot ask for): the nearest the command line comes to it.
-        { "flac-level-0", FlacConvertor::makeConversion, ".flac", "flac -0 -M -f -s" },
+        // Our FLAC writer uses compression level 0 (with adaptive mid-side stereo).
+        { "flac-level-0", FlacConvertor::makeConversion, ".flac", "flac -0 -f -s" },
         { "ogg-vorbis", OggConvertor::makeConversion, ".ogg", "oggenc -q 5 -Q" },
     };
 
@@ -51,13 +49,14 @@ int main (int argc, char** argv)
             },
             command, bestOurs, bestTheirs);
 
+        const auto ourBytes = ours.getSize(), theirBytes = theirs.getSize();
         ours.deleteFile();
         theirs.deleteFile();
 
         if (! timed)
             return 1;
 
-        encode_bench::printRow (format.name, bestOurs, bestTheirs, format.theirSettings);
+        encode_bench::printRow (format.name, bestOurs, bestTheirs, ourBytes, theirBytes, format.theirSettings);
     }
 
     return 0;

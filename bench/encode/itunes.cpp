@@ -139,6 +139,7 @@ int main (int argc, char** argv)
         const auto command =
             "ffmpeg -v quiet -y -i " + quoted (wav) + " " + format.theirOptions + " " + quoted (theirs);
         double bestOurs = 1.0e9, bestTheirs = 1.0e9;
+        juce::int64 ourBytes = 0;
 
         // Alternating runs, best of each, so that both see the same cache and machine load.
         for (int round = 0; round < rounds && result == 0; ++round)
@@ -151,6 +152,7 @@ int main (int argc, char** argv)
                 std::fprintf (stderr, "%s: our conversion failed\n", format.encoder);
                 result = 1;
             }
+            ourBytes = ours.getSize();
             ours.deleteFile();
 
             start = std::chrono::steady_clock::now();
@@ -162,10 +164,12 @@ int main (int argc, char** argv)
             bestTheirs = juce::jmin (bestTheirs, secondsSince (start));
         }
 
+        const auto theirBytes = theirs.getSize();
         theirs.deleteFile();
         if (result != 0)
             break;
-        std::printf ("ROW %s %.3f %.3f ffmpeg %s\n", format.row, bestOurs, bestTheirs, format.theirOptions);
+        std::printf ("ROW %s %.3f %.3f %lld %lld ffmpeg %s\n", format.row, bestOurs, bestTheirs, (long long) ourBytes,
+                     (long long) theirBytes, format.theirOptions);
         std::fflush (stdout);
     }
 

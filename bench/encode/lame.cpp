@@ -1,5 +1,6 @@
 // LAME MP3: our converter's core (through lame_enc.so) against the lame command at the same settings, VBR level 2
-// and 320 kbit/s, each pair timed in the same run. Prints one ROW line per setting (see CMakeLists.txt).
+// and 320 kbit/s, each pair timed in the same run. The library's encoder record always turns the bit reservoir off,
+// so the command does too (--nores). Prints one ROW line per setting (see CMakeLists.txt).
 #include "encoding/Mp3LameConvertorCore.h"
 
 #include <chrono>
@@ -43,8 +44,8 @@ int main (int argc, char** argv)
     const auto folder = wav.getParentDirectory();
 
     const Setting settings[] = {
-        { "lame-vbr2", true, 2, "lame --quiet -V 2" },
-        { "lame-cbr320", false, 320, "lame --quiet -b 320" },
+        { "lame-vbr2", true, 2, "lame --quiet --nores -V 2" },
+        { "lame-cbr320", false, 320, "lame --quiet --nores -b 320" },
     };
 
     for (auto& setting : settings)
@@ -81,9 +82,11 @@ int main (int argc, char** argv)
             bestTheirs = juce::jmin (bestTheirs, secondsSince (start));
         }
 
+        const auto ourBytes = ours.getSize(), theirBytes = theirs.getSize();
         ours.deleteFile();
         theirs.deleteFile();
-        std::printf ("ROW %s %.3f %.3f %s\n", setting.name, bestOurs, bestTheirs, setting.theirCommand);
+        std::printf ("ROW %s %.3f %.3f %lld %lld %s\n", setting.name, bestOurs, bestTheirs, (long long) ourBytes,
+                     (long long) theirBytes, setting.theirCommand);
         std::fflush (stdout);
     }
 

@@ -696,9 +696,16 @@ bool AppModel::saveTrackList()
     }
 
     juce::MemoryOutputStream bytes;
+    juce::String leftOut;
 
+    // A line ends at CR or LF: a path holding either would come back as other paths. It is left out and named.
     for (const auto& track : tracks)
-        writeListLine (bytes, track.path);
+    {
+        if (track.path.containsAnyOf ("\r\n"))
+            leftOut << "\n" << track.path;
+        else
+            writeListLine (bytes, track.path);
+    }
 
     // Written beside the old list and then moved over it, so a failed save keeps the old one.
     juce::TemporaryFile temp (file);
@@ -707,6 +714,12 @@ bool AppModel::saveTrackList()
     if (! written || ! temp.overwriteTargetFileWithTemporary())
     {
         showErrorMessage (translate ("Failed to save the track list : ") + file.getFullPathName());
+        return false;
+    }
+
+    if (leftOut.isNotEmpty())
+    {
+        showErrorMessage (translate ("Failed to save the track list : ") + leftOut);
         return false;
     }
 

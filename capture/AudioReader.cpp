@@ -71,16 +71,19 @@ void AudioReader::play (const juce::File& file, double startPosition)
         // The rate to convert from is given only when it differs from the device's: a converter at ratio 1 reads
         // a few samples ahead, which would shift the reported position, and with it pause and resume.
         auto* device = model->getDeviceManager().getCurrentAudioDevice();
-        const bool sameRate = device != nullptr && device->getCurrentSampleRate() == sampleRate;
+        const bool sameRate = device == nullptr || device->getCurrentSampleRate() == sampleRate;
+        deviceRate = sameRate ? 0.0 : device->getCurrentSampleRate();
         transport->setSource (readerSource.get(), 32768, &readAheadThread, sameRate ? 0.0 : sampleRate);
     }
 
     transport->setPosition (0.0);
+    positionBase = 0;
+    framesPlayed = 0;
 
     model->setInstalledCallback (this);
 
     if (startPosition != 0.0)
-        transport->setNextReadPosition ((juce::int64) startPosition);
+        seekTo ((juce::int64) startPosition);
 
     transport->start();
 }
@@ -89,7 +92,7 @@ void AudioReader::togglePause()
 {
     if (pausedPosition < 0.0)
     {
-        pausedPosition = transport != nullptr ? (double) transport->getNextReadPosition() : 0.0;
+        pausedPosition = (double) getPlayPosition();
 
         if (transport != nullptr)
             transport->stop();
@@ -98,7 +101,7 @@ void AudioReader::togglePause()
     {
         if (transport != nullptr)
         {
-            transport->setNextReadPosition ((juce::int64) pausedPosition);
+            seekTo ((juce::int64) pausedPosition);
             transport->start();
         }
 
@@ -124,17 +127,44 @@ void AudioReader::releaseResources()
 void AudioReader::setPlayPosition (double samplePosition)
 {
     if (transport != nullptr)
-        transport->setNextReadPosition ((juce::int64) samplePosition);
+        seekTo ((juce::int64) samplePosition);
+}
+
+void AudioReader::seekTo (juce::int64 filePosition)
+{
+    positionBase = filePosition;
+    framesPlayed = 0;
+
+    if (deviceRate <= 0.0)
+    {
+        transport->setNextReadPosition (filePosition);
+        return;
+    }
+
+    // The transport takes device samples and converts them back to file samples, truncating: the first device
+    // position that lands on the file sample.
+    auto devicePosition = (juce::int64) std::floor ((double) filePosition * deviceRate / sampleRate);
+
+    while ((juce::int64) ((double) devicePosition * sampleRate / deviceRate) < filePosition)
+        ++devicePosition;
+
+    transport->setNextReadPosition (devicePosition);
 }
 
 double AudioReader::getTotalLength() const
 {
-    return transport != nullptr ? (double) transport->getTotalLength() : 0.0;
+    return reader != nullptr && readerSource != nullptr ? (double) reader->lengthInSamples : 0.0;
 }
 
 int AudioReader::getPlayPosition() const
 {
-    return transport != nullptr ? (int) transport->getNextReadPosition() : 0;
+    if (transport == nullptr || reader == nullptr)
+        return 0;
+
+    const double played =
+        deviceRate > 0.0 ? (double) framesPlayed.load() * sampleRate / deviceRate : (double) framesPlayed.load();
+    const auto position = positionBase + (juce::int64) (played + 1.0e-6);
+    return (int) juce::jmin (position, juce::jmax (positionBase, (juce::int64) reader->lengthInSamples));
 }
 
 bool AudioReader::isPlaying() const
@@ -149,9 +179,16 @@ void AudioReader::audioDeviceIOCallbackWithContext (const float* const* inputCha
                                                     float* const* outputChannelData, int numOutputChannels,
                                                     int numSamples, const juce::AudioIODeviceCallbackContext& context)
 {
-    if (player != nullptr)
-        player->audioDeviceIOCallbackWithContext (inputChannelData, numInputChannels, outputChannelData,
-                                                  numOutputChannels, numSamples, context);
+    if (player == nullptr)
+        return;
+
+    // A block counts when the transport plays it (not the fade-out block after a stop).
+    const bool counts = transport->isPlaying();
+    player->audioDeviceIOCallbackWithContext (inputChannelData, numInputChannels, outputChannelData, numOutputChannels,
+                                              numSamples, context);
+
+    if (counts)
+        framesPlayed += numSamples;
 }
 
 void AudioReader::audioDeviceAboutToStart (juce::AudioIODevice* device)

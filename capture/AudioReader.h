@@ -1,13 +1,18 @@
 #pragma once
 
 #include <JuceHeader.h>
+#include <atomic>
 
 #include "app/CheckedAudioInput.h"
 
 class AppModel;
 
 /** Plays one audio file through the model's audio device, from a sample position, with pause and seek. While it
-    exists it holds the device manager's one callback slot. */
+    exists it holds the device manager's one callback slot.
+
+    Every position and length is in samples of the loaded file, whatever the device's rate: the transport converts
+    between the two rates, and the play position is the seek position plus the device frames played since, taken
+    at the file's rate. */
 class AudioReader : public juce::ActionBroadcaster, public juce::AudioIODeviceCallback
 {
 public:
@@ -52,6 +57,14 @@ private:
     double sampleRate = 44100.0;
     double pausedPosition = -1.0;
     juce::TimeSliceThread readAheadThread { "Preview read-ahead" };
+
+    // The file sample of the last start or seek, the device frames played since (device thread) and the device's
+    // rate when the file was loaded (0: the file's own rate, no conversion).
+    juce::int64 positionBase = 0;
+    std::atomic<juce::int64> framesPlayed { 0 };
+    double deviceRate = 0.0;
+
+    void seekTo (juce::int64 filePosition);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioReader)
 };

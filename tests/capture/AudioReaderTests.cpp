@@ -109,6 +109,57 @@ TEST_F (Player, ASeekMovesPlaybackAndTheEndOfTheFileStopsIt)
     EXPECT_FALSE (reader.isPlaying());
 }
 
+TEST_F (Player, PositionsAreInTheFilesOwnSamplesOnADeviceOfAnotherRate)
+{
+    // PipeWire's usual 48 kHz under a 44.1 kHz track: 3 s are 132300 samples of the file.
+    TearDown();
+    CaptureFixture::SetUp();
+    open ({ 2, 2, 48000.0, 480 });
+    juce::AudioBuffer<float> ramp (2, 3 * 44100);
+    for (int i = 0; i < ramp.getNumSamples(); ++i)
+        for (int c = 0; c < 2; ++c)
+            ramp.setSample (c, i, (float) i / 200000.0f);
+    file = dest.getChildFile ("ramp441.wav");
+    ASSERT_TRUE (writeWav (file, ramp, 44100.0));
+    const auto stored = readAudio (file);
+
+    {
+        AudioReader reader (model.get());
+        reader.play (file, 44100);
+        EXPECT_EQ (reader.getSampleRate(), 44100.0);
+        EXPECT_EQ (reader.getTotalLength(), 132300.0);
+        EXPECT_EQ (reader.getPlayPosition(), 44100);
+
+        // One second in: the ramp's value there, resampled (a ramp comes through an interpolator unchanged).
+        pump (300);
+        device->clearRecordedOutput();
+        device->queueSilence (480 * 10, 480);
+        ASSERT_TRUE (device->waitUntilDelivered());
+        const auto out = device->getRecordedOutput();
+        for (const int i : { 100, 1000, 4000 })
+            EXPECT_NEAR (out.getSample (0, i), stored.getSample (0, 44100 + (int) (i * 44100.0 / 48000.0)), 2.0e-4f)
+                << "output sample " << i;
+        EXPECT_EQ (reader.getPlayPosition(), 44100 + 4410); // 4800 device frames are 4410 of the file
+    }
+
+    // A pause after 2.0 s of the device reads 88200, and resuming plays on from there.
+    AudioReader reader (model.get());
+    reader.play (file, 0);
+    pump (300);
+    device->queueSilence (96000, 480);
+    ASSERT_TRUE (device->waitUntilDelivered());
+    reader.togglePause();
+    EXPECT_EQ (reader.getPlayPosition(), 88200);
+    device->queueSilence (480 * 4, 480);
+    ASSERT_TRUE (device->waitUntilDelivered());
+    EXPECT_EQ (reader.getPlayPosition(), 88200) << "paused";
+    reader.togglePause();
+    EXPECT_EQ (reader.getPlayPosition(), 88200);
+
+    reader.setPlayPosition (100000.0);
+    EXPECT_EQ (reader.getPlayPosition(), 100000);
+}
+
 TEST_F (Player, AnUnreadableFileNeverPlays)
 {
     const auto bad = dest.getChildFile ("bad.wav");

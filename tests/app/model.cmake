@@ -12,3 +12,4 @@ sulcora_add_test (app_bad_input_window_tests GUI SOURCES ${CMAKE_CURRENT_LIST_DI
 if (TARGET lame_enc)
     add_dependencies (app_bad_input_window_tests lame_enc) # the MP3 converter loads it
 endif()
+sulcora_add_test (app_short_final_write_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/ShortFinalWriteTests.cpp)

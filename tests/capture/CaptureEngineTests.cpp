@@ -430,6 +430,36 @@ TEST_F (Capture, TheFirstTrackNumberIsNeverThatOfAListedFile)
     EXPECT_EQ (readAudio (dest.getChildFile ("Track2.wav")).getNumSamples(), 100) << "the listed track is untouched";
 }
 
+TEST_F (Capture, KeptTrackFilesOnDiskSurviveANewCaptureInTheirFolder)
+{
+    // "Keep Original wave files", then a new project in the same folder: the list is empty, the files are not.
+    setUpSlowRecording();
+    juce::AudioBuffer<float> old (2, 100);
+    old.clear();
+    ASSERT_TRUE (writeWav (dest.getChildFile ("Track1.wav"), old, 8000.0));
+    ASSERT_TRUE (writeWav (dest.getChildFile ("Track2.wav"), old, 8000.0));
+    ASSERT_EQ (model->getNumTracks(), 0);
+
+    ASSERT_TRUE (audio->startCapture (true));
+    feed ("sss" + repeat ('.', 11) + "ss");
+    audio->stopCapture();
+    ASSERT_TRUE (waitFor ("END"));
+
+    EXPECT_EQ (listedNames(), juce::StringArray ({ "Track3.wav", "Track4.wav" }));
+    for (auto* kept : { "Track1.wav", "Track2.wav" })
+        EXPECT_EQ (readAudio (dest.getChildFile (kept)).getNumSamples(), 100) << kept << " is untouched";
+
+    // A file that appears on disk during the run is skipped too when the next track begins.
+    messages.clear();
+    ASSERT_TRUE (writeWav (dest.getChildFile ("Track6.wav"), old, 8000.0));
+    ASSERT_TRUE (audio->startCapture (true));
+    feed ("sss" + repeat ('.', 11) + "ss");
+    audio->stopCapture();
+    ASSERT_TRUE (waitFor ("END"));
+    EXPECT_EQ (listedNames(), juce::StringArray ({ "Track3.wav", "Track4.wav", "Track5.wav", "Track7.wav" }));
+    EXPECT_EQ (readAudio (dest.getChildFile ("Track6.wav")).getNumSamples(), 100);
+}
+
 TEST_F (Capture, StopsAreServedOnceAndAStartIsRefusedWhileARunIsActive)
 {
     setUpSlowRecording();

@@ -261,9 +261,9 @@ void MainComponent::actionListenerCallback (const juce::String& message)
         ownerWindow->setName (title);
     }
 
-    // What a repaint of the frame brings up to date: the Next caption (not its tooltip), the page hooks and
-    // Back's visibility (without refreshing the track list again).
-    updateNextButton (false);
+    // What a repaint of the frame brings up to date: the Next caption and its tooltip, the page hooks and Back's
+    // visibility (without refreshing the track list again).
+    updateNextButton (true);
     runPageHooks (true);
     updateBackButton (false);
     repaint();

@@ -230,6 +230,23 @@ TEST_F (SavedTrackListTest, AFailedSaveKeepsTheOldListAndShowsAnError)
                1);
 }
 
+TEST_F (SavedTrackListTest, APathWithALineBreakIsLeftOutAndNamedTheRestIsSaved)
+{
+    AppModel model;
+    model.addTrack ("/m/a.wav", OutputFormat::wav);
+    model.addTrack ("/m/b\nc.wav", OutputFormat::wav);
+    model.addTrack ("/m/d\re.wav", OutputFormat::wav);
+    model.addTrack ("/m/f.wav", OutputFormat::wav);
+
+    ScriptedPrompts prompts;
+    prompts.answer (0);
+    EXPECT_FALSE (model.saveTrackList()) << "not the whole list";
+    ASSERT_EQ (prompts.records.size(), 1u);
+    EXPECT_EQ (prompts.records[0].title, "Sulcora : Error");
+    EXPECT_EQ (prompts.records[0].text, "Failed to save the track list : \n/m/b\nc.wav\n/m/d\re.wav");
+    EXPECT_EQ (bytesOf (AppModel::getSavedTrackListFile()), std::string ("/m/a.wav\r\n/m/f.wav\r\n"));
+}
+
 TEST_F (SavedTrackListTest, WhatStandsWhereTheFolderShouldBeIsReportedAndKept)
 {
     const auto folder = AppModel::getSavedTrackListFile().getParentDirectory();

@@ -543,12 +543,14 @@ TEST (WizardRefresh, FollowsAPageThatSwitchedItself)
     w.model().setProjectType (encode);
     w.frame->showPage (6);
     EXPECT_EQ (w.frame->getNextButton().getButtonText(), "Quit");
+    EXPECT_EQ (w.frame->getNextButton().getTooltip(), "Quit the application");
     wizardPages[6]->setVisible (false);
     wizardPages[4]->setVisible (true);
     currentPageIndex = 4;
     w.frame->getFinalPage()->sendActionMessage ("REFRESH");
     ASSERT_TRUE (pumpUntil ([&] { return w.title() == "Sulcora -- Page 5 / 7"; }));
     EXPECT_EQ (w.frame->getNextButton().getButtonText(), "Next");
+    EXPECT_EQ (w.frame->getNextButton().getTooltip(), "Go to next page") << "the tooltip follows the caption";
     EXPECT_TRUE (w.frame->getBackButton().isVisible());
 
     // Other messages change nothing.

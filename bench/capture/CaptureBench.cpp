@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -59,12 +60,37 @@ namespace
 
     struct Figures
     {
-        double median, p999;
+        double median, p999, max;
+        bool stopped = false; // the callback stopped (its FIFO overflowed)
+    };
+
+    /** A disk that stalls a second at every 150th write of the track files. */
+    struct StallingStream : public juce::OutputStream
+    {
+        explicit StallingStream (std::unique_ptr<juce::OutputStream> s) : target (std::move (s)) {}
+        void flush() override { target->flush(); }
+        bool setPosition (juce::int64 p) override { return target->setPosition (p); }
+        juce::int64 getPosition() override { return target->getPosition(); }
+        bool write (const void* d, size_t n) override
+        {
+            if (++writes % 150 == 0)
+                juce::Thread::sleep (1000);
+
+            return target->write (d, n);
+        }
+
+        std::unique_ptr<juce::OutputStream> target;
+        int writes = 0;
     };
 
     /** Calls the callback for every block with rumble filter, RIAA and recording on, timing each call. */
-    Figures measureCallback (int rate, int blockSize, int numBlocks, const juce::File& folder)
+    /** With a stalled disk the blocks come in real time, so that the disk thread falls behind as it would. */
+    Figures measureCallback (int rate, int blockSize, int numBlocks, const juce::File& folder, bool stalledDisk)
     {
+        if (stalledDisk)
+            RecordingWriter::setStreamWrapper ([] (std::unique_ptr<juce::OutputStream> s)
+                                               { return std::make_unique<StallingStream> (std::move (s)); });
+
         folder.createDirectory();
         AppModel model;
         model.setDestDir (folder.getFullPathName());
@@ -101,9 +127,13 @@ namespace
         std::vector<double> seconds;
         seconds.reserve ((size_t) numBlocks);
         const int warmUp = 200;
+        const auto started = std::chrono::steady_clock::now();
 
         for (int b = 0; b < numBlocks + warmUp; ++b)
         {
+            if (stalledDisk)
+                std::this_thread::sleep_until (started + std::chrono::duration<double> ((double) b * blockSize / rate));
+
             for (int i = 0; i < blockSize; ++i, phase += 2.0 * juce::MathConstants<double>::pi * 440.0 / rate)
             {
                 const float v = (float) (0.3 * std::sin (phase)) + 0.01f * (random.nextFloat() - 0.5f);
@@ -128,21 +158,23 @@ namespace
                 model.takePreviewSamples();
             }
 
-            if (b % 64 == 0)
+            if (b % 64 == 0 && ! stalledDisk)
                 RecordingWriter::getInstance ({}, -1, 0)->waitUntilWritten();
         }
 
+        const bool stopped = callback.isStopped();
         callback.audioDeviceStopped();
         audio->deliverPendingEvents();
         Audio::deleteInstance();
         RecordingWriter::deleteInstance();
         AudioCallback::setClock (nullptr);
+        RecordingWriter::setStreamWrapper (nullptr);
 
         std::sort (seconds.begin(), seconds.end());
         const double period = (double) blockSize / rate;
         const auto at = [&] (double q)
         { return seconds[(size_t) std::min ((double) seconds.size() - 1, q * (double) seconds.size())]; };
-        return { 100.0 * at (0.5) / period, 100.0 * at (0.999) / period };
+        return { 100.0 * at (0.5) / period, 100.0 * at (0.999) / period, 100.0 * seconds.back() / period, stopped };
     }
 
     struct Counter : public juce::ActionListener
@@ -313,28 +345,41 @@ int main (int argc, char** argv)
                             .getChildFile ("capture-bench-" + juce::String (getpid()));
     folder.createDirectory();
     int status = 0;
-    Figures worst { 0.0, 0.0 };
+    Figures worst { 0.0, 0.0, 0.0 };
 
     if (! jackOnly)
     {
-        for (const auto& [rate, size] : { std::pair<int, int> { 44100, 512 }, std::pair<int, int> { 96000, 256 } })
+        struct Row
         {
-            const auto f = measureCallback (rate, size, blocks, folder.getChildFile (juce::String (rate)));
-            std::printf (
-                "callback %d/%d, %d blocks (rumble, RIAA, recording): median %.3f%% p99.9 %.3f%% of block period\n",
-                rate, size, blocks, f.median, f.p999);
-            worst = { std::max (worst.median, f.median), std::max (worst.p999, f.p999) };
+            int rate, size, blocks;
+            bool stalled;
+        };
+
+        // The stalled-disk row runs in real time: 1000 blocks are 11.6 s, with a stall of a second every 1.7 s.
+        for (const auto& row :
+             { Row { 44100, 512, blocks, false }, Row { 96000, 256, blocks, false }, Row { 44100, 512, 1000, true } })
+        {
+            const auto f =
+                measureCallback (row.rate, row.size, row.blocks,
+                                 folder.getChildFile (juce::String (row.rate) + (row.stalled ? "s" : "")), row.stalled);
+            std::printf ("callback %d/%d, %d blocks (rumble, RIAA, recording%s): median %.3f%% p99.9 %.3f%% max "
+                         "%.3f%% of block period%s\n",
+                         row.rate, row.size, row.blocks, row.stalled ? ", disk stalling 1 s at a time" : "", f.median,
+                         f.p999, f.max, f.stopped ? " (FIFO OVERFLOWED)" : "");
+            worst = { std::max (worst.median, f.median), std::max (worst.p999, f.p999), std::max (worst.max, f.max) };
+            status = f.stopped ? 1 : status;
         }
     }
 
     if (! callbackOnly && script.isNotEmpty())
-        status = recordOnJack (script, minutes, folder.getChildFile ("jack")) ? 0 : 1;
+        status = recordOnJack (script, minutes, folder.getChildFile ("jack")) ? status : 1;
 
     folder.deleteRecursively();
     Prompts::setHandler (nullptr);
 
     if (! jackOnly)
-        std::printf ("capture: median %.2f%% p99.9 %.2f%% of block period\n", worst.median, worst.p999);
+        std::printf ("capture: median %.2f%% p99.9 %.2f%% max %.2f%% of block period\n", worst.median, worst.p999,
+                     worst.max);
 
     return status;
 }

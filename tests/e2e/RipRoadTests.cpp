@@ -341,10 +341,15 @@ TEST_F (RipAndEncode, TwoRecordedTracksBecomeTaggedLameMp3sInBandLiveBesideTheCo
     ASSERT_TRUE (window.isNotEmpty());
     encodeIntoTheAlbumFolder (window, ".mp3", "lame-");
 
+    // Every block from half a second (44 blocks) before the first tone to the end of the run is in one of the
+    // tracks: the first runs to 44 blocks before the second tone, the second to the end of the run (258 silent
+    // blocks after its tone, and the block that ends it).
     const struct
     {
         const char *name, *title, *track;
-    } results[] = { { "01 - Band - Track1.mp3", "Track1", "1" }, { "02 - Band - Track2.mp3", "Track2", "2" } };
+        int blocks;
+    } results[] = { { "01 - Band - Track1.mp3", "Track1", "1", toneBlocks + 172 },
+                    { "02 - Band - Track2.mp3", "Track2", "2", 44 + toneBlocks + 259 } };
     for (auto& r : results)
     {
         SCOPED_TRACE (r.name);
@@ -353,10 +358,10 @@ TEST_F (RipAndEncode, TwoRecordedTracksBecomeTaggedLameMp3sInBandLiveBesideTheCo
         ASSERT_EQ (runCommand ("lame --quiet --decode " + mp3.getFullPathName().quoted() + " "
                                + decoded.getFullPathName().quoted()),
                    0);
-        // The tone (about a second) and the gap of at most a second that the track ends with.
+        // The MP3 frames round the length up to whole frames of 1152.
         const auto samples = readAudio (decoded).getNumSamples();
-        EXPECT_GT (samples, toneBlocks * block);
-        EXPECT_LT (samples, (toneBlocks + 90) * block + 4 * 1152);
+        EXPECT_GE (samples, r.blocks * block - 1152);
+        EXPECT_LT (samples, r.blocks * block + 4 * 1152);
 
         const auto tags = probe (mp3);
         for (auto expected : { juce::String ("tag:artist=Band"), juce::String ("tag:album=Live"),

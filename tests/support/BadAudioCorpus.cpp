@@ -142,7 +142,7 @@ namespace testing_support
         return corpus;
     }
 
-    juce::MemoryBlock contentOf (const juce::File& file)
+    std::string contentOf (const juce::File& file)
     {
         juce::MemoryBlock bytes;
         struct stat info;
@@ -150,6 +150,7 @@ namespace testing_support
         if (::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode))
             file.loadFileAsData (bytes);
 
-        return bytes;
+        return bytes.isEmpty() ? std::string()
+                               : std::string (static_cast<const char*> (bytes.getData()), bytes.getSize());
     }
 } // namespace testing_support

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <JuceHeader.h>
+#include <string>
 #include <vector>
 
 namespace testing_support
@@ -30,5 +31,5 @@ namespace testing_support
     juce::File makeGoodOgg (const juce::File& file, int numFrames = 44100);
 
     /** The bytes of a file, to show it was not changed (empty for what is no regular file). */
-    juce::MemoryBlock contentOf (const juce::File& file);
+    std::string contentOf (const juce::File& file);
 } // namespace testing_support

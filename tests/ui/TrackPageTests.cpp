@@ -270,6 +270,31 @@ TEST_F (TrackPage, ChecksTheRowAndTheFileBeforePlaying)
     expectIdle();
 }
 
+TEST_F (TrackPage, A44100HzTrackOnA48000HzDeviceShowsItsOwnTimesAndSplitsWhereItPaused)
+{
+    openDevice (48000.0);
+    const auto track = addRamp ("Track1.wav");
+    clickRow (0);
+    click (page->playButton);
+    expectPlaying();
+    EXPECT_EQ (page->seekSlider.getMaximum(), (double) rampFrames) << "the length in the file's own samples";
+
+    // One second into the file is 44100 of its samples, whatever the device's rate.
+    ASSERT_TRUE (playUntil ([&] { return page->getPlayer()->getPlayPosition() >= 44100; }));
+    const int position = page->getPlayer()->getPlayPosition();
+    EXPECT_LT (position, 44100 + block);
+    EXPECT_TRUE (pumpUntil ([&] { return page->seekSlider.getValue() == position; }));
+    EXPECT_TRUE (page->seekSlider.getTimeText().startsWith ("1.0")) << page->seekSlider.getTimeText();
+    EXPECT_TRUE (page->seekSlider.getTimeText().endsWith (" / 3.00")) << page->seekSlider.getTimeText();
+
+    pause();
+    EXPECT_EQ (page->getPausedPosition(), (double) position);
+    click (page->splitButton);
+    ASSERT_EQ (model().getNumTracks(), 2);
+    EXPECT_NEAR (readAudio (track).getNumSamples(), position, 1.0);
+    EXPECT_NEAR (readAudio (juce::File (model().getTrackPath (1))).getNumSamples(), rampFrames - position, 1.0);
+}
+
 TEST_F (TrackPage, SplitNamesTheSecondPartAfterTheTrackAndCutsAtThePausedPosition)
 {
     openDevice();

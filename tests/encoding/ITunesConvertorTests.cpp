@@ -165,7 +165,9 @@ TEST_F (ConvertorFixture, CancelStopsTheConversionAndRestoresTheEncoder)
     const auto destination = albumFolder.getChildFile ("Song.m4a");
 
     ScriptedPrompts prompts; // no error box may appear
-    CancelPresser cancel (300);
+    // Cancel as soon as the window is up: the five minutes take the media library about a second to convert, so
+    // a Cancel that waits for a loaded machine's timer ticks can arrive after the conversion has ended.
+    CancelPresser cancel (0);
     const auto started = juce::Time::getMillisecondCounter();
     AppleLosslessConvertor convertor;
     EXPECT_FALSE (convertor.convert (source.getFullPathName(), destination.getFullPathName(), &model));

@@ -321,7 +321,7 @@ void AudioCallback::record (const float* left, const float* right, int n, float 
 
     const auto step =
         cutter.step (s, model.recordState(), level, model.getThreshold(), n, model.takeNextTrackRequest());
-    const int chunk = work.getNumSamples();
+    [[maybe_unused]] const int chunk = work.getNumSamples(); // checked by an assertion only
 
     if (step.trackMessage)
         post (Audio::Event::trackMessage);

@@ -397,7 +397,9 @@ juce::String ITunesBridge::moveConvertedTrack (const juce::String& convertedPath
         target = folder.getChildFile (baseName + " (" + juce::String (n) + ")" + extension);
 
     if (folder != converted.getParentDirectory())
-        DBG (target.getFullPathName());
+    {
+        DBG (target.getFullPathName()); // nothing in a build without JUCE's debug output
+    }
 
     if (! folder.isDirectory())
         folder.createDirectory();

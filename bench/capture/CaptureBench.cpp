@@ -378,8 +378,15 @@ int main (int argc, char** argv)
     Prompts::setHandler (nullptr);
 
     if (! jackOnly)
-        std::printf ("capture: median %.2f%% p99.9 %.2f%% max %.2f%% of block period\n", worst.median, worst.p999,
-                     worst.max);
+    {
+        // The callback must return within the block's duration; the target keeps most of the block for the
+        // device and the rest of the machine.
+        constexpr double medianTarget = 10.0, p999Target = 50.0;
+        const bool within = worst.median <= medianTarget && worst.p999 <= p999Target;
+        std::printf ("capture: median %.2f%% p99.9 %.2f%% max %.2f%% of block period, target %.0f%% / %.0f%%: %s\n",
+                     worst.median, worst.p999, worst.max, medianTarget, p999Target, within ? "within" : "MISSED");
+        status = within ? status : 1;
+    }
 
     return status;
 }

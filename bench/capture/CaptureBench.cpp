@@ -214,7 +214,7 @@ namespace
             model.setPreamp (false);
             model.setRumbleFilter (true);
             model.setThreshold (10);
-            model.setMinSilence (0); // the file ends with the tone's last block
+            model.setMinSilence (0);
             model.setSilenceLength (1);
 
             auto& manager = model.getDeviceManager();
@@ -239,7 +239,7 @@ namespace
             }
             else
             {
-                // A tone over whole periods, so that the last written block is the tone's last.
+                // A tone over whole periods, then silence: the run ends a second after the tone.
                 const int period = device->getCurrentBufferSizeSamples();
                 const int64_t wanted = (int64_t) (minutes * 60.0 * 44100.0);
                 const int64_t fed = (wanted + period - 1) / period * period;
@@ -269,7 +269,12 @@ namespace
                 const int64_t length = reader != nullptr ? reader->lengthInSamples : -1;
                 int64_t mismatched = 0;
 
-                if (reader != nullptr)
+                // The file holds the run: the lead-in blocks of silence before the tone that the capture saw (up
+                // to half a second), the tone, and the silence up to the block that ended the run.
+                const int64_t endSilence = (int64_t) (1 * 44100 / period + 1) * period;
+                const int64_t leadIn = length - fed - endSilence;
+
+                if (reader != nullptr && leadIn >= 0 && leadIn % period == 0 && leadIn <= 22050 + period)
                 {
                     // RIAA and rumble were on: compare against what the filters make of the programme.
                     RiaaFilter riaa;
@@ -282,7 +287,7 @@ namespace
                     std::vector<float> expected ((size_t) period);
                     std::vector<int> l ((size_t) period), r ((size_t) period);
 
-                    for (int64_t at = 0; at < std::min (length, fed); at += period)
+                    for (int64_t at = 0; at < length - leadIn; at += period)
                     {
                         for (int i = 0; i < period; ++i)
                             expected[(size_t) i] = jack_test::programmeSample (programme, at + i, 44100.0);
@@ -290,7 +295,7 @@ namespace
                         rumble.processSamples (expected.data(), period);
                         riaa.processInPlace (expected.data(), period);
                         int* channels[] = { l.data(), r.data(), nullptr };
-                        reader->read (channels, 2, at, period, false);
+                        reader->read (channels, 2, leadIn + at, period, false);
 
                         for (int i = 0; i < period; ++i)
                         {
@@ -300,11 +305,13 @@ namespace
                     }
                 }
 
-                ok = length == fed && mismatched == 0 && counter.events.contains ("END");
-                std::printf ("jack: %.1f s of audio in %.1f s, period %d frames, fed %lld frames, file %lld frames, "
-                             "%lld frames differ, %d late server cycles: %s\n",
+                ok = leadIn >= 0 && leadIn <= 22050 + period && mismatched == 0 && counter.events.contains ("END");
+                std::printf ("jack: %.1f s of audio in %.1f s, period %d frames, fed %lld frames, file %lld frames "
+                             "(%lld of lead-in, %lld of closing silence), %lld frames differ, %d late server cycles: "
+                             "%s\n",
                              (double) fed / 44100.0, elapsed, period, (long long) fed, (long long) length,
-                             (long long) mismatched, xruns, ok ? "no lost block" : "FAILED");
+                             (long long) leadIn, (long long) endSilence, (long long) mismatched, xruns,
+                             ok ? "no lost block" : "FAILED");
             }
         }
 

@@ -111,6 +111,7 @@ void AudioCallback::setUpFilters (int rate)
     for (int c = 0; c < heldAudio.getNumChannels(); ++c)
         juce::FloatVectorOperations::fill (heldAudio.getWritePointer (c), 0.0f, heldAudio.getNumSamples());
     heldFirst = heldCount = 0;
+    trackBegun = false;
 
     if (auto* writer = RecordingWriter::getInstance ({}, -1, 0))
         writer->reserve (juce::jmax (1, maxBlockSize));
@@ -327,7 +328,10 @@ void AudioCallback::record (const float* left, const float* right, int n, float 
         post (Audio::Event::trackMessage);
 
     if (step.firstTrack)
+    {
         writer->setTrackNumber (s.firstTrackNumber);
+        trackBegun = true;
+    }
 
     if (step.nextFile)
         writer->addToTrackNumber (1); // the writer finishes and lists the previous file
@@ -411,7 +415,8 @@ bool AudioCallback::writeHeld (RecordingWriter& writer, int count)
 
 void AudioCallback::flushHeldBlocks (RecordingWriter& writer)
 {
-    if (state != nullptr && state->model != nullptr && state->model->recordState() == RecordState::trackStarted)
+    // Only the held blocks of a run whose first track began belong to a file (the model may be gone by now).
+    if (trackBegun)
         writeHeld (writer, heldCount);
 
     heldFirst = heldCount = 0;

@@ -73,6 +73,7 @@ private:
     juce::AudioBuffer<float> heldAudio;
     juce::HeapBlock<int> heldSizes;
     int heldCapacity = 0, heldFirst = 0, heldCount = 0;
+    bool trackBegun = false; // the run's first track has begun: held blocks go into its files
 
     static std::atomic<int> sameTimeCount;
 

@@ -479,6 +479,35 @@ TEST_F (LameRealConversion, CancelKeepsThePartialFileAndTheNextConversionWorks)
     EXPECT_EQ (decodeWithLame (mp3).getNumSamples(), paddedLength (44100 * 3));
 }
 
+TEST_F (LameRealConversion, AShortFinalWriteFailsAndLeavesNoMp3)
+{
+    // The last MP3 bytes wait in the stream's buffer until the file is closed; a file-size limit just below the
+    // whole file cuts that final write short. No info frame goes into such a file: it fails and is deleted.
+    const auto source = temp.file ("source.wav");
+    ASSERT_TRUE (writeWav (source, makeTone (2, 44100 * 2, 440.0, 44100.0), 44100.0));
+    const auto mp3 = temp.file ("result.mp3");
+    TestProgress whole;
+    ASSERT_TRUE (convertFile (library, source, mp3, true, 2, whole).result);
+    const auto size = mp3.getSize();
+    ASSERT_GT (size, 1000);
+
+    for (const juce::int64 limit : { size - 1, size - 200 })
+    {
+        SCOPED_TRACE (limit);
+        TestProgress progress;
+        bool converted = true;
+
+        {
+            const FileSizeLimit fileSizeLimit (limit);
+            converted = convertFile (library, source, mp3, true, 2, progress).result;
+        }
+
+        EXPECT_FALSE (converted);
+        EXPECT_FALSE (mp3.exists());
+        EXPECT_FALSE (LameEncoder::isLoaded());
+    }
+}
+
 TEST_F (LameRealConversion, EmptySourceFailsWithoutAnMp3)
 {
     // A source without frames holds no audio: it is refused like a broken one.

@@ -386,9 +386,9 @@ int main (int argc, char** argv)
 
     if (! jackOnly)
     {
-        // The callback must return within the block's duration; the target keeps most of the block for the
-        // device and the rest of the machine.
-        constexpr double medianTarget = 10.0, p999Target = 50.0;
+        // The callback must leave nearly all of the block's duration to the device and the rest of the machine:
+        // its median cost at most 1% of the block period, its 99.9th percentile at most 10%.
+        constexpr double medianTarget = 1.0, p999Target = 10.0;
         const bool within = worst.median <= medianTarget && worst.p999 <= p999Target;
         std::printf ("capture: median %.2f%% p99.9 %.2f%% max %.2f%% of block period, target %.0f%% / %.0f%%: %s\n",
                      worst.median, worst.p999, worst.max, medianTarget, p999Target, within ? "within" : "MISSED");

@@ -17,7 +17,9 @@ TEST_F (ProgramRun, HelpNextBackAndCancelThenTheSettingsOnDisk)
     Program program;
     const auto window = startAndFindWindow (program);
     ASSERT_TRUE (window.isNotEmpty());
-    EXPECT_EQ (run ("xdotool getwindowgeometry " + window + " | grep Geometry"), "Geometry: 435x380");
+    // The window may be seen by its title a moment before the window manager side has its final size.
+    const auto geometry = [&] { return run ("xdotool getwindowgeometry " + window + " | grep Geometry"); };
+    EXPECT_TRUE (pollUntil ([&] { return geometry() == "Geometry: 435x380"; })) << geometry();
 
     ASSERT_TRUE (clickForAlert (window, FrameButton::help, "Help"));
     EXPECT_TRUE (answerAlert ("Help", "Return"));

@@ -15,6 +15,18 @@
 int currentPageIndex = 0;
 juce::Array<Page*> wizardPages;
 
+void jumpToPage (int index, juce::ActionBroadcaster& jumpingPage)
+{
+    if (! juce::isPositiveAndBelow (index, wizardPages.size()))
+        return;
+
+    if (auto* current = wizardPages[currentPageIndex])
+        current->setVisible (false);
+    wizardPages[index]->setVisible (true);
+    currentPageIndex = index;
+    jumpingPage.sendActionMessage ("REFRESH");
+}
+
 namespace
 {
     enum PageIndex

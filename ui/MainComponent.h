@@ -20,6 +20,11 @@ extern int currentPageIndex;
 /** The seven wizard pages in wizard order, filled by the frame; empty while no frame exists. */
 extern juce::Array<Page*> wizardPages;
 
+/** A page jump outside Back and Next: hides the current page, shows page index and makes it current, then has the
+    jumping page send "REFRESH" so that the frame retitles the window and refreshes its buttons. An index outside
+    the wizard does nothing. */
+void jumpToPage (int index, juce::ActionBroadcaster& jumpingPage);
+
 //==============================================================================
 /** The wizard frame: fills the main window, owns the project model and the seven pages, shows one page at a time
     above Back, Help, Cancel and Next, keeps the window title and the buttons in step with the page, takes files

@@ -54,14 +54,7 @@ void FinalPage::refreshCaptions()
 
 void FinalPage::switchToPage (int index)
 {
-    if (! juce::isPositiveAndBelow (index, wizardPages.size()))
-        return;
-
-    if (auto* current = wizardPages[currentPageIndex])
-        current->setVisible (false);
-    wizardPages[index]->setVisible (true);
-    currentPageIndex = index;
-    sendActionMessage ("REFRESH");
+    jumpToPage (index, *this);
 }
 
 void FinalPage::buttonClicked (juce::Button* button)

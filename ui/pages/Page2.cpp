@@ -489,15 +489,7 @@ void Page2::stopCaptureAndPlayer()
 
 void Page2::switchToPage (int index)
 {
-    if (! juce::isPositiveAndBelow (index, wizardPages.size()))
-        return;
-
-    if (auto* current = wizardPages[currentPageIndex])
-        current->setVisible (false);
-
-    wizardPages[index]->setVisible (true);
-    currentPageIndex = index;
-    sendMessage ("REFRESH");
+    jumpToPage (index, *this);
 }
 
 void Page2::clickNewCapture()

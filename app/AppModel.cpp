@@ -470,6 +470,12 @@ void AppModel::deleteAllTrackFiles (bool showSummary)
         showSuccess ("All Files have been deleted sucessfully");
 }
 
+void AppModel::clearAlbumData()
+{
+    album = artist = year = genre = {};
+    frontCover = backCover = juce::File();
+}
+
 void AppModel::resetProject()
 {
     destDir = rootDir;

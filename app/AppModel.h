@@ -126,6 +126,8 @@ public:
     void setFrontCover (const juce::File& f) { frontCover = f; }
     juce::File getBackCover() const { return backCover; }
     void setBackCover (const juce::File& f) { backCover = f; }
+    /** Empties album, artist, year and genre and forgets both covers (the cover files stay on disk). */
+    void clearAlbumData();
 
     juce::File getLameFile() const { return lameFile; }
     void setLameFile (const juce::File& f);

@@ -320,9 +320,7 @@ TEST_F (BridgeFixture, AMoveAcrossFileSystemsOntoAFullDiskFailsAndKeepsTheConver
 
         if (pid == 0)
         {
-            const rlimit limit { 65536, 65536 };
-            setrlimit (RLIMIT_FSIZE, &limit);
-            signal (SIGXFSZ, SIG_IGN);
+            const testing_support::FileSizeLimit limit (65536);
             ScriptedPrompts prompts;
             prompts.answer (0);
             int result = 0;

@@ -611,9 +611,7 @@ TEST (TrackWorkers, WriteFailuresAreReportedAndCleanedUp)
 
     if (pid == 0)
     {
-        const rlimit limit { 65536, 65536 };
-        setrlimit (RLIMIT_FSIZE, &limit);
-        signal (SIGXFSZ, SIG_IGN);
+        const testing_support::FileSizeLimit limit (65536);
         int failures = 0;
         failures |= splitTrackFile (track, tmp.file ("a.wav"), tmp.file ("b.wav"), 1.0, {}) ? 1 : 0;
         failures |= splitTrackFile (track, tmp.file ("c.wav"), tmp.file ("d.wav"), 0.0, {}) ? 2 : 0;

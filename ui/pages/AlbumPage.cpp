@@ -151,11 +151,6 @@ void AlbumPage::buttonClicked (juce::Button* button)
     if (button != &resetButton)
         return;
 
-    model->setAlbum ({});
-    model->setArtist ({});
-    model->setYear ({});
-    model->setGenre ({});
-    model->setFrontCover ({});
-    model->setBackCover ({});
+    model->clearAlbumData();
     refresh();
 }

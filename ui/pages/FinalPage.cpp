@@ -65,12 +65,7 @@ void FinalPage::buttonClicked (juce::Button* button)
     if (model->getProjectType() == ProjectType::encodeFiles)
     {
         // A new run on other files: the album data goes with the list; the files themselves stay where they are.
-        model->setAlbum ({});
-        model->setArtist ({});
-        model->setYear ({});
-        model->setGenre ({});
-        model->setFrontCover ({});
-        model->setBackCover ({});
+        model->clearAlbumData();
         model->clearTracks();
         switchToPage (trackPageIndex);
         return;

@@ -23,6 +23,7 @@ AudioReader::~AudioReader()
             model->setInstalledCallback (nullptr);
 
         transport->setSource (nullptr);
+        readAhead.reset();
         readerSource.reset();
         reader = nullptr;
         player->setSource (nullptr);
@@ -60,6 +61,7 @@ void AudioReader::play (const juce::File& file, double startPosition)
     if (reader != nullptr)
     {
         transport->setSource (nullptr);
+        readAhead.reset();
         readerSource = std::make_unique<juce::AudioFormatReaderSource> (reader, true);
     }
 
@@ -73,7 +75,10 @@ void AudioReader::play (const juce::File& file, double startPosition)
         auto* device = model->getDeviceManager().getCurrentAudioDevice();
         const bool sameRate = device == nullptr || device->getCurrentSampleRate() == sampleRate;
         deviceRate = sameRate ? 0.0 : device->getCurrentSampleRate();
-        transport->setSource (readerSource.get(), 32768, &readAheadThread, sameRate ? 0.0 : sampleRate);
+        // The read-ahead is the transport's usual one, built here so that waitForReadAhead can ask it.
+        readAhead = std::make_unique<juce::BufferingAudioSource> (readerSource.get(), readAheadThread, false,
+                                                                  readAheadFrames, 2);
+        transport->setSource (readAhead.get(), 0, nullptr, sameRate ? 0.0 : sampleRate);
     }
 
     transport->setPosition (0.0);
@@ -149,6 +154,15 @@ void AudioReader::seekTo (juce::int64 filePosition)
         ++devicePosition;
 
     transport->setNextReadPosition (devicePosition);
+}
+
+bool AudioReader::waitForReadAhead (int numFrames, int timeoutMs)
+{
+    if (readAhead == nullptr)
+        return false;
+
+    const juce::AudioSourceChannelInfo next (nullptr, 0, juce::jlimit (1, readAheadFrames / 2, numFrames));
+    return readAhead->waitForNextAudioBlockReady (next, (juce::uint32) juce::jmax (0, timeoutMs));
 }
 
 double AudioReader::getTotalLength() const

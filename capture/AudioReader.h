@@ -33,6 +33,11 @@ public:
     bool isPlaying() const;
     bool isPaused() const { return pausedPosition >= 0.0; }
 
+    /** Waits until the next numFrames frames of the file (at most half the read-ahead buffer) are read ahead, at
+        most timeoutMs; true when they are. Playback itself never waits: a block the read-ahead has not reached
+        yet plays as silence. */
+    bool waitForReadAhead (int numFrames, int timeoutMs = 20000);
+
     bool isStopRequested() const { return stopRequested; }
     void setStopRequested (bool b) { stopRequested = b; }
     double getSampleRate() const { return sampleRate; }
@@ -49,6 +54,7 @@ private:
     std::unique_ptr<juce::AudioTransportSource> transport;
     CheckedAudioInput input; // watches the reads of the reader that readerSource owns
     std::unique_ptr<juce::AudioFormatReaderSource> readerSource;
+    std::unique_ptr<juce::BufferingAudioSource> readAhead; // reads readerSource ahead on readAheadThread
     juce::AudioFormatReader* reader = nullptr;
     std::unique_ptr<juce::AudioFormatManager> formatManager;
     bool prepared = false;
@@ -57,6 +63,7 @@ private:
     double sampleRate = 44100.0;
     double pausedPosition = -1.0;
     juce::TimeSliceThread readAheadThread { "Preview read-ahead" };
+    static constexpr int readAheadFrames = 32768;
 
     // The file sample of the last start or seek, the device frames played since (device thread) and the device's
     // rate when the file was loaded (0: the file's own rate, no conversion).

@@ -33,10 +33,12 @@ namespace
             ASSERT_EQ (samples.getNumSamples(), ramp.getNumSamples());
         }
 
-        /** Lets the read-ahead fill, plays some blocks and returns what reached the outputs. */
-        juce::AudioBuffer<float> playBlocks (int numBlocks)
+        /** Waits for the read-ahead to hold the blocks (as much of them as it holds at once), plays them and
+            returns what reached the outputs. */
+        juce::AudioBuffer<float> playBlocks (AudioReader& reader, int numBlocks)
         {
-            pump (300);
+            if (reader.isPlaying())
+                EXPECT_TRUE (reader.waitForReadAhead (512 * numBlocks));
             device->clearRecordedOutput();
             device->queueSilence (512 * numBlocks, 512);
             EXPECT_TRUE (device->waitUntilDelivered());
@@ -68,13 +70,13 @@ TEST_F (Player, PlaysFromTheStartPositionPausesAndResumesAtThePausedSample)
         reader.play (file, start);
         EXPECT_TRUE (reader.isPlaying());
         EXPECT_EQ (reader.getTotalLength(), 3.0 * 44100);
-        expectFileFrom (playBlocks (4), start);
+        expectFileFrom (playBlocks (reader, 4), start);
         EXPECT_EQ (reader.getPlayPosition(), start + 4 * 512);
     }
 
     AudioReader reader (model.get());
     reader.play (file, 0);
-    playBlocks (10);
+    playBlocks (reader, 10);
     // Paused while the device is idle, so the pause falls exactly after block 10; the transport fades out on the
     // device's next block.
     reader.togglePause();
@@ -84,26 +86,26 @@ TEST_F (Player, PlaysFromTheStartPositionPausesAndResumesAtThePausedSample)
     EXPECT_TRUE (reader.isPaused());
     EXPECT_FALSE (reader.isPlaying());
 
-    const auto whilePaused = playBlocks (4);
+    const auto whilePaused = playBlocks (reader, 4);
     EXPECT_EQ (whilePaused.getMagnitude (0, whilePaused.getNumSamples()), 0.0f) << "a paused player is silent";
 
     reader.togglePause();
     EXPECT_FALSE (reader.isPaused());
     EXPECT_TRUE (reader.isPlaying());
-    expectFileFrom (playBlocks (4), paused);
+    expectFileFrom (playBlocks (reader, 4), paused);
 }
 
 TEST_F (Player, ASeekMovesPlaybackAndTheEndOfTheFileStopsIt)
 {
     AudioReader reader (model.get());
     reader.play (file, 0);
-    playBlocks (2);
+    playBlocks (reader, 2);
     reader.setPlayPosition (100000.7);
     EXPECT_EQ (reader.getPlayPosition(), 100000);
-    expectFileFrom (playBlocks (4), 100000);
+    expectFileFrom (playBlocks (reader, 4), 100000);
 
     reader.setPlayPosition (3 * 44100 - 1000);
-    playBlocks (6);
+    playBlocks (reader, 6);
     EXPECT_TRUE (pumpUntil ([&] { return ! reader.isPlaying(); }));
     reader.stop();
     EXPECT_FALSE (reader.isPlaying());
@@ -131,7 +133,7 @@ TEST_F (Player, PositionsAreInTheFilesOwnSamplesOnADeviceOfAnotherRate)
         EXPECT_EQ (reader.getPlayPosition(), 44100);
 
         // One second in: the ramp's value there, resampled (a ramp comes through an interpolator unchanged).
-        pump (300);
+        ASSERT_TRUE (reader.waitForReadAhead (4800));
         device->clearRecordedOutput();
         device->queueSilence (480 * 10, 480);
         ASSERT_TRUE (device->waitUntilDelivered());
@@ -145,8 +147,7 @@ TEST_F (Player, PositionsAreInTheFilesOwnSamplesOnADeviceOfAnotherRate)
     // A pause after 2.0 s of the device reads 88200, and resuming plays on from there.
     AudioReader reader (model.get());
     reader.play (file, 0);
-    pump (300);
-    device->queueSilence (96000, 480);
+    device->queueSilence (96000, 480); // only the position counts here, not what the read-ahead had
     ASSERT_TRUE (device->waitUntilDelivered());
     reader.togglePause();
     EXPECT_EQ (reader.getPlayPosition(), 88200);
@@ -168,7 +169,7 @@ TEST_F (Player, AnUnreadableFileNeverPlays)
     reader.play (bad, 0);
     EXPECT_FALSE (reader.isPlaying());
     EXPECT_EQ (reader.getTotalLength(), 0.0);
-    const auto out = playBlocks (2);
+    const auto out = playBlocks (reader, 2);
     EXPECT_EQ (out.getMagnitude (0, out.getNumSamples()), 0.0f);
 }
 
@@ -192,11 +193,12 @@ TEST_F (Player, AFileCutWhilePlayingEndsThePlayback)
 {
     AudioReader reader (model.get());
     reader.play (file, 0);
-    playBlocks (4);
+    playBlocks (reader, 4);
     ASSERT_TRUE (reader.isPlaying());
 
     ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), 44100), 0);
-    playBlocks (200); // the read-ahead reaches the cut
+    playBlocks (reader, 200);
+    ASSERT_TRUE (reader.waitForReadAhead (512)) << "the read-ahead reaches the cut";
     EXPECT_FALSE (reader.isPlaying());
 }
 
@@ -209,7 +211,7 @@ TEST_F (Player, CreatingAPlayerCutsTheCaptureOffTheDevice)
         EXPECT_EQ (model->getInstalledCallback(), nullptr);
         reader.play (file, 0);
         EXPECT_EQ (model->getInstalledCallback(), (juce::AudioIODeviceCallback*) &reader);
-        expectFileFrom (playBlocks (2), 0);
+        expectFileFrom (playBlocks (reader, 2), 0);
     }
     EXPECT_EQ (model->getInstalledCallback(), nullptr);
     audio->stopCapture();

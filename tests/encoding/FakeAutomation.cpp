@@ -2,8 +2,10 @@
 
 #include "encoding/ITunesBridge.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 FakeAutomation* FakeAutomation::current = nullptr;
 
@@ -148,6 +150,16 @@ namespace
     ItResult getInProgress (ItObject*, int32_t* p)
     {
         const auto r = fake().enter ("getInProgress");
+
+        if (fake().inProgressReads == FakeAutomation::untilStopped)
+        {
+            // Like the real library, a read waits a little while the work goes on.
+            if (! fake().stopped)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            *p = fake().stopped ? 0 : 1;
+            return r;
+        }
+
         *p = (! fake().stopped && fake().readsLeft-- > 0) ? 1 : 0;
         return r;
     }

@@ -33,6 +33,7 @@ public:
     std::vector<FakeTrack> convertedTracks;
     int addedTracks = 1;
     int inProgressReads = 2; // reads that answer "in progress" before the conversion is over
+    static constexpr int untilStopped = -1; // inProgressReads: the conversion goes on until stop() is called
 
     std::vector<std::string> log;
     int liveObjects = 0;

@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 #include "support/ProgressWindowWatcher.h"
+#include "encoding/FakeAutomation.h"
 #include "app/AppModel.h"
 #include "encoding/AiffConvertor.h"
 #include "encoding/FlacConvertor.h"
@@ -167,20 +168,14 @@ TEST (ConvertorWindows, ImportDecodesMp3AndM4aThroughTheMediaLibraryIntoTheTrack
 
 TEST (ConvertorWindows, CancelStopsTheMediaLibrarysDecodeWithoutAnErrorBox)
 {
-    ASSERT_NE (ITunesBridge::getAutomation(), nullptr) << "itunes_automation.so beside the test";
     TempFolder folder;
     AppModel model;
-    // Fifty minutes, so that the decode (about two seconds) cannot end before Cancel takes effect, which can be
-    // a few hundred milliseconds on a loaded machine. Encoded as five minutes and repeated without re-encoding.
-    const auto part = folder.file ("Part.mp3"), source = folder.file ("Long.mp3");
-    ASSERT_EQ (runCommand ("ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=300:sample_rate=22050 -ac 1 "
-                           "-b:a 32k '"
-                           + part.getFullPathName() + "'"),
-               0);
-    ASSERT_EQ (runCommand ("ffmpeg -v error -y -stream_loop 9 -i '" + part.getFullPathName() + "' -c copy '"
-                           + source.getFullPathName() + "'"),
-               0);
-    const auto target = folder.file ("Long.wav");
+    const auto source = folder.file ("Song.mp3"), target = folder.file ("Song.wav");
+    ASSERT_TRUE (source.replaceWithText ("an mp3 the media library decodes"));
+
+    // The media library's decode goes on until it is stopped, so Cancel always comes while it runs.
+    FakeAutomation library;
+    library.inProgressReads = FakeAutomation::untilStopped;
 
     ScriptedPrompts prompts; // no box may come
     ProgressWindowWatcher watcher;
@@ -190,6 +185,9 @@ TEST (ConvertorWindows, CancelStopsTheMediaLibrarysDecodeWithoutAnErrorBox)
 
     EXPECT_FALSE (decodeToWav (model, source.getFullPathName(), target.getFullPathName()));
     EXPECT_TRUE (watcher.pressed);
+    EXPECT_TRUE (library.stopped);
+    EXPECT_EQ (library.calls ("getStatusTracks"), 0) << "a stopped decode looks for no result";
+    EXPECT_EQ (library.encoderNames[(size_t) library.currentEncoder], "MP3") << "the encoder is restored";
     EXPECT_FALSE (target.exists());
     EXPECT_TRUE (prompts.records.empty());
 }

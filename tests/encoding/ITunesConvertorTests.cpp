@@ -1,4 +1,6 @@
 #include "support/TestSupport.h"
+#include "support/ProgressWindowWatcher.h"
+#include "encoding/FakeAutomation.h"
 
 #include "app/AppModel.h"
 #include "encoding/ITunesBridge.h"
@@ -55,30 +57,6 @@ namespace
                     &out);
         return out.trim();
     }
-
-    /** Presses the progress window's Cancel button once it is up. */
-    struct CancelPresser : juce::Timer
-    {
-        explicit CancelPresser (int delayMs) : delay (delayMs) { startTimer (20); }
-
-        void timerCallback() override
-        {
-            auto* modal = juce::Component::getCurrentlyModalComponent();
-            if (modal == nullptr || (waited += 20) < delay)
-                return;
-            for (auto* child : modal->getChildren())
-                if (auto* button = dynamic_cast<juce::TextButton*> (child);
-                    button != nullptr && button->getButtonText() == "Cancel")
-                {
-                    button->triggerClick();
-                    pressed = true;
-                    stopTimer();
-                }
-        }
-
-        int delay, waited = 0;
-        bool pressed = false;
-    };
 }
 
 TEST_F (ConvertorFixture, EachConverterMakesTheTaggedFileUnderItsFinalName)
@@ -159,26 +137,25 @@ TEST_F (ConvertorFixture, WavCodeConvertsWithoutAddingToTheLibrary)
 
 TEST_F (ConvertorFixture, CancelStopsTheConversionAndRestoresTheEncoder)
 {
-    ASSERT_TRUE (writeWav (source, makeTone (2, 44100 * 300, 440.0, 44100.0), 44100.0));
-    setCurrentEncoder ("MP3");
+    // The media library's conversion goes on until it is stopped, so Cancel always comes while it runs (the real
+    // library's own stop is tested with the library).
+    FakeAutomation library;
+    library.inProgressReads = FakeAutomation::untilStopped;
     model.setOutputFormat (OutputFormat::itunesLossless);
     const auto destination = albumFolder.getChildFile ("Song.m4a");
 
     ScriptedPrompts prompts; // no error box may appear
-    // Cancel as soon as the window is up: the five minutes take the media library about a second to convert, so
-    // a Cancel that waits for a loaded machine's timer ticks can arrive after the conversion has ended.
-    CancelPresser cancel (0);
-    const auto started = juce::Time::getMillisecondCounter();
+    ProgressWindowWatcher cancel (true);
     AppleLosslessConvertor convertor;
     EXPECT_FALSE (convertor.convert (source.getFullPathName(), destination.getFullPathName(), &model));
     EXPECT_TRUE (cancel.pressed);
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 20000u);
+    EXPECT_TRUE (library.stopped);
+    EXPECT_EQ (library.calls ("getStatusTracks"), 0) << "a stopped conversion looks for no result";
 
     pump (200); // a box raised after Cancel would be shown now
     EXPECT_TRUE (prompts.records.empty());
     EXPECT_EQ (albumFolder.getNumberOfChildFiles (juce::File::findFiles), 0);
-    EXPECT_EQ (temp.file ("library/Media").getNumberOfChildFiles (juce::File::findFiles), 0);
-    EXPECT_EQ (currentEncoder(), "MP3");
+    EXPECT_EQ (library.encoderNames[(size_t) library.currentEncoder], "MP3");
 }
 
 TEST_F (ConvertorFixture, MissingLibraryFailsQuietlyAndLeadsToTheNotice)

@@ -94,13 +94,23 @@ TEST (PageBase, CursorChangesOnlyAfterTheMouseRests)
     ProjectPage page (&model);
     page.setSize (435, 345);
 
-    // Quick moves across the box, each within the hover delay of the last: the cursor stays.
-    for (int x = 0; x < 200; x += 20)
+    // Quick moves across the box, for longer than the hover delay, the message loop running in between: the
+    // cursor stays as long as every move came within the delay of the last. (The page reads the same clock; a
+    // machine so loaded that a gap reached the delay shows nothing about the moves.)
+    juce::uint32 longestGap = 0;
+    auto lastMove = juce::Time::getMillisecondCounter();
+    const auto started = lastMove;
+    for (int x = 0; lastMove - started < (juce::uint32) (4 * Page::hoverDelayMs); x = (x + 10) % 200)
     {
+        const auto now = juce::Time::getMillisecondCounter(); // the page notes its move after this
+        longestGap = juce::jmax (longestGap, now - lastMove);
+        lastMove = now;
         page.mouseMove (mouseAt (page, x, 30));
-        pump (10);
+        pump (5);
     }
-    EXPECT_FALSE (page.isShowingLinkCursor());
+    longestGap = juce::jmax (longestGap, juce::Time::getMillisecondCounter() - lastMove);
+    if (longestGap < (juce::uint32) Page::hoverDelayMs)
+        EXPECT_FALSE (page.isShowingLinkCursor()) << "the longest gap between moves was " << longestGap << " ms";
 
     ASSERT_TRUE (pumpUntil ([&] { return page.isShowingLinkCursor(); }, 2000)) << "rested inside the box";
 

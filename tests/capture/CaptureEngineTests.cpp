@@ -527,7 +527,8 @@ TEST_F (Capture, AFileThatCannotBeWrittenStopsTheCaptureWithOneErrorBox)
     ASSERT_TRUE (audio->startCapture (true));
     feed ("ssssss");
     ASSERT_TRUE (waitFor ("END"));
-    pump (300);
+    ASSERT_TRUE (pumpUntil ([&] { return ! prompts.records.empty(); }));
+    pump (100); // a second box would come now
     ASSERT_EQ (prompts.records.size(), 1u);
     EXPECT_EQ (prompts.records[0].title, "Sulcora : Error");
     EXPECT_TRUE (prompts.records[0].text.startsWith ("Error while writing output file"));

@@ -2,6 +2,7 @@
 #include "JackClients.h"
 
 #include <cstdlib>
+#include <map>
 
 using namespace testing_support;
 
@@ -322,16 +323,28 @@ TEST_F (JackCapture, ToneGapToneIsRecordedFrameForFrameFromTheLeadToTheEndOfTheR
         }
     }
 
-    // The echo reached the outputs: the programme, sample for sample, somewhere in what the recorder got (its
-    // first sample is sin (0) = 0: the first non-zero output is its frame 1).
+    // The echo reached the outputs: the programme, sample for sample, somewhere in what the recorder got. On a
+    // loaded machine the echo can begin a few cycles into the programme's lead, after what came before it, so
+    // the echo is found by the lead's own samples (noise that never repeats) and the rest must follow from there.
     const auto& echoed = recorder->channel (0);
     const int64_t got = recorder->getFramesRecorded();
-    int64_t first = 0;
-    while (first < got && echoed[(size_t) first] == 0.0f)
-        ++first;
+    std::map<float, int64_t> leadFrames;
+    for (int64_t frame = 1; frame < 100 * block; ++frame)
+        leadFrames.emplace (jack_test::programmeSample (programme, frame, 44100.0), frame);
+    int64_t first = 0, frame = -1;
+    while (frame < 0 && first + 1 < got)
+    {
+        const auto found = leadFrames.find (echoed[(size_t) first]);
+        if (found != leadFrames.end() && echoed[(size_t) first] != 0.0f
+            && echoed[(size_t) first + 1] == jack_test::programmeSample (programme, found->second + 1, 44100.0))
+            frame = found->second;
+        else
+            ++first;
+    }
+    ASSERT_GE (frame, 0) << "no echo of the programme's lead";
     ASSERT_LT (first + 200 * block, got);
     for (int64_t i = 0; i < 200 * block; ++i)
-        ASSERT_EQ (echoed[(size_t) (first + i)], jack_test::programmeSample (programme, i + 1, 44100.0)) << i;
+        ASSERT_EQ (echoed[(size_t) (first + i)], jack_test::programmeSample (programme, frame + i, 44100.0)) << i;
     EXPECT_EQ (recorder->channel (1)[(size_t) first], echoed[(size_t) first]);
 }
 

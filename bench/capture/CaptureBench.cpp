@@ -362,9 +362,10 @@ int main (int argc, char** argv)
             bool stalled;
         };
 
-        // The stalled-disk row runs in real time: 1000 blocks are 11.6 s, with a stall of a second every 1.7 s.
+        // The stalled-disk row runs in real time, with a stall of a second every 1.7 s: 10000 blocks are 116 s,
+        // enough that its 99.9th percentile is not simply its slowest block.
         for (const auto& row :
-             { Row { 44100, 512, blocks, false }, Row { 96000, 256, blocks, false }, Row { 44100, 512, 1000, true } })
+             { Row { 44100, 512, blocks, false }, Row { 96000, 256, blocks, false }, Row { 44100, 512, 10000, true } })
         {
             const auto f =
                 measureCallback (row.rate, row.size, row.blocks,

@@ -2,6 +2,7 @@
 #include <JuceHeader.h>
 
 #include "JackClients.h"
+#include "StallingStream.h"
 #include "app/AppModel.h"
 #include "app/Prompts.h"
 #include "app/SampleConversion.h"
@@ -64,32 +65,16 @@ namespace
         bool stopped = false; // the callback stopped (its FIFO overflowed)
     };
 
-    /** A disk that stalls a second at every 150th write of the track files. */
-    struct StallingStream : public juce::OutputStream
-    {
-        explicit StallingStream (std::unique_ptr<juce::OutputStream> s) : target (std::move (s)) {}
-        void flush() override { target->flush(); }
-        bool setPosition (juce::int64 p) override { return target->setPosition (p); }
-        juce::int64 getPosition() override { return target->getPosition(); }
-        bool write (const void* d, size_t n) override
-        {
-            if (++writes % 150 == 0)
-                juce::Thread::sleep (1000);
-
-            return target->write (d, n);
-        }
-
-        std::unique_ptr<juce::OutputStream> target;
-        int writes = 0;
-    };
-
     /** Calls the callback for every block with rumble filter, RIAA and recording on, timing each call. */
     /** With a stalled disk the blocks come in real time, so that the disk thread falls behind as it would. */
     Figures measureCallback (int rate, int blockSize, int numBlocks, const juce::File& folder, bool stalledDisk)
     {
+        testing_support::StallingStream::StallCounts disk;
+
         if (stalledDisk)
-            RecordingWriter::setStreamWrapper ([] (std::unique_ptr<juce::OutputStream> s)
-                                               { return std::make_unique<StallingStream> (std::move (s)); });
+            RecordingWriter::setStreamWrapper (
+                [&disk] (std::unique_ptr<juce::OutputStream> s)
+                { return std::make_unique<testing_support::StallingStream> (std::move (s), disk); });
 
         folder.createDirectory();
         AppModel model;

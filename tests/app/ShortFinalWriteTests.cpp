@@ -1,4 +1,5 @@
 #include "support/TestSupport.h"
+#include "support/BadAudioCorpus.h"
 #include "app/AppModel.h"
 #include "capture/RecordingWriter.h"
 #include "encoding/ConvertorWorker.h"
@@ -27,13 +28,6 @@ namespace
             largest = juce::jmax (largest, f.getSize());
 
         return largest;
-    }
-
-    juce::MemoryBlock contentOf (const juce::File& f)
-    {
-        juce::MemoryBlock block;
-        f.loadFileAsData (block);
-        return block;
     }
 }
 
@@ -69,7 +63,7 @@ TEST (ShortFinalWrite, EveryWriterFailsLeavesNoResultAndKeepsItsSources)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        std::vector<juce::MemoryBlock> sources;
+        std::vector<std::string> sources;
 
         for (auto& s : c.sources)
             sources.push_back (contentOf (s));
@@ -84,7 +78,7 @@ TEST (ShortFinalWrite, EveryWriterFailsLeavesNoResultAndKeepsItsSources)
             ASSERT_TRUE (target.copyFileTo (far));
 
         if (juce::String (c.name).startsWith ("speed"))
-            ASSERT_TRUE (slow.replaceWithData (sources[0].getData(), sources[0].getSize()));
+            ASSERT_TRUE (slow.replaceWithData (sources[0].data(), sources[0].size()));
         else
             for (auto& r : c.results)
                 r.deleteFile();
@@ -136,14 +130,13 @@ TEST (ShortFinalWrite, ARecordingCutShortKeepsWhatReachedTheDisk)
 
     // What reached the disk: the samples after the data chunk's header, every one as it was handed over.
     const auto bytes = contentOf (file);
-    const auto* data = static_cast<const char*> (bytes.getData());
-    const std::string all (data, bytes.getSize());
-    const auto dataChunk = all.find ("data");
+    const auto* data = bytes.data();
+    const auto dataChunk = bytes.find ("data");
     ASSERT_NE (dataChunk, std::string::npos);
     const auto first = dataChunk + 8;
-    ASSERT_GT (bytes.getSize(), first + 4 * 4000) << "most of the audio reached the disk";
+    ASSERT_GT (bytes.size(), first + 4 * 4000) << "most of the audio reached the disk";
 
-    for (size_t at = first; at + 2 <= bytes.getSize(); at += 2)
+    for (size_t at = first; at + 2 <= bytes.size(); at += 2)
         ASSERT_EQ ((int) juce::ByteOrder::littleEndianShort (data + at), 8192) << at;
 
     RecordingWriter::deleteInstance();

@@ -1,5 +1,6 @@
 #include "CaptureFixture.h"
 #include "JackClients.h"
+#include "StallingStream.h"
 
 #include <cstdlib>
 #include <map>
@@ -351,33 +352,9 @@ TEST_F (JackCapture, ToneGapToneIsRecordedFrameForFrameFromTheLeadToTheEndOfTheR
 TEST_F (JackCapture, ADiskThatStallsASecondAtATimeNeitherHoldsUpTheCallbackNorLosesAFrame)
 {
     // Every 150th write of the track files waits a second: the disk falls a second behind every 1.7 s of audio.
-    std::atomic<int> writes { 0 }, stalls { 0 };
-
-    struct SlowStream : public juce::OutputStream
-    {
-        SlowStream (std::unique_ptr<juce::OutputStream> s, std::atomic<int>& w, std::atomic<int>& st)
-            : target (std::move (s)), writes (w), stalls (st)
-        {
-        }
-        void flush() override { target->flush(); }
-        bool setPosition (juce::int64 p) override { return target->setPosition (p); }
-        juce::int64 getPosition() override { return target->getPosition(); }
-        bool write (const void* d, size_t n) override
-        {
-            if (++writes % 150 == 0)
-            {
-                ++stalls;
-                juce::Thread::sleep (1000); // the stalled disk, not a wait of the test
-            }
-            return target->write (d, n);
-        }
-        std::unique_ptr<juce::OutputStream> target;
-        std::atomic<int>& writes;
-        std::atomic<int>& stalls;
-    };
-
+    StallingStream::StallCounts disk;
     RecordingWriter::setStreamWrapper ([&] (std::unique_ptr<juce::OutputStream> s)
-                                       { return std::make_unique<SlowStream> (std::move (s), writes, stalls); });
+                                       { return std::make_unique<StallingStream> (std::move (s), disk); });
 
     CallbackTimer timer;
     auto& manager = model->getDeviceManager();
@@ -399,7 +376,7 @@ TEST_F (JackCapture, ADiskThatStallsASecondAtATimeNeitherHoldsUpTheCallbackNorLo
     manager.removeAudioCallback (&timer.end);
     RecordingWriter::setStreamWrapper (nullptr);
 
-    EXPECT_GE (stalls.load(), 2);
+    EXPECT_GE (disk.stalls.load(), 2);
     ASSERT_EQ (prompts.records.size(), 1u);
     EXPECT_EQ (prompts.records[0].title, "End Capture");
     expectFilesMatch (programme, cuts);

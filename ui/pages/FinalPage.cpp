@@ -52,11 +52,6 @@ void FinalPage::refreshCaptions()
     startOverButton.setButtonText (tr (encoding ? encodeButton : ripButton));
 }
 
-void FinalPage::switchToPage (int index)
-{
-    jumpToPage (index, *this);
-}
-
 void FinalPage::buttonClicked (juce::Button* button)
 {
     if (button != &startOverButton)
@@ -67,13 +62,13 @@ void FinalPage::buttonClicked (juce::Button* button)
         // A new run on other files: the album data goes with the list; the files themselves stay where they are.
         model->clearAlbumData();
         model->clearTracks();
-        switchToPage (trackPageIndex);
+        jumpToPage (trackPageIndex, *this);
         return;
     }
 
     // A new recording of the same album: its data and covers stay.
     model->resetProject();
-    switchToPage (albumPageIndex);
+    jumpToPage (albumPageIndex, *this);
 
     if (auto* writer = RecordingWriter::getInstance ({}, -1, 0))
     {

@@ -21,9 +21,6 @@ public:
     juce::TextButton startOverButton;
 
 private:
-    /** Hides the current page, shows the given one and tells the frame. */
-    void switchToPage (int index);
-
     juce::String tr (const juce::String& text) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FinalPage)

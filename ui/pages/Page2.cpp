@@ -487,11 +487,6 @@ void Page2::stopCaptureAndPlayer()
     }
 }
 
-void Page2::switchToPage (int index)
-{
-    jumpToPage (index, *this);
-}
-
 void Page2::clickNewCapture()
 {
     stopCaptureAndPlayer();
@@ -506,7 +501,7 @@ void Page2::clickNewCapture()
             model->deleteAllTrackFiles (true);
             model->resetProject();
             trackList.updateContent();
-            switchToPage (albumPageIndex);
+            jumpToPage (albumPageIndex, *this);
 
             if (auto* writer = RecordingWriter::getInstance ({}, -1, 0))
             {
@@ -517,7 +512,7 @@ void Page2::clickNewCapture()
     }
     else
     {
-        switchToPage (albumPageIndex);
+        jumpToPage (albumPageIndex, *this);
     }
 
     dropProcessedCopy();
@@ -529,7 +524,7 @@ void Page2::clickAddTrack()
 
     if (model->getProjectType() == ProjectType::ripVinyls)
     {
-        switchToPage (currentPageIndex - 1);
+        jumpToPage (currentPageIndex - 1, *this);
         model->recordState() = RecordState::trackStarted;
     }
     else

@@ -92,8 +92,6 @@ private:
     void stopCaptureAndPlayer();
     void deletePlayer();
     void showPlayCaption();
-    /** Hides the current page and shows the page at index, then asks the frame to refresh. */
-    void switchToPage (int index);
 
     juce::String tr (const juce::String& text) const;
 

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <JuceHeader.h>
+#include <atomic>
+
+namespace testing_support
+{
+    /** A disk that falls behind: forwards everything to the stream it wraps, and every 150th write through the
+        streams that share one StallCounts first waits a second. For RecordingWriter::setStreamWrapper. */
+    struct StallingStream : public juce::OutputStream
+    {
+        struct StallCounts
+        {
+            std::atomic<int> writes { 0 }, stalls { 0 };
+        };
+
+        StallingStream (std::unique_ptr<juce::OutputStream> s, StallCounts& c) : target (std::move (s)), counts (c) {}
+
+        void flush() override { target->flush(); }
+        bool setPosition (juce::int64 p) override { return target->setPosition (p); }
+        juce::int64 getPosition() override { return target->getPosition(); }
+
+        bool write (const void* data, size_t numBytes) override
+        {
+            if (++counts.writes % 150 == 0)
+            {
+                ++counts.stalls;
+                juce::Thread::sleep (1000); // the stalled disk
+            }
+
+            return target->write (data, numBytes);
+        }
+
+        std::unique_ptr<juce::OutputStream> target;
+        StallCounts& counts;
+    };
+}

@@ -1,8 +1,8 @@
 #include "AppModel.h"
-#include "Prompts.h"
-#include "FileMovePair.h"
-#include "VerifiedOutput.h"
-#include "CheckedAudioInput.h"
+#include "base/Prompts.h"
+#include "base/FileMovePair.h"
+#include "base/VerifiedOutput.h"
+#include "base/CheckedAudioInput.h"
 #include "encoding/WavDecode.h"
 
 #include <cerrno>

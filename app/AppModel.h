@@ -4,7 +4,7 @@
 #include <atomic>
 #include <vector>
 
-class AudioReader;
+class TrackPlayer;
 
 /** Output-format codes of tracks and of the chosen output. */
 namespace OutputFormat
@@ -111,8 +111,8 @@ public:
 
     std::atomic<int>& recordState() { return recordStateValue; }
 
-    AudioReader* getPreviewPlayer() const { return previewPlayer; }
-    void setPreviewPlayer (AudioReader* p) { previewPlayer = p; }
+    TrackPlayer* getPreviewPlayer() const { return previewPlayer; }
+    void setPreviewPlayer (TrackPlayer* p) { previewPlayer = p; }
 
     juce::String getAlbum() const { return album; }
     juce::String getArtist() const { return artist; }
@@ -243,7 +243,7 @@ private:
     float smoothedLevels[2] { 0.0f, 0.0f };
     int projectType = ProjectType::ripVinyls;
     std::atomic<int> recordStateValue { RecordState::noCapture };
-    AudioReader* previewPlayer = nullptr;
+    TrackPlayer* previewPlayer = nullptr;
     juce::String album, artist, year, genre;
     juce::File frontCover, backCover;
     juce::ReadWriteLock previewLock;

@@ -1,8 +1,8 @@
 #include "capture/RecordingWriter.h"
 
-#include "app/SampleConversion.h"
-#include "app/VerifiedOutput.h"
-#include "capture/Audio.h"
+#include "base/SampleConversion.h"
+#include "base/VerifiedOutput.h"
+#include "capture/CaptureController.h"
 
 RecordingWriter* RecordingWriter::instance = nullptr;
 
@@ -194,10 +194,13 @@ private:
             reportError (path);
 
         output.reset();
-        Audio::postFromWorker (Audio::Event::addTrack, path);
+        CaptureController::postFromWorker (CaptureController::Event::addTrack, path);
     }
 
-    void reportError (const juce::String& path) { Audio::postFromWorker (Audio::Event::writeError, path); }
+    void reportError (const juce::String& path)
+    {
+        CaptureController::postFromWorker (CaptureController::Event::writeError, path);
+    }
 
     RecordingWriter& owner;
     std::unique_ptr<juce::AudioFormatWriter> writer;

@@ -1,7 +1,7 @@
 #include "capture/TrackCutter.h"
 
 #include "app/AppModel.h"
-#include "capture/Audio.h"
+#include "capture/CaptureController.h"
 
 int TrackCutter::leadBlocksFor (int sampleRate, int blockSize)
 {

@@ -1,9 +1,9 @@
 #include "ConvertorWorker.h"
 #include "app/AppModel.h"
-#include "app/CheckedAudioInput.h"
-#include "app/SampleConversion.h"
-#include "app/VerifiedOutput.h"
-#include "processing/CopyMyFile.h"
+#include "base/CheckedAudioInput.h"
+#include "base/SampleConversion.h"
+#include "base/VerifiedOutput.h"
+#include "base/FileRules.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #include "encoding/ITunesBridge.h"
 
 #include "app/AppModel.h"
-#include "app/Prompts.h"
-#include "processing/CopyMyFile.h"
+#include "base/Prompts.h"
+#include "base/FileRules.h"
 
 #include <mutex>
 

@@ -3,7 +3,7 @@
 #include "app/AppModel.h"
 #include "encoding/ConvertorWorker.h"
 #include "encoding/ITunesBridge.h"
-#include "encoding/ItunesNotFound.h"
+#include "encoding/ITunesNotFound.h"
 
 bool runITunesConversion (const juce::String& source, juce::String& destination, int outputFormat, AppModel* model,
                           std::function<bool()> shouldStop)
@@ -62,7 +62,7 @@ bool checkMediaLibraryInstalled (const AppModel& model)
 {
     if (ITunesBridge::isAvailable())
         return true;
-    showItunesNotFound (model);
+    showITunesNotFound (model);
     return false;
 }
 

@@ -3,9 +3,9 @@
 #include <JuceHeader.h>
 
 #include "ConvertorWorker.h"
-#include "app/CheckedAudioInput.h"
+#include "base/CheckedAudioInput.h"
 #include "LameEncoder.h"
-#include "app/VerifiedOutput.h"
+#include "base/VerifiedOutput.h"
 
 class AppModel;
 

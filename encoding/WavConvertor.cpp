@@ -1,7 +1,7 @@
 #include "WavConvertor.h"
 #include "ITunesBridge.h"
 #include "app/AppModel.h"
-#include "app/CheckedAudioInput.h"
+#include "base/CheckedAudioInput.h"
 
 std::shared_ptr<juce::AudioFormat> WavConvertor::localDecoderFor (const juce::String& sourcePath)
 {

@@ -5,7 +5,7 @@
 
 #include "DeclickerState.h"
 #include "DenoiserState.h"
-#include "app/SampleConversion.h"
+#include "base/SampleConversion.h"
 
 /** The work of one filter run over a whole-file sample buffer: the optional normaliser, then per channel the
     declicker and the denoiser on blocks of 256 frames, a gain of 0.8 and 16-bit precision, written block by block.

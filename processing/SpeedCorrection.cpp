@@ -1,6 +1,6 @@
 #include "processing/SpeedCorrection.h"
 
-#include "processing/CopyMyFile.h"
+#include "base/FileRules.h"
 
 bool correctTrackSpeed (const juce::File& track, const juce::File& temporary, double ratio, const TrackWorkSink& sink)
 {

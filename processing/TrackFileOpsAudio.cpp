@@ -1,6 +1,6 @@
 #include "processing/TrackFileOpsAudio.h"
 
-#include "app/SampleConversion.h"
+#include "base/SampleConversion.h"
 
 TrackWorkSink TrackWorkSink::forWindow (juce::ThreadWithProgressWindow& window)
 {

@@ -3,9 +3,9 @@
 #include <JuceHeader.h>
 #include <functional>
 
-#include "app/CheckedAudioInput.h"
+#include "base/CheckedAudioInput.h"
 
-#include "app/VerifiedOutput.h"
+#include "base/VerifiedOutput.h"
 
 //==============================================================================
 /** What a track worker reports to, and asks of, whoever runs it: a progress value from 0 to 1, a status text and

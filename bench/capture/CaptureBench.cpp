@@ -4,10 +4,10 @@
 #include "JackClients.h"
 #include "StallingStream.h"
 #include "app/AppModel.h"
-#include "app/Prompts.h"
-#include "app/SampleConversion.h"
-#include "capture/Audio.h"
-#include "capture/AudioCallback.h"
+#include "base/Prompts.h"
+#include "base/SampleConversion.h"
+#include "capture/CaptureController.h"
+#include "capture/CaptureCallback.h"
 #include "capture/RecordingWriter.h"
 
 #include <algorithm>
@@ -84,7 +84,7 @@ namespace
         model.setThreshold (-55); // every block is sound: every block is written
         model.setEcho (false);
 
-        auto* audio = Audio::getInstance (&model, nullptr);
+        auto* audio = CaptureController::getInstance (&model, nullptr);
         CaptureState state;
         state.recordToFile = true;
         state.model = &model;
@@ -100,9 +100,9 @@ namespace
 
         // Blocks come back to back here: the stream guard gets a clock that moves by each block's duration.
         juce::int64 clock = 0;
-        AudioCallback::setClock ([&clock] { return clock; });
+        CaptureCallback::setClock ([&clock] { return clock; });
 
-        AudioCallback callback (&state);
+        CaptureCallback callback (&state);
         callback.setStreamFormat (rate, blockSize);
         callback.audioDeviceAboutToStart (nullptr);
 
@@ -150,9 +150,9 @@ namespace
         const bool stopped = callback.isStopped();
         callback.audioDeviceStopped();
         audio->deliverPendingEvents();
-        Audio::deleteInstance();
+        CaptureController::deleteInstance();
         RecordingWriter::deleteInstance();
-        AudioCallback::setClock (nullptr);
+        CaptureCallback::setClock (nullptr);
         RecordingWriter::setStreamWrapper (nullptr);
 
         std::sort (seconds.begin(), seconds.end());
@@ -232,7 +232,7 @@ namespace
                 feeder.setProgramme (programme);
 
                 Counter counter;
-                auto* audio = Audio::getInstance (&model, &counter);
+                auto* audio = CaptureController::getInstance (&model, &counter);
                 const auto t0 = juce::Time::getMillisecondCounterHiRes();
                 audio->startCapture (true);
                 feeder.start();
@@ -243,7 +243,7 @@ namespace
 
                 const double elapsed = (juce::Time::getMillisecondCounterHiRes() - t0) / 1000.0;
                 const int xruns = device->getXRunCount();
-                Audio::deleteInstance();
+                CaptureController::deleteInstance();
                 RecordingWriter::deleteInstance();
 
                 // The file against the programme, frame for frame.

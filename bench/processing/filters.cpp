@@ -8,7 +8,7 @@
 // with that noise, then pink noise with tones and clicks to the end of 20 minutes.
 
 #include "BenchJobs.h"
-#include "processing/CFilters.h"
+#include "processing/TrackFilters.h"
 #include "processing/RealFft.h"
 
 #include <cmath>
@@ -214,7 +214,7 @@ int main (int argc, char** argv)
         return runOurs (
             [=]
             {
-                CFilters filters;
+                TrackFilters filters;
                 return filters.applyFiltersWithoutWindow (side, out, denoise, declick, normalize);
             });
     };

@@ -104,7 +104,7 @@ TEST_F (Capture, BlockCountsUseIntegerArithmeticAndEachStartTakesTheDevicesRate)
         setup.sampleRate = c.rate;
         setup.bufferSize = c.buffer;
         ASSERT_TRUE (model->getDeviceManager().setAudioDeviceSetup (setup, true).isEmpty());
-        AudioCallback::setClock (
+        CaptureCallback::setClock (
             dynamic_cast<TestAudioDevice*> (model->getDeviceManager().getCurrentAudioDevice())->clock());
         model->setSilenceLength (c.silence);
         model->setMinSilence (c.minimum);
@@ -498,7 +498,7 @@ TEST_F (Capture, StopsAreServedOnceAndAStartIsRefusedWhileARunIsActive)
 
 TEST_F (Capture, NoDeviceMeansNoStartAndTheControllerCanBeDeletedWhileItWatches)
 {
-    audio = Audio::getInstance (model.get(), this);
+    audio = CaptureController::getInstance (model.get(), this);
     model->getDeviceManager().closeAudioDevice();
     const int before = model->recordState();
     EXPECT_FALSE (audio->startCapture (true));
@@ -510,8 +510,8 @@ TEST_F (Capture, NoDeviceMeansNoStartAndTheControllerCanBeDeletedWhileItWatches)
     ASSERT_TRUE (audio->startCapture (false));
     EXPECT_TRUE (audio->isThreadRunning());
     // A watcher that did not stop when asked would be killed by the destructor, which JUCE's checks report.
-    Audio::deleteInstance();
-    EXPECT_EQ (Audio::getInstanceWithoutCreating(), nullptr);
+    CaptureController::deleteInstance();
+    EXPECT_EQ (CaptureController::getInstanceWithoutCreating(), nullptr);
     EXPECT_EQ (model->getInstalledCallback(), nullptr);
 }
 
@@ -562,7 +562,7 @@ TEST_F (Capture, AChangeOfDeviceRateBetweenRunsGivesFilesWithTheNewRate)
     setup.sampleRate = 16000.0;
     ASSERT_TRUE (model->getDeviceManager().setAudioDeviceSetup (setup, true).isEmpty());
     device = dynamic_cast<TestAudioDevice*> (model->getDeviceManager().getCurrentAudioDevice());
-    AudioCallback::setClock (device->clock());
+    CaptureCallback::setClock (device->clock());
     ASSERT_TRUE (audio->startCapture (true));
     feed ("ss");
     audio->stopCapture();

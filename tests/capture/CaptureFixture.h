@@ -3,8 +3,8 @@
 #include "support/TestAudioDevice.h"
 #include "support/TestSupport.h"
 #include "app/AppModel.h"
-#include "capture/Audio.h"
-#include "capture/AudioCallback.h"
+#include "capture/CaptureController.h"
+#include "capture/CaptureCallback.h"
 #include "capture/RecordingWriter.h"
 
 /** A project model with the test device, the capture controller and a log of its action messages. */
@@ -14,7 +14,7 @@ struct CaptureFixture : public ::testing::Test, public juce::ActionListener
     juce::File dest; // the output folder, a fresh one for each model
     std::unique_ptr<AppModel> model;
     testing_support::TestAudioDevice* device = nullptr;
-    Audio* audio = nullptr;
+    CaptureController* audio = nullptr;
     juce::StringArray messages;
 
     void SetUp() override
@@ -30,10 +30,10 @@ struct CaptureFixture : public ::testing::Test, public juce::ActionListener
 
     void TearDown() override
     {
-        Audio::deleteInstance();
+        CaptureController::deleteInstance();
         RecordingWriter::deleteInstance();
-        AudioCallback::setClock (nullptr);
-        AudioCallback::resetSameTimeCount();
+        CaptureCallback::setClock (nullptr);
+        CaptureCallback::resetSameTimeCount();
         model.reset();
     }
 
@@ -43,8 +43,8 @@ struct CaptureFixture : public ::testing::Test, public juce::ActionListener
     {
         device = testing_support::installTestDevice (model->getDeviceManager(), settings);
         ASSERT_NE (device, nullptr);
-        AudioCallback::setClock (device->clock());
-        audio = Audio::getInstance (model.get(), this);
+        CaptureCallback::setClock (device->clock());
+        audio = CaptureController::getInstance (model.get(), this);
     }
 
     bool waitFor (const juce::String& message, int count = 1, int timeoutMs = 10000)

@@ -81,7 +81,7 @@ struct JackCapture : public CaptureFixture
         ASSERT_TRUE (error.isEmpty()) << error;
         ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
         ASSERT_EQ (manager.getCurrentAudioDevice()->getTypeName(), "JACK");
-        audio = Audio::getInstance (model.get(), this);
+        audio = CaptureController::getInstance (model.get(), this);
     }
 
     void TearDown() override

@@ -1,5 +1,5 @@
 #include "app/AppModel.h"
-#include "capture/Audio.h"
+#include "capture/CaptureController.h"
 #include "capture/TrackCutter.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@ sulcora_add_test (capture_writer_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/Recordi
 sulcora_add_test (capture_track_cutter_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/TrackCutterTests.cpp)
 sulcora_add_test (capture_riaa_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/RiaaFilterTests.cpp)
 sulcora_add_test (capture_engine_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/CaptureEngineTests.cpp)
-sulcora_add_test (capture_player_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/AudioReaderTests.cpp)
+sulcora_add_test (capture_player_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/TrackPlayerTests.cpp)
 
 # Recording through JUCE's real JACK device on a JACK server with the dummy backend.
 pkg_check_modules (JACK IMPORTED_TARGET jack)

@@ -5,7 +5,7 @@
 #include "encoding/AiffConvertor.h"
 #include "encoding/FlacConvertor.h"
 #include "encoding/ITunesBridge.h"
-#include "encoding/ItunesNotFound.h"
+#include "encoding/ITunesNotFound.h"
 #include "encoding/OggConvertor.h"
 #include "encoding/WavConvertor.h"
 #include "encoding/WavDecode.h"
@@ -193,7 +193,7 @@ TEST (ConvertorWindows, CancelStopsTheMediaLibrarysDecodeWithoutAnErrorBox)
 }
 
 //==============================================================================
-TEST (ItunesNotFound, TheNoticeHasItsTitleLinkTextAndOneOkButtonAndReturnClosesIt)
+TEST (ITunesNotFound, TheNoticeHasItsTitleLinkTextAndOneOkButtonAndReturnClosesIt)
 {
     AppModel model;
     bool checked = false;
@@ -230,17 +230,17 @@ TEST (ItunesNotFound, TheNoticeHasItsTitleLinkTextAndOneOkButtonAndReturnClosesI
             static_cast<juce::Component*> (window)->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
         });
 
-    showItunesNotFound (model); // returns once the notice is closed
+    showITunesNotFound (model); // returns once the notice is closed
     EXPECT_TRUE (checked);
 }
 
-TEST (ItunesNotFound, GoesToAnInstalledPromptHandlerAsANoticeWithItsLink)
+TEST (ITunesNotFound, GoesToAnInstalledPromptHandlerAsANoticeWithItsLink)
 {
     AppModel model;
     ScriptedPrompts prompts;
     prompts.answer (1);
 
-    showItunesNotFound (model);
+    showITunesNotFound (model);
 
     ASSERT_EQ (prompts.records.size(), 1u);
     const auto& record = prompts.records[0];

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "processing/CFilters.h"
+#include "processing/TrackFilters.h"
 #include "processing/FilterRun.h"
 
 using namespace testing_support;
@@ -96,7 +96,7 @@ namespace
     bool runFilters (const juce::File& in, const juce::File& out, int denoise, int declick, bool normalize,
                      FilterRun::Progress* progress = nullptr)
     {
-        CFilters filters;
+        TrackFilters filters;
         return filters.applyFiltersWithoutWindow (in, out, denoise, declick, normalize, progress);
     }
 }

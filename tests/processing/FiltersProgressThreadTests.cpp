@@ -3,8 +3,8 @@
 
 #include <cstdlib>
 
-#include "app/FileMovePair.h"
-#include "processing/CFilters.h"
+#include "base/FileMovePair.h"
+#include "processing/TrackFilters.h"
 
 using namespace testing_support;
 
@@ -14,7 +14,7 @@ namespace
     {
         std::unique_ptr<char[]> inPath (toNewCharArray (in.getFullPathName()));
         std::unique_ptr<char[]> outPath (toNewCharArray (out.getFullPathName()));
-        CFilters filters;
+        TrackFilters filters;
         return filters.applyFilters (inPath.get(), outPath.get(), denoise, declick, normalize);
     }
 

@@ -1,7 +1,7 @@
 #include "WorkerFixtures.h"
 #include "support/BadAudioCorpus.h"
 
-#include "processing/CopyMyFile.h"
+#include "base/FileRules.h"
 #include "processing/MergeThread.h"
 #include "processing/SpeedCorrection.h"
 #include "processing/SplitThread.h"

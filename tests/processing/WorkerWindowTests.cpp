@@ -1,7 +1,8 @@
 #include "WorkerFixtures.h"
 #include "support/ProgressWindowWatcher.h"
 
-#include "processing/CopyMyFile.h"
+#include "base/FileCopyWindow.h"
+#include "base/FileRules.h"
 #include "processing/SpeedCorrection.h"
 #include "processing/TrackFileOps.h"
 
@@ -88,7 +89,7 @@ TEST (WorkerWindows, CopyRunsToItsEndDespiteCancel)
     ASSERT_TRUE (target.replaceWithText ("old"));
 
     ProgressWindowWatcher watcher (true);
-    CopyMyFile worker (source, target, false);
+    FileCopyWindow worker (source, target, false);
     worker.runThread (juce::Thread::Priority::normal);
     EXPECT_TRUE (watcher.pressed);
     EXPECT_TRUE (worker.succeeded);

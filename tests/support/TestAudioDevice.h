@@ -12,7 +12,7 @@
     Use:
         AppModel model;
         auto* device = testing_support::installTestDevice (model.getDeviceManager(), { 2, 2, 44100.0, 512 });
-        AudioCallback::setClock (device->clock());          // the capture's stream guard reads this clock
+        CaptureCallback::setClock (device->clock());          // the capture's stream guard reads this clock
         ... start a capture or a player ...
         device->queueSignal (testing_support::makeTone (2, 44100, 440.0, 44100.0), 512);
         device->waitUntilDelivered();                       // every queued block went through the callback

@@ -6,7 +6,7 @@
 #include <functional>
 #include <map>
 
-#include "app/Prompts.h"
+#include "base/Prompts.h"
 
 class AppModel;
 

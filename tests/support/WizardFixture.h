@@ -2,7 +2,7 @@
 
 #include "support/TestSupport.h"
 #include "app/AppModel.h"
-#include "ui/MainComponent.h"
+#include "ui/WizardFrame.h"
 #include "ui/pages/Page.h"
 
 namespace testing_support
@@ -13,7 +13,7 @@ namespace testing_support
         Wizard()
         {
             window.setUsingNativeTitleBar (true);
-            frame = new MainComponent (&window);
+            frame = new WizardFrame (&window);
             window.setContentOwned (frame, false);
             frame->onQuit = [this] { ++quits; };
         }
@@ -51,7 +51,7 @@ namespace testing_support
         }
 
         juce::DocumentWindow window { "test", juce::Colours::lightgrey, 0, true };
-        MainComponent* frame = nullptr;
+        WizardFrame* frame = nullptr;
         int quits = 0;
         TempFolder temp;
     };

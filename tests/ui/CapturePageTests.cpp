@@ -3,11 +3,11 @@
 #include "support/TestAudioDevice.h"
 #include "support/TestSupport.h"
 #include "app/AppModel.h"
-#include "capture/Audio.h"
-#include "capture/AudioCallback.h"
+#include "capture/CaptureController.h"
+#include "capture/CaptureCallback.h"
 #include "capture/RecordingWriter.h"
-#include "ui/pages/Page1.h"
-#include "ui/pages/VUMeterUpdate.h"
+#include "ui/pages/CapturePage.h"
+#include "ui/pages/CaptureMeterTimer.h"
 
 using namespace testing_support;
 
@@ -40,12 +40,12 @@ namespace
 }
 
 /** A capture page on the test device, recording into a temporary folder, with scripted questions. */
-struct CapturePage : public FreshSettingsTest
+struct CapturePageTest : public FreshSettingsTest
 {
     TempFolder temp;
     std::unique_ptr<AppModel> model;
     TestAudioDevice* device = nullptr;
-    std::unique_ptr<Page1> page;
+    std::unique_ptr<CapturePage> page;
     ScriptedPrompts prompts;
     MessageLog log;
 
@@ -57,19 +57,19 @@ struct CapturePage : public FreshSettingsTest
         model->setPreamp (true);
         device = installTestDevice (model->getDeviceManager(), { 2, 2, 44100.0, 512 });
         ASSERT_NE (device, nullptr);
-        AudioCallback::setClock (device->clock());
-        page = std::make_unique<Page1> (model.get());
+        CaptureCallback::setClock (device->clock());
+        page = std::make_unique<CapturePage> (model.get());
         page->setSize (435, 345);
-        Audio::getInstanceWithoutCreating()->addActionListener (&log);
+        CaptureController::getInstanceWithoutCreating()->addActionListener (&log);
     }
 
     void TearDown() override
     {
         page = nullptr;
-        Audio::deleteInstance();
+        CaptureController::deleteInstance();
         RecordingWriter::deleteInstance();
-        AudioCallback::setClock (nullptr);
-        AudioCallback::resetSameTimeCount();
+        CaptureCallback::setClock (nullptr);
+        CaptureCallback::resetSameTimeCount();
         model = nullptr;
         FreshSettingsTest::TearDown();
     }
@@ -92,7 +92,7 @@ struct CapturePage : public FreshSettingsTest
 };
 
 //==============================================================================
-TEST_F (CapturePage, StartsWithRumbleOnEchoOffAndTheStatusHidden)
+TEST_F (CapturePageTest, StartsWithRumbleOnEchoOffAndTheStatusHidden)
 {
     EXPECT_TRUE (page->getRumbleButton().getToggleState());
     EXPECT_TRUE (model->isRumbleFilterOn());
@@ -107,7 +107,7 @@ TEST_F (CapturePage, StartsWithRumbleOnEchoOffAndTheStatusHidden)
     EXPECT_FALSE (model->isRumbleFilterOn());
 }
 
-TEST_F (CapturePage, TheScaleFollowsThePreamplifierSetting)
+TEST_F (CapturePageTest, TheScaleFollowsThePreamplifierSetting)
 {
     for (bool preamp : { true, false })
     {
@@ -147,11 +147,11 @@ TEST (CapturePageTime, TextOfASampleCountAt44100Hz)
                   { 44100 * 3600, "60:00.00" } };
 
     for (auto& c : cases)
-        EXPECT_EQ (Page1::trackTimeText (c.samples), c.text) << c.samples;
+        EXPECT_EQ (CapturePage::trackTimeText (c.samples), c.text) << c.samples;
 }
 
 //==============================================================================
-TEST_F (CapturePage, StatusLineFollowsTheMessagesOfARecording)
+TEST_F (CapturePageTest, StatusLineFollowsTheMessagesOfARecording)
 {
     // Two tracks were recorded before: this run's first track is the third.
     model->addTrack (temp.file ("a.wav").getFullPathName(), OutputFormat::wav);
@@ -210,7 +210,7 @@ TEST_F (CapturePage, StatusLineFollowsTheMessagesOfARecording)
     EXPECT_TRUE (prompts.records.empty());
 }
 
-TEST_F (CapturePage, ARecordingEndedBySilenceLeavesThePageIdle)
+TEST_F (CapturePageTest, ARecordingEndedBySilenceLeavesThePageIdle)
 {
     model->setThreshold (10);
     model->setMinSilence (1);
@@ -246,7 +246,7 @@ TEST_F (CapturePage, ARecordingEndedBySilenceLeavesThePageIdle)
     page->getTrackLabel().removeListener (&statusLog);
 }
 
-TEST_F (CapturePage, ADriverErrorStopsTheRunAndSaysSo)
+TEST_F (CapturePageTest, ADriverErrorStopsTheRunAndSaysSo)
 {
     click (page->getTestButton());
     ASSERT_TRUE (waitFor ("STARTED"));
@@ -268,11 +268,11 @@ TEST_F (CapturePage, ADriverErrorStopsTheRunAndSaysSo)
     ASSERT_TRUE (waitFor ("END"));
     EXPECT_FALSE (page->isTesting());
     EXPECT_FALSE (page->getTestButton().getState());
-    EXPECT_FALSE (Audio::getInstanceWithoutCreating()->isRunning());
+    EXPECT_FALSE (CaptureController::getInstanceWithoutCreating()->isRunning());
 }
 
 //==============================================================================
-TEST_F (CapturePage, AFastDoubleClickStartsOneRunAndStopsIt)
+TEST_F (CapturePageTest, AFastDoubleClickStartsOneRunAndStopsIt)
 {
     for (auto* button : { &page->getCaptureButton(), &page->getTestButton() })
     {
@@ -285,7 +285,7 @@ TEST_F (CapturePage, AFastDoubleClickStartsOneRunAndStopsIt)
         ASSERT_TRUE (waitFor ("END"));
         pump (50);
         EXPECT_EQ (log.events, juce::StringArray ({ "STARTED", "END" }));
-        EXPECT_FALSE (Audio::getInstanceWithoutCreating()->isRunning());
+        EXPECT_FALSE (CaptureController::getInstanceWithoutCreating()->isRunning());
         EXPECT_FALSE (button->getState());
         EXPECT_FALSE (page->isCaptureRequested());
         EXPECT_FALSE (page->isTesting());
@@ -294,7 +294,7 @@ TEST_F (CapturePage, AFastDoubleClickStartsOneRunAndStopsIt)
     }
 }
 
-TEST_F (CapturePage, EachRunKeepsTheOtherButtonsFromStartingAnother)
+TEST_F (CapturePageTest, EachRunKeepsTheOtherButtonsFromStartingAnother)
 {
     // A test runs: Capture and Calibrate do nothing (Calibrate still switches the echo off).
     click (page->getTestButton());
@@ -320,7 +320,7 @@ TEST_F (CapturePage, EachRunKeepsTheOtherButtonsFromStartingAnother)
     click (page->getParamButton());
     EXPECT_FALSE (page->isCalibrating());
     EXPECT_TRUE (prompts.records.empty());
-    EXPECT_TRUE (Audio::getInstanceWithoutCreating()->isRunning());
+    EXPECT_TRUE (CaptureController::getInstanceWithoutCreating()->isRunning());
 
     // ">>" asks the callback for the next track during a recording only.
     click (page->getNextTrackButton());
@@ -332,7 +332,7 @@ TEST_F (CapturePage, EachRunKeepsTheOtherButtonsFromStartingAnother)
     EXPECT_EQ (log.events, juce::StringArray ({ "STARTED", "END", "STARTED", "END" }));
 }
 
-TEST_F (CapturePage, WithoutADeviceTheButtonsStayIdle)
+TEST_F (CapturePageTest, WithoutADeviceTheButtonsStayIdle)
 {
     model->getDeviceManager().closeAudioDevice();
     prompts.answer (1);
@@ -353,7 +353,7 @@ TEST_F (CapturePage, WithoutADeviceTheButtonsStayIdle)
 }
 
 //==============================================================================
-TEST_F (CapturePage, CalibrationAsksFirstThenSetsTheThresholdFromFiveSeconds)
+TEST_F (CapturePageTest, CalibrationAsksFirstThenSetsTheThresholdFromFiveSeconds)
 {
     model->setThreshold (20);
 
@@ -396,7 +396,7 @@ TEST_F (CapturePage, CalibrationAsksFirstThenSetsTheThresholdFromFiveSeconds)
     EXPECT_FALSE (statusShown());
 }
 
-TEST_F (CapturePage, CalibrateAgainStopsTheCalibration)
+TEST_F (CapturePageTest, CalibrateAgainStopsTheCalibration)
 {
     prompts.answer (1);
     click (page->getCalibrateButton());
@@ -410,7 +410,7 @@ TEST_F (CapturePage, CalibrateAgainStopsTheCalibration)
     EXPECT_EQ (prompts.records.size(), 1u);
 }
 
-TEST_F (CapturePage, EchoAsksBeforeItGoesOn)
+TEST_F (CapturePageTest, EchoAsksBeforeItGoesOn)
 {
     auto& echo = page->getEchoButton();
 
@@ -475,7 +475,7 @@ namespace
     };
 }
 
-TEST_F (CapturePage, ParametersDialogStoresWhatIsTyped)
+TEST_F (CapturePageTest, ParametersDialogStoresWhatIsTyped)
 {
     const struct
     {
@@ -508,10 +508,10 @@ TEST_F (CapturePage, ParametersDialogStoresWhatIsTyped)
 //==============================================================================
 TEST (CapturePageMeters, LevelsMapOntoTheScaleAndLightTheClipAboveFullScale)
 {
-    EXPECT_EQ (VUMeterUpdate::shownValue (20.0f, true), 20.0f);
-    EXPECT_EQ (VUMeterUpdate::shownValue (20.0f, false), 28.0f);
-    EXPECT_EQ (VUMeterUpdate::shownValue (40.0f, false), 56.0f);
-    EXPECT_EQ (VUMeterUpdate::shownValue (70.0f, false), 70.0f);
+    EXPECT_EQ (CaptureMeterTimer::shownValue (20.0f, true), 20.0f);
+    EXPECT_EQ (CaptureMeterTimer::shownValue (20.0f, false), 28.0f);
+    EXPECT_EQ (CaptureMeterTimer::shownValue (40.0f, false), 56.0f);
+    EXPECT_EQ (CaptureMeterTimer::shownValue (70.0f, false), 70.0f);
 
     const struct
     {
@@ -534,10 +534,10 @@ TEST (CapturePageMeters, LevelsMapOntoTheScaleAndLightTheClipAboveFullScale)
                       + juce::String (c.right));
         AppModel model;
         model.setPreamp (c.preamp);
-        MeterComponent left, right;
-        TooHighMeterComponent clip;
-        WavFormComponent waveform;
-        VUMeterUpdate timer (&model, &left, &right, &waveform, &clip);
+        LevelMeter left, right;
+        ClipLight clip;
+        WaveformView waveform;
+        CaptureMeterTimer timer (&model, &left, &right, &waveform, &clip);
 
         model.setLevels (c.left, c.right);
         timer.timerCallback();
@@ -550,10 +550,10 @@ TEST (CapturePageMeters, LevelsMapOntoTheScaleAndLightTheClipAboveFullScale)
 TEST (CapturePageMeters, TheTimerMovesThePreviewSamplesIntoTheWaveform)
 {
     AppModel model;
-    MeterComponent left, right;
-    TooHighMeterComponent clip;
-    WavFormComponent waveform;
-    VUMeterUpdate timer (&model, &left, &right, &waveform, &clip);
+    LevelMeter left, right;
+    ClipLight clip;
+    WaveformView waveform;
+    CaptureMeterTimer timer (&model, &left, &right, &waveform, &clip);
 
     std::vector<float> samples (300, -0.25f);
     model.addPreviewSamples (samples.data(), (int) samples.size());

@@ -1,9 +1,9 @@
 // The capture page's widgets painted into images: level meter, clip light, waveform view, two-state button.
 #include "support/TestSupport.h"
-#include "ui/widgets/MeterComponent.h"
-#include "ui/widgets/TooHighMeterComponent.h"
+#include "ui/widgets/LevelMeter.h"
+#include "ui/widgets/ClipLight.h"
 #include "ui/widgets/TwoStateButton.h"
-#include "ui/widgets/WavFormComponent.h"
+#include "ui/widgets/WaveformView.h"
 
 namespace
 {
@@ -27,18 +27,18 @@ namespace
         return rows;
     }
 
-    void addEntry (WavFormComponent& view, float value)
+    void addEntry (WaveformView& view, float value)
     {
-        for (int i = 0; i < WavFormComponent::samplesPerEntry; ++i)
+        for (int i = 0; i < WaveformView::samplesPerEntry; ++i)
             view.addSample (value);
     }
 
     /** An entry of exactly the given value: one sample of 128 times it, then silence. The scaling by 1/128 is
         exact, so the entry is the float nearest to the value. */
-    void addExactEntry (WavFormComponent& view, float value)
+    void addExactEntry (WaveformView& view, float value)
     {
-        view.addSample (value * (float) WavFormComponent::samplesPerEntry);
-        for (int i = 1; i < WavFormComponent::samplesPerEntry; ++i)
+        view.addSample (value * (float) WaveformView::samplesPerEntry);
+        for (int i = 1; i < WaveformView::samplesPerEntry; ++i)
             view.addSample (0.0f);
     }
 }
@@ -54,7 +54,7 @@ TEST (LevelMeter, TheBarRisesFromTheBottomToTheClampedLevel)
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.value);
-        MeterComponent meter;
+        LevelMeter meter;
         EXPECT_EQ (meter.getName(), "Slider Field Component");
         meter.setSize (15, 195);
         meter.setLevel (c.value);
@@ -71,7 +71,7 @@ TEST (LevelMeter, TheBarRisesFromTheBottomToTheClampedLevel)
     }
 
     // The gradient belongs to the component: red near the top, orange further down.
-    MeterComponent meter;
+    LevelMeter meter;
     meter.setSize (15, 195);
     meter.setLevel (1.0f);
     const auto image = paintInto (meter);
@@ -82,7 +82,7 @@ TEST (LevelMeter, TheBarRisesFromTheBottomToTheClampedLevel)
 
 TEST (ClipLight, ARedBallWhenOnGreyWhenOff)
 {
-    TooHighMeterComponent light;
+    ClipLight light;
     light.setSize (16, 16);
     EXPECT_FALSE (light.isOn());
 
@@ -100,7 +100,7 @@ TEST (ClipLight, ARedBallWhenOnGreyWhenOff)
 
 TEST (WaveformView, EntriesAreMeansOf128AbsoluteSamples)
 {
-    WavFormComponent view;
+    WaveformView view;
 
     for (int i = 0; i < 127; ++i)
         view.addSample (i % 2 == 0 ? 0.5f : -0.5f);
@@ -122,15 +122,15 @@ TEST (WaveformView, EntriesAreMeansOf128AbsoluteSamples)
     EXPECT_EQ (view.getEntry (1), 0.0f);
 
     // The ring keeps the last 2048 entries.
-    for (int i = 0; i < WavFormComponent::ringSize; ++i)
+    for (int i = 0; i < WaveformView::ringSize; ++i)
         addEntry (view, 0.125f);
     EXPECT_EQ (view.getEntry (0), 0.125f);
-    EXPECT_EQ (view.getEntry (WavFormComponent::ringSize - 1), 0.125f);
+    EXPECT_EQ (view.getEntry (WaveformView::ringSize - 1), 0.125f);
 }
 
 TEST (WaveformView, NewestEntryAtTheRightEdgeDrawnAboveTheSmallestLevel)
 {
-    WavFormComponent view;
+    WaveformView view;
     view.setSize (300, 40);
     EXPECT_TRUE (view.isOpaque());
 
@@ -169,11 +169,11 @@ TEST (WaveformView, NewestEntryAtTheRightEdgeDrawnAboveTheSmallestLevel)
 
 TEST (WaveformView, AViewWiderThanTheRingDrawsOnlyAsManyColumnsAsTheRingHolds)
 {
-    WavFormComponent view;
-    const int width = WavFormComponent::ringSize + 52;
+    WaveformView view;
+    const int width = WaveformView::ringSize + 52;
     view.setSize (width, 20);
 
-    for (int i = 0; i < WavFormComponent::ringSize; ++i)
+    for (int i = 0; i < WaveformView::ringSize; ++i)
         addEntry (view, 0.5f);
 
     const auto image = paintInto (view);

@@ -1,7 +1,7 @@
 // The format page: the output format, the two toggles and the LAME settings, each stored at once.
 #include "support/TestSupport.h"
 #include "app/AppModel.h"
-#include "ui/pages/Page3.h"
+#include "ui/pages/FormatPage.h"
 
 using namespace testing_support;
 
@@ -38,7 +38,7 @@ namespace
         return model.getSettings().getValue (key);
     }
 
-    bool lameControlsShown (Page3& page)
+    bool lameControlsShown (FormatPage& page)
     {
         const bool shown = page.lameGroup.isVisible();
         EXPECT_EQ (page.qualityLabel.isVisible(), shown);
@@ -48,7 +48,7 @@ namespace
     }
 
     /** Picks a format as the user does in the box: the change notification comes through the message loop. */
-    void chooseFormat (Page3& page, int id)
+    void chooseFormat (FormatPage& page, int id)
     {
         page.formatBox.setSelectedId (id, juce::sendNotificationAsync);
         deliverPostedMessages();
@@ -65,15 +65,15 @@ namespace
     const juce::StringArray bitRateItems { "320kbps - best quality", "256kbps", "224kbps",
                                            "192kbps - recommended",  "160kbps", "128kbps - cd quality" };
 
-    using FormatPage = FreshSettingsTest;
+    using FormatPageTest = FreshSettingsTest;
 }
 
 //==============================================================================
-TEST_F (FormatPage, DefaultSettingsShowWavWithTheLameControlsHidden)
+TEST_F (FormatPageTest, DefaultSettingsShowWavWithTheLameControlsHidden)
 {
     ScriptedPrompts prompts;
     AppModel model;
-    Page3 page (&model);
+    FormatPage page (&model);
     deliverPostedMessages();
 
     EXPECT_EQ (page.getName(), "Page3");
@@ -100,7 +100,7 @@ TEST_F (FormatPage, DefaultSettingsShowWavWithTheLameControlsHidden)
     EXPECT_TRUE (prompts.records.empty());
 }
 
-TEST_F (FormatPage, EveryFormatItsDescriptionAndTheLameControlsOnlyForLame)
+TEST_F (FormatPageTest, EveryFormatItsDescriptionAndTheLameControlsOnlyForLame)
 {
     const struct
     {
@@ -120,7 +120,7 @@ TEST_F (FormatPage, EveryFormatItsDescriptionAndTheLameControlsOnlyForLame)
     ScriptedPrompts prompts;
     AppModel model;
     ASSERT_TRUE (model.getLameFile().existsAsFile()) << "the LAME library is built beside the tests";
-    Page3 page (&model);
+    FormatPage page (&model);
 
     for (auto& c : cases)
     {
@@ -134,7 +134,7 @@ TEST_F (FormatPage, EveryFormatItsDescriptionAndTheLameControlsOnlyForLame)
     EXPECT_TRUE (prompts.records.empty()) << "the library beside the program is found without asking";
 }
 
-TEST_F (FormatPage, LameWithoutTheLibraryAsksUntilOneIsPicked)
+TEST_F (FormatPageTest, LameWithoutTheLibraryAsksUntilOneIsPicked)
 {
     TempFolder temp;
     const auto missing = temp.file ("lame_enc.so");
@@ -142,7 +142,7 @@ TEST_F (FormatPage, LameWithoutTheLibraryAsksUntilOneIsPicked)
 
     ScriptedPrompts prompts;
     AppModel model;
-    Page3 page (&model);
+    FormatPage page (&model);
     EXPECT_FALSE (page.isLameLocated());
 
     // Cancelled: MP3 (LAME) stays chosen and its controls show all the same.
@@ -181,7 +181,7 @@ TEST_F (FormatPage, LameWithoutTheLibraryAsksUntilOneIsPicked)
     EXPECT_EQ (prompts.records.size(), 3u) << "a picked library counts as found for the rest of the run";
 }
 
-TEST_F (FormatPage, AStoredLameChoiceWithoutTheLibraryAsksWhileBuildingAndOnceMoreAfter)
+TEST_F (FormatPageTest, AStoredLameChoiceWithoutTheLibraryAsksWhileBuildingAndOnceMoreAfter)
 {
     TempFolder temp;
     seedSettings ({ { "outputformat", "8" }, { "lame", temp.file ("lame_enc.so").getFullPathName() } });
@@ -189,7 +189,7 @@ TEST_F (FormatPage, AStoredLameChoiceWithoutTheLibraryAsksWhileBuildingAndOnceMo
     ScriptedPrompts prompts;
     prompts.answerFile ({}).answerFile ({});
     AppModel model;
-    Page3 page (&model);
+    FormatPage page (&model);
     EXPECT_EQ (prompts.records.size(), 1u) << "asked while the page is built";
     deliverPostedMessages();
     EXPECT_EQ (prompts.records.size(), 2u) << "and once more when the box's own notification arrives";
@@ -198,11 +198,11 @@ TEST_F (FormatPage, AStoredLameChoiceWithoutTheLibraryAsksWhileBuildingAndOnceMo
     EXPECT_TRUE (lameControlsShown (page));
 }
 
-TEST_F (FormatPage, SwitchingVbrPicksTheRecommendedEntryAndTheQualityBoxStoresItsChoice)
+TEST_F (FormatPageTest, SwitchingVbrPicksTheRecommendedEntryAndTheQualityBoxStoresItsChoice)
 {
     ScriptedPrompts prompts;
     AppModel model;
-    Page3 page (&model);
+    FormatPage page (&model);
     chooseFormat (page, OutputFormat::lameMp3);
 
     click (page.vbrToggle);
@@ -229,7 +229,7 @@ TEST_F (FormatPage, SwitchingVbrPicksTheRecommendedEntryAndTheQualityBoxStoresIt
     EXPECT_EQ (stored (model, "lame_quality"), "10") << "level 0 is stored as 10";
 }
 
-TEST_F (FormatPage, StoredValuesThePageCannotShow)
+TEST_F (FormatPageTest, StoredValuesThePageCannotShow)
 {
     const struct
     {
@@ -255,7 +255,7 @@ TEST_F (FormatPage, StoredValuesThePageCannotShow)
         seedSettings ({ { "outputformat", c.format }, { "lame_vbr", c.vbr }, { "lame_quality", c.quality } });
         ScriptedPrompts prompts;
         AppModel model;
-        Page3 page (&model);
+        FormatPage page (&model);
         deliverPostedMessages();
 
         EXPECT_EQ (page.formatBox.getSelectedId(), c.selectedFormat);
@@ -271,11 +271,11 @@ TEST_F (FormatPage, StoredValuesThePageCannotShow)
     }
 }
 
-TEST_F (FormatPage, TheTwoTogglesAreStoredAtOnce)
+TEST_F (FormatPageTest, TheTwoTogglesAreStoredAtOnce)
 {
     ScriptedPrompts prompts;
     AppModel model;
-    Page3 page (&model);
+    FormatPage page (&model);
 
     click (page.keepWavesToggle);
     EXPECT_EQ (stored (model, "keep_waves"), "1");

@@ -1,7 +1,7 @@
 #include "support/TestSupport.h"
 
 #include "app/AppModel.h"
-#include "capture/AudioReader.h"
+#include "capture/TrackPlayer.h"
 #include "ui/widgets/PlaySlider.h"
 
 using testing_support::TempFolder;
@@ -82,7 +82,7 @@ TEST (PlaySlider, LabelFollowsValueButNotUpdatesDuringADrag)
     slider.showPosition (5 * 44100, false);
     EXPECT_EQ (slider.getTimeText(), "5.00 / 10.00");
 
-    AudioReader* noPlayer = nullptr;
+    TrackPlayer* noPlayer = nullptr;
     slider.setPlayerRef (&noPlayer);
     slider.setDragging (true);
     slider.stoppedDragging();
@@ -95,7 +95,7 @@ TEST (PlaySlider, MouseDragSeeksThePlayer)
     const auto track = tmp.file ("Track1.wav");
     ASSERT_TRUE (testing_support::writeWav (track, testing_support::makeTone (2, 10 * 44100, 440.0, 44100.0), 44100.0));
     AppModel model;
-    auto* player = new AudioReader (&model);
+    auto* player = new TrackPlayer (&model);
     player->play (track, 0.0);
     player->togglePause();
 

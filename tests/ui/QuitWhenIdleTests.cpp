@@ -1,6 +1,6 @@
 // A quit requested while a modal loop runs waits until the loops have ended, instead of leaving them spinning.
 #include "support/TestSupport.h"
-#include "app/MyJUCEApplication.h"
+#include "shell/SulcoraApplication.h"
 
 using namespace testing_support;
 

@@ -5,10 +5,10 @@
 #include "support/TestSupport.h"
 #include "support/WizardFixture.h"
 #include "app/AppModel.h"
-#include "capture/AudioReader.h"
+#include "capture/TrackPlayer.h"
 #include "processing/SpeedCorrection.h"
-#include "ui/MainComponent.h"
-#include "ui/pages/Page2.h"
+#include "ui/WizardFrame.h"
+#include "ui/pages/TrackPage.h"
 
 using namespace testing_support;
 
@@ -32,10 +32,10 @@ namespace
         return audio.getNumSamples() > 0 ? audio.getMagnitude (0, audio.getNumSamples()) : -1.0f;
     }
 
-    struct TrackPage : public FreshSettingsTest
+    struct TrackPageTest : public FreshSettingsTest
     {
         std::unique_ptr<Wizard> wizard;
-        Page2* page = nullptr;
+        TrackPage* page = nullptr;
         TestAudioDevice* device = nullptr;
 
         void SetUp() override
@@ -166,7 +166,7 @@ namespace
 }
 
 //==============================================================================
-TEST_F (TrackPage, PlayPauseSeekStopAndTheEndOfTheFile)
+TEST_F (TrackPageTest, PlayPauseSeekStopAndTheEndOfTheFile)
 {
     openDevice();
     addRamp ("Track1.wav");
@@ -216,7 +216,7 @@ TEST_F (TrackPage, PlayPauseSeekStopAndTheEndOfTheFile)
     EXPECT_EQ (caption(), "Play");
 }
 
-TEST_F (TrackPage, AnotherRowClickedWhilePlayingThenPlayStartsIt)
+TEST_F (TrackPageTest, AnotherRowClickedWhilePlayingThenPlayStartsIt)
 {
     openDevice();
     addRamp ("Track1.wav");
@@ -240,7 +240,7 @@ TEST_F (TrackPage, AnotherRowClickedWhilePlayingThenPlayStartsIt)
     expectPlaying();
 }
 
-TEST_F (TrackPage, ChecksTheRowAndTheFileBeforePlaying)
+TEST_F (TrackPageTest, ChecksTheRowAndTheFileBeforePlaying)
 {
     openDevice();
     const auto track = addRamp ("Track1.wav");
@@ -270,7 +270,7 @@ TEST_F (TrackPage, ChecksTheRowAndTheFileBeforePlaying)
     expectIdle();
 }
 
-TEST_F (TrackPage, A44100HzTrackOnA48000HzDeviceShowsItsOwnTimesAndSplitsWhereItPaused)
+TEST_F (TrackPageTest, A44100HzTrackOnA48000HzDeviceShowsItsOwnTimesAndSplitsWhereItPaused)
 {
     openDevice (48000.0);
     const auto track = addRamp ("Track1.wav");
@@ -295,7 +295,7 @@ TEST_F (TrackPage, A44100HzTrackOnA48000HzDeviceShowsItsOwnTimesAndSplitsWhereIt
     EXPECT_NEAR (readAudio (juce::File (model().getTrackPath (1))).getNumSamples(), rampFrames - position, 1.0);
 }
 
-TEST_F (TrackPage, SplitNamesTheSecondPartAfterTheTrackAndCutsAtThePausedPosition)
+TEST_F (TrackPageTest, SplitNamesTheSecondPartAfterTheTrackAndCutsAtThePausedPosition)
 {
     openDevice();
     const auto track = addRamp ("Track3.wav");
@@ -356,7 +356,7 @@ TEST_F (TrackPage, SplitNamesTheSecondPartAfterTheTrackAndCutsAtThePausedPositio
     expectIdle();
 }
 
-TEST_F (TrackPage, SplitOfASpeedCorrectedPreviewCutsTheTrackAtItsOwnTime)
+TEST_F (TrackPageTest, SplitOfASpeedCorrectedPreviewCutsTheTrackAtItsOwnTime)
 {
     openDevice();
     const auto track = addRamp ("Track1.wav");
@@ -375,7 +375,7 @@ TEST_F (TrackPage, SplitOfASpeedCorrectedPreviewCutsTheTrackAtItsOwnTime)
     EXPECT_NEAR (readAudio (track).getNumSamples(), 27.0 * block * SpeedCorrection::ratio45to33, 1.0);
 }
 
-TEST_F (TrackPage, SplitOfANonWavTrackConvertsItBesideTheUserFileAndStopsWhenTheConversionFails)
+TEST_F (TrackPageTest, SplitOfANonWavTrackConvertsItBesideTheUserFileAndStopsWhenTheConversionFails)
 {
     openDevice();
     const auto flac = wizard->temp.file ("Song.flac");
@@ -427,7 +427,7 @@ TEST_F (TrackPage, SplitOfANonWavTrackConvertsItBesideTheUserFileAndStopsWhenThe
 }
 
 //==============================================================================
-TEST_F (TrackPage, TheEffectsCacheHandsOutTheCopyAgainUntilTheFileOrTheSettingsChange)
+TEST_F (TrackPageTest, TheEffectsCacheHandsOutTheCopyAgainUntilTheFileOrTheSettingsChange)
 {
     openDevice();
     const auto track = addTone ("Track1.wav", 0.3f);
@@ -493,7 +493,7 @@ TEST_F (TrackPage, TheEffectsCacheHandsOutTheCopyAgainUntilTheFileOrTheSettingsC
     EXPECT_EQ (caption(), "Play");
 }
 
-TEST_F (TrackPage, ANonWavTrackIsDecodedWhereTheUserSaysAndTheWavTakesItsPlaceInTheList)
+TEST_F (TrackPageTest, ANonWavTrackIsDecodedWhereTheUserSaysAndTheWavTakesItsPlaceInTheList)
 {
     openDevice();
     addTone ("Before.wav", 0.3f);
@@ -532,7 +532,7 @@ TEST_F (TrackPage, ANonWavTrackIsDecodedWhereTheUserSaysAndTheWavTakesItsPlaceIn
     EXPECT_EQ (page->applyEffectsToTrack (1, -1, -1, true), copy);
 }
 
-TEST_F (TrackPage, ApplyMovesTheProcessedCopyOverEachSelectedTrackAndClearsTheToggles)
+TEST_F (TrackPageTest, ApplyMovesTheProcessedCopyOverEachSelectedTrackAndClearsTheToggles)
 {
     openDevice();
     const auto a = addTone ("A.wav", 0.3f), b = addTone ("B.wav", 0.3f), c = addTone ("C.wav", 0.3f);
@@ -582,7 +582,7 @@ TEST_F (TrackPage, ApplyMovesTheProcessedCopyOverEachSelectedTrackAndClearsTheTo
 }
 
 //==============================================================================
-TEST_F (TrackPage, AddATrackInBothModes)
+TEST_F (TrackPageTest, AddATrackInBothModes)
 {
     // Rip mode: back to the capture page, and the next capture goes on numbering.
     wizard->frame->showPage (4);
@@ -619,7 +619,7 @@ TEST_F (TrackPage, AddATrackInBothModes)
     EXPECT_EQ (model().getNumTracks(), 2);
 }
 
-TEST_F (TrackPage, DoNewCaptureWithAndWithoutTracks)
+TEST_F (TrackPageTest, DoNewCaptureWithAndWithoutTracks)
 {
     ScriptedPrompts prompts;
 

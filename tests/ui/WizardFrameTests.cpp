@@ -1,16 +1,16 @@
 // The wizard frame: titles, captions and Back per page, navigation, Help, Cancel, drops, "REFRESH" and teardown.
 #include "support/TestSupport.h"
 #include "app/AppModel.h"
-#include "capture/Audio.h"
-#include "capture/AudioCallback.h"
-#include "capture/AudioReader.h"
+#include "capture/CaptureController.h"
+#include "capture/CaptureCallback.h"
+#include "capture/TrackPlayer.h"
 #include "capture/RecordingWriter.h"
 #include "support/TestAudioDevice.h"
 #include "support/WizardFixture.h"
-#include "ui/MainComponent.h"
+#include "ui/WizardFrame.h"
 #include "ui/pages/AlbumPage.h"
 #include "ui/pages/FinalPage.h"
-#include "ui/pages/Page2.h"
+#include "ui/pages/TrackPage.h"
 
 using namespace testing_support;
 
@@ -629,19 +629,19 @@ TEST (WizardQuit, CaptureEngineGoesWithThePagesAndAnIdlePlayerIsLeftAlone)
 {
     ScriptedPrompts prompts;
     Wizard w;
-    AudioReader player (&w.model());
+    TrackPlayer player (&w.model());
     w.model().setPreviewPlayer (&player);
-    ASSERT_NE (Audio::getInstance (&w.model(), nullptr), nullptr);
+    ASSERT_NE (CaptureController::getInstance (&w.model(), nullptr), nullptr);
 
     // Leaving the track page stops the engine (nothing runs here) and leaves a player that is not playing.
     w.frame->showPage (4);
     w.next();
     EXPECT_EQ (currentPageIndex, 5);
     EXPECT_FALSE (player.isStopRequested());
-    EXPECT_NE (Audio::getInstanceWithoutCreating(), nullptr);
+    EXPECT_NE (CaptureController::getInstanceWithoutCreating(), nullptr);
 
     w.frame->tearDown();
-    EXPECT_EQ (Audio::getInstanceWithoutCreating(), nullptr) << "no engine left holding the model";
+    EXPECT_EQ (CaptureController::getInstanceWithoutCreating(), nullptr) << "no engine left holding the model";
     w.model().setPreviewPlayer (nullptr);
 }
 
@@ -680,21 +680,21 @@ namespace
             model().setDestDir (temp.folder.getFullPathName());
             model().setPreamp (true);
             device = installTestDevice (model().getDeviceManager(), { 2, 2, 44100.0, 512 });
-            AudioCallback::setClock (device->clock());
+            CaptureCallback::setClock (device->clock());
         }
 
         ~WizardWithDevice()
         {
-            Audio::deleteInstance();
+            CaptureController::deleteInstance();
             RecordingWriter::deleteInstance();
-            AudioCallback::setClock (nullptr);
-            AudioCallback::resetSameTimeCount();
+            CaptureCallback::setClock (nullptr);
+            CaptureCallback::resetSameTimeCount();
         }
 
         /** Starts a recording run and feeds it a second of tone. */
-        Audio* startRecording()
+        CaptureController* startRecording()
         {
-            auto* audio = Audio::getInstance (&model(), nullptr);
+            auto* audio = CaptureController::getInstance (&model(), nullptr);
             EXPECT_TRUE (audio->startCapture (true));
             model().setCapturing (true);
             device->queueSignal (makeTone (2, 44100, 440.0, 44100.0, 0.5f), 512);
@@ -743,7 +743,7 @@ TEST (WizardQuit, AQuitDuringARecordingFinishesTheFileBeforeThePagesGo)
 
     w.frame->tearDown();
 
-    EXPECT_EQ (Audio::getInstanceWithoutCreating(), nullptr);
+    EXPECT_EQ (CaptureController::getInstanceWithoutCreating(), nullptr);
     EXPECT_EQ (RecordingWriter::getInstance ({}, -1, 0), nullptr);
     EXPECT_EQ (w.model().getInstalledCallback(), nullptr);
     const auto recorded = readAudio (trackFile);
@@ -759,7 +759,7 @@ TEST (WizardNavigation, LeavingTheTrackPageAsksAPlayingPlayerToStop)
     const auto song = w.temp.file ("song.wav");
     ASSERT_TRUE (writeWav (song, makeTone (2, 441000, 440.0, 44100.0), 44100.0));
 
-    AudioReader player (&w.model());
+    TrackPlayer player (&w.model());
     w.model().setInstalledCallback (&player);
     w.model().setPreviewPlayer (&player);
     player.play (song, 0.0);

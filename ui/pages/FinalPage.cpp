@@ -1,7 +1,7 @@
 #include "ui/pages/FinalPage.h"
 #include "app/AppModel.h"
 #include "capture/RecordingWriter.h"
-#include "ui/MainComponent.h"
+#include "ui/WizardFrame.h"
 
 namespace
 {

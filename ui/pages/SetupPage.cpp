@@ -1,6 +1,6 @@
 #include "ui/pages/SetupPage.h"
 #include "app/AppModel.h"
-#include "app/Prompts.h"
+#include "base/Prompts.h"
 
 SetupPage::SetupPage (AppModel* m) : Page ("SetupPage", m)
 {

@@ -1,6 +1,6 @@
 #include "ui/widgets/PlaySlider.h"
 
-#include "capture/AudioReader.h"
+#include "capture/TrackPlayer.h"
 #include "processing/TrackFileOpsAudio.h"
 
 PlaySlider::PlaySlider (const juce::String& sliderName) : juce::Slider (sliderName)

@@ -2,7 +2,7 @@
 
 #include <JuceHeader.h>
 
-class AudioReader;
+class TrackPlayer;
 
 /** The track page's position slider. Its value is a sample position in the track the preview player plays; its
     label shows the position and the track's length as times ("59.99 / 3:12.40"). While the user drags it, the
@@ -19,7 +19,7 @@ public:
     juce::Label* getTimeLabel() noexcept { return timeLabel.getComponent(); }
 
     /** The address of the owner's player pointer, which may be null at any moment. */
-    void setPlayerRef (AudioReader** ref) noexcept { playerRef = ref; }
+    void setPlayerRef (TrackPlayer** ref) noexcept { playerRef = ref; }
     void setDragging (bool isDragging) noexcept { dragging = isDragging; }
     bool isDragging() const noexcept { return dragging; }
 
@@ -43,7 +43,7 @@ public:
     void valueChanged() override;
 
 private:
-    AudioReader** playerRef = nullptr;
+    TrackPlayer** playerRef = nullptr;
     bool dragging = false;
     juce::Component::SafePointer<juce::Label> timeLabel;
     juce::int64 timeBaseRate = 0;

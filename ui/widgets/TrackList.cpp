@@ -1,7 +1,8 @@
 #include "ui/widgets/TrackList.h"
 #include "app/AppModel.h"
-#include "app/Prompts.h"
-#include "processing/CopyMyFile.h"
+#include "base/Prompts.h"
+#include "base/FileCopyWindow.h"
+#include "base/FileRules.h"
 #include "processing/TrackFileOps.h"
 
 TrackList::TrackList (const juce::String& listName, AppModel* m) : juce::ListBox (listName), model (m)
@@ -220,7 +221,7 @@ void TrackList::mergeWithNext (int row)
     const bool firstIsWav = first.getFileExtension().equalsIgnoreCase (".wav");
     const auto target = firstIsWav ? first : first.withFileExtension ("wav").getNonexistentSibling();
 
-    CopyMyFile mover (merged, target, true);
+    FileCopyWindow mover (merged, target, true);
     mover.runThread (juce::Thread::Priority::normal);
 
     if (! mover.succeeded)

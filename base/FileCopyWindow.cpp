@@ -1,0 +1,17 @@
+#include "base/FileCopyWindow.h"
+#include "base/FileRules.h"
+
+//==============================================================================
+FileCopyWindow::FileCopyWindow (const juce::File& sourceFile, const juce::File& targetFile, bool shouldMove)
+    : juce::ThreadWithProgressWindow (TRANS ("Copying..."), false, true, -1, "Cancel"), source (sourceFile),
+      target (targetFile), move (shouldMove)
+{
+}
+
+FileCopyWindow::~FileCopyWindow() = default;
+
+void FileCopyWindow::run()
+{
+    setStatusMessage (TRANS ("Copying current track..."));
+    succeeded = copyOrMoveFile (source, target, move);
+}

@@ -1,0 +1,144 @@
+#include "base/FileRules.h"
+
+#include "base/CheckedAudioInput.h"
+#include "base/VerifiedOutput.h"
+
+#include <cstdio>
+
+namespace
+{
+    bool renameFile (const juce::File& from, const juce::File& to)
+    {
+        // rename() replaces an existing file in one step, which File::moveFileTo does not (it deletes first).
+        return std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
+    }
+
+    // File::copyFileTo does not look at its write results, so a full disk would pass for a finished copy;
+    // this copy checks every write and, once the target is closed, its size on disk.
+    bool copyContents (const juce::File& from, const juce::File& to)
+    {
+        juce::FileInputStream in (from);
+
+        if (! in.openedOk())
+            return false;
+
+        bool ok = true;
+        VerifiedOutput verified (to);
+
+        {
+            auto stream = verified.open();
+
+            if (stream == nullptr)
+                return false;
+
+            auto& out = *stream;
+
+            constexpr int chunkSize = 1 << 16;
+            juce::HeapBlock<char> chunk (chunkSize);
+
+            for (;;)
+            {
+                const auto numRead = in.read (chunk.get(), chunkSize);
+
+                if (numRead < 0)
+                    ok = false;
+
+                if (numRead <= 0)
+                    break;
+
+                if (! out.write (chunk.get(), (size_t) numRead))
+                {
+                    ok = false;
+                    break;
+                }
+            }
+
+            ok = ok && out.getPosition() == from.getSize();
+        }
+
+        if (! verified.verify() || ! ok)
+        {
+            to.deleteFile();
+            return false;
+        }
+
+        return true;
+    }
+}
+
+juce::File makeStagingFileFor (const juce::File& target)
+{
+    return target.getSiblingFile ("." + target.getFileName() + ".partial").getNonexistentSibling (false);
+}
+
+bool replaceWithStagingFile (const juce::File& staging, const juce::File& target)
+{
+    return renameFile (staging, target);
+}
+
+bool copyOrMoveFile (const juce::File& source, const juce::File& target, bool move)
+{
+    if (source == target)
+        return source.existsAsFile();
+
+    // Only a regular file is copied: reading a FIFO would wait for a writer, a device would never end.
+    if (! CheckedAudioInput::isRegularFile (source) || target.isDirectory())
+        return false;
+
+    const auto staging = makeStagingFileFor (target);
+
+    const auto renamed = move && renameFile (source, staging);
+
+    if (! renamed && ! copyContents (source, staging))
+        return false;
+
+    if (! renameFile (staging, target))
+    {
+        // A renamed source goes back to its name; if even that fails its contents stay in the staging file.
+        if (renamed)
+            renameFile (staging, source);
+        else
+            staging.deleteFile();
+
+        return false;
+    }
+
+    if (move && ! renamed)
+        source.deleteFile();
+
+    return true;
+}
+
+//==============================================================================
+juce::String cutToUtf8Bytes (const juce::String& text, int bytes)
+{
+    int used = 0, characters = 0;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p, ++characters)
+    {
+        used += (int) juce::CharPointer_UTF8::getBytesRequiredFor (*p);
+        if (used > bytes)
+            break;
+    }
+
+    return text.substring (0, characters);
+}
+
+juce::String fitFileName (const juce::String& stem, const juce::String& extension)
+{
+    const auto room = juce::jmax (0, maxFileNameBytes - (int) extension.getNumBytesAsUTF8());
+    return cutToUtf8Bytes (stem, room) + extension;
+}
+
+juce::File firstFreeSibling (const juce::File& folder, const juce::String& stem, const juce::String& extension)
+{
+    auto file = folder.getChildFile (fitFileName (stem, extension));
+
+    for (int n = 2; file.exists(); ++n)
+    {
+        const auto suffix = " (" + juce::String (n) + ")" + extension;
+        file = folder.getChildFile (fitFileName (stem, suffix));
+    }
+
+    return file;
+}

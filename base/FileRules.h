@@ -1,0 +1,32 @@
+#pragma once
+
+#include <JuceHeader.h>
+
+/** Copies or moves a file onto target, replacing an existing target only once the new contents are complete: they
+    are first put in a hidden sibling of the target and then renamed over it, so a failure leaves the target as
+    it was (and, for a move, the source in place). A move within one file system is a rename; across file systems
+    the source is deleted only after its copy has replaced the target. Copying or moving a file onto its own path
+    succeeds and leaves it alone. */
+bool copyOrMoveFile (const juce::File& source, const juce::File& target, bool move);
+
+/** A hidden sibling of the target that does not exist yet, for a result to be written into before it replaces the
+    target (so that a failed run leaves the target as it was, and nothing that stood there before is taken for the
+    result). */
+juce::File makeStagingFileFor (const juce::File& target);
+
+/** Renames the finished staging file over the target in one step (an existing target is replaced). */
+bool replaceWithStagingFile (const juce::File& staging, const juce::File& target);
+
+//==============================================================================
+/** The longest file name, in bytes of UTF-8, that the file systems take. */
+constexpr int maxFileNameBytes = 255;
+
+/** The text without its last characters, so that it holds at most the given number of UTF-8 bytes. */
+juce::String cutToUtf8Bytes (const juce::String& text, int bytes);
+
+/** The name stem + extension, the stem cut so that the whole name holds at most 255 bytes of UTF-8. */
+juce::String fitFileName (const juce::String& stem, const juce::String& extension);
+
+/** The first name beside stem + extension in the folder at which nothing exists: the name itself, then
+    "stem (2)", "stem (3)"..., each cut to 255 bytes of UTF-8 (the stem is shortened, the extension kept). */
+juce::File firstFreeSibling (const juce::File& folder, const juce::String& stem, const juce::String& extension);

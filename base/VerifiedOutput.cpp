@@ -1,0 +1,115 @@
+#include "base/VerifiedOutput.h"
+
+struct VerifiedOutput::Record
+{
+    bool opened = false;
+    bool failed = false;
+    bool closed = false;
+    juce::int64 end = 0;
+};
+
+/** A file stream that notes the end of its data and its failures in the record it shares with its VerifiedOutput.
+    Its destructor flushes before the base class closes the file, so that the last write is seen too. */
+class VerifiedOutput::Stream : public juce::FileOutputStream
+{
+public:
+    Stream (const juce::File& f, size_t bytesToBuffer, std::shared_ptr<Record> r)
+        : juce::FileOutputStream (f, bytesToBuffer), record (std::move (r))
+    {
+    }
+
+    ~Stream() override
+    {
+        flush();
+        note (getStatus().wasOk());
+        record->closed = true;
+    }
+
+    bool write (const void* data, size_t numBytes) override
+    {
+        return note (juce::FileOutputStream::write (data, numBytes));
+    }
+
+    bool writeRepeatedByte (juce::uint8 byte, size_t numTimesToRepeat) override
+    {
+        return note (juce::FileOutputStream::writeRepeatedByte (byte, numTimesToRepeat));
+    }
+
+    void flush() override
+    {
+        juce::FileOutputStream::flush();
+        note (getStatus().wasOk());
+    }
+
+private:
+    bool note (bool ok)
+    {
+        record->failed = record->failed || ! ok;
+        record->end = juce::jmax (record->end, getPosition());
+        return ok;
+    }
+
+    std::shared_ptr<Record> record;
+};
+
+VerifiedOutput::VerifiedOutput (const juce::File& f) : file (f), record (std::make_shared<Record>()) {}
+
+VerifiedOutput::~VerifiedOutput() = default;
+
+std::unique_ptr<juce::FileOutputStream> VerifiedOutput::open (size_t bufferSize)
+{
+    record = std::make_shared<Record>();
+
+    if (file.isDirectory() || (file.exists() && ! file.deleteFile()))
+        return {};
+
+    auto stream = std::make_unique<Stream> (file, bufferSize, record);
+
+    if (stream->failedToOpen())
+        return {};
+
+    record->opened = true;
+    return stream;
+}
+
+bool VerifiedOutput::isClosed() const
+{
+    return record->closed;
+}
+
+bool VerifiedOutput::hasFailed() const
+{
+    return record->failed;
+}
+
+juce::int64 VerifiedOutput::getEnd() const
+{
+    return record->end;
+}
+
+bool VerifiedOutput::verify() const
+{
+    jassert (! record->opened || record->closed);
+    return record->opened && record->closed && ! record->failed && file.existsAsFile() && file.getSize() == record->end;
+}
+
+bool VerifiedOutput::verifyOrDelete()
+{
+    if (verify())
+        return true;
+
+    if (record->opened)
+        file.deleteFile();
+
+    return false;
+}
+
+bool VerifiedOutput::writeFile (const juce::File& target, const void* data, size_t numBytes)
+{
+    VerifiedOutput output (target);
+
+    if (auto stream = output.open())
+        stream->write (data, numBytes);
+
+    return output.verifyOrDelete();
+}

@@ -1,0 +1,144 @@
+#pragma once
+
+#include <JuceHeader.h>
+#include <atomic>
+#include <deque>
+
+class AppModel;
+class CaptureCallback;
+
+/** Where one capture run stands. */
+namespace CaptureRunState
+{
+    enum
+    {
+        running = 0,
+        stopRequested = 1,
+        stopped = 2
+    };
+}
+
+/** The record shared by the capture controller and the device callback. Every field but runState is set by a start
+    before the callback is installed and afterwards written only by the callback. */
+struct CaptureState
+{
+    std::atomic<int> runState { CaptureRunState::stopped };
+    bool recordToFile = false;
+    AppModel* model = nullptr;
+    int minSilenceBlocks = 0;
+    int silentBlocks = 0;
+    int silenceLengthBlocks = 0;
+    juce::int64 soundSamples = 0;
+    bool soundSeen = false;
+    int trackBlocks = 0;
+
+    /** The device's rate and block size taken by the start. */
+    int sampleRate = 0;
+    int bufferSize = 0;
+    /** The number of the first track file of the run: never the number of a file already in the track list. */
+    int firstTrackNumber = 1;
+    /** Counts the starts: a hand-over that arrives after its run ended never stops a later run. */
+    int generation = 0;
+};
+
+//==============================================================================
+/** The capture controller: starts and stops captures on the model's audio device, watches the shared state from its
+    own thread and tells the capture page what happens through action messages:
+    "STARTED", "END", "TRACK", "TRACK TIME n", "STALED", "ERROR". */
+class CaptureController : public juce::Thread, public juce::ActionBroadcaster, private juce::Timer
+{
+public:
+    ~CaptureController() override;
+
+    /** The single instance, created on the first call with the model and the listener (later arguments are
+        ignored). */
+    static CaptureController* getInstance (AppModel* model, juce::ActionListener* listener);
+    static CaptureController* getInstanceWithoutCreating();
+    /** Stops a running capture and deletes the single instance (application shutdown, tests). */
+    static void deleteInstance();
+
+    /** Starts a capture on the model's current device: recording into track files (true) or monitoring only.
+        Returns false when there is no current device or a run is still active. */
+    bool startCapture (bool recordToFile);
+    /** Stops a running capture; nothing when none runs. Any thread. */
+    void stopCapture();
+
+    /** Sends a text to the listeners (delivered on the message thread). */
+    void sendMessage (juce::String text);
+
+    bool isRecordToFile() const { return recordToFile; }
+    CaptureState* getState() const { return state.get(); }
+    bool isRunning() const { return running; }
+    CaptureCallback* getCallback() const { return callback.get(); }
+
+    //==============================================================================
+    /** What the device callback hands over to the message thread, in order, without allocating. */
+    enum class Event
+    {
+        trackMessage, // "TRACK"
+        trackTimeMessage, // "TRACK TIME n"
+        staledMessage, // "STALED"
+        errorMessage, // "ERROR"
+        addTrack, // list a finished track file
+        setThreshold, // store a calibrated threshold
+        clearDeviceState, // forget the saved device state
+        endNotice, // "End Capture" notice, then a stop request
+        writeError, // a track file could not be written: error box, then a stop request
+        finishStop, // the rest of a stop made off the message thread
+        serveStop // a stop the callback asked for, served on the message thread
+    };
+
+    /** Queues an event of the device callback for the message thread, without allocating, locking or waking
+        anything: a timer drains the queue. Returns false when the queue is full. Device callback only. */
+    bool postEvent (Event type, juce::int64 value = 0, const juce::String& path = {});
+    /** Queues an event of another thread (the recording writer's, the controller's) for the message thread; a
+        write error is taken as one of the run going on now. Nothing when there is no controller. */
+    static void postFromWorker (Event type, const juce::String& path = {});
+    /** Delivers the queued events now (message thread). */
+    void deliverPendingEvents();
+
+    void run() override;
+
+private:
+    CaptureController (AppModel* model, juce::ActionListener* listener);
+
+    void timerCallback() override;
+    void finishStop();
+    bool deliverOneEvent();
+    void handleEvent (Event type, juce::int64 value, const juce::String& path);
+    int firstFreeTrackNumber (int candidate) const;
+    void requestStop (int runGeneration);
+
+    AppModel* model;
+    juce::WeakReference<AppModel> modelRef;
+    bool recordToFile = false;
+    std::unique_ptr<CaptureCallback> callback;
+    std::unique_ptr<CaptureState> state;
+    std::atomic<bool> running { false };
+    std::atomic<int> generation { 0 };
+
+    // The watcher thread serves run after run while it lives; this decides under one lock whether it must end.
+    juce::CriticalSection watcherLock;
+    bool watcherActive = false;
+    int watchedGeneration = 0;
+
+    struct QueuedEvent
+    {
+        Event type = Event::trackMessage;
+        juce::int64 value = 0;
+        juce::String path;
+    };
+
+    static constexpr int queueSize = 16384;
+    juce::AbstractFifo fifo { queueSize };
+    std::unique_ptr<QueuedEvent[]> queue;
+
+    // The events of other threads, in order, and the run whose write error was last shown (one box per run).
+    static juce::CriticalSection workerLock;
+    std::deque<QueuedEvent> workerEvents;
+    int writeErrorShownFor = 0;
+
+    static CaptureController* instance;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CaptureController)
+};

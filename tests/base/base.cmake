@@ -1,0 +1,12 @@
+sulcora_add_test (base_shared_dialog_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/SharedDialogTests.cpp)
+sulcora_add_test (base_alert_window_tests GUI
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/AlertWindowTests.cpp)
+sulcora_add_test (base_checked_audio_input_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/CheckedAudioInputTests.cpp)
+sulcora_add_test (base_verified_output_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/VerifiedOutputTests.cpp)
+
+# Every engine against the broken-input corpus and against a disk that takes less than the whole result.
+sulcora_add_test (base_bad_input_window_tests GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/BadInputWindowTests.cpp)
+if (TARGET lame_enc)
+    add_dependencies (base_bad_input_window_tests lame_enc) # the MP3 converter loads it
+endif()
+sulcora_add_test (base_short_final_write_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/ShortFinalWriteTests.cpp)

@@ -1,4 +1,5 @@
 #include "processing/SplitThread.h"
+#include "base/TimeText.h"
 
 bool splitTrackFile (const juce::File& source, const juce::File& firstPart, const juce::File& secondPart,
                      double positionSeconds, const TrackWorkSink& sink)

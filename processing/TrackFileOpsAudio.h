@@ -112,8 +112,3 @@ private:
     a read of the source failed or came up short, or when a write failed; the writer is left open either way. */
 bool copyTrackFrames (TrackFrameSource& source, TrackWavWriter& writer, juce::int64 count, juce::int64 done,
                       juce::int64 total, const TrackWorkSink& sink);
-
-//==============================================================================
-/** A sample position as a time text: "s.cc" below a minute, else "m:ss.cc"; hundredths are truncated. An empty
-    text when the rate is below 1 Hz. */
-juce::String formatSampleTime (juce::int64 samples, double sampleRate);

@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "base/Prompts.h"
+#include "base/TimeText.h"
 #include "capture/CaptureController.h"
 #include "ui/pages/CaptureMeterTimer.h"
 
@@ -409,15 +410,5 @@ void CapturePage::setButtonOn (TwoStateButton& button, bool on)
 
 juce::String CapturePage::trackTimeText (int samples)
 {
-    const int seconds = samples / 44100;
-    const int hundredths = (int) ((double) (samples % 44100) / 44100.0 * 100.0);
-    const int minutes = seconds / 60;
-    const int s = seconds - 60 * minutes;
-
-    const auto tail = "." + juce::String (hundredths <= 9 ? "0" : "") + juce::String (hundredths);
-
-    if (minutes > 0)
-        return juce::String (minutes) + ":" + juce::String (s <= 9 ? "0" : "") + juce::String (s) + tail;
-
-    return juce::String (s) + tail;
+    return formatSampleTime (samples, 44100.0);
 }

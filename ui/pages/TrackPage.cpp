@@ -725,9 +725,8 @@ juce::File TrackPage::applyEffectsToTrack (int row, int denoise, int declick, bo
 
     if (ok && (denoise != -1 || declick != -1 || normalize))
     {
-        std::unique_ptr<char[]> path (toNewCharArray (processedFile.getFullPathName()));
         TrackFilters filters;
-        filters.applyFilters (path.get(), path.get(), denoise, declick, normalize);
+        filters.applyFilters (processedFile, processedFile, denoise, declick, normalize);
     }
 
     cachedRow = row;

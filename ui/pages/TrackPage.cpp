@@ -375,7 +375,8 @@ bool TrackPage::clickSplit (const EffectSettings& settings)
     {
         // The user's file stays as it is: its WAV goes to a free name beside it, and the split stops when the
         // conversion fails.
-        const auto wav = track.withFileExtension ("wav").getNonexistentSibling();
+        const auto wav = firstFreeSibling (track.getParentDirectory(), track.getFileNameWithoutExtension(), ".wav",
+                                           SiblingNumbering::bracketed);
 
         if (! convertToWav (*model, track.getFullPathName(), wav.getFullPathName()))
             return true;
@@ -406,7 +407,8 @@ bool TrackPage::clickSplit (const EffectSettings& settings)
         pausedPosition = -1.0;
 
         // The second part is put in place first: once the first part replaces the track, both halves are listed.
-        const auto secondPlace = track.getNonexistentSibling (true);
+        const auto secondPlace = firstFreeSibling (track.getParentDirectory(), track.getFileNameWithoutExtension(),
+                                                   track.getFileExtension(), SiblingNumbering::bracketed);
 
         if (copyOrMoveFile (second, secondPlace, true) && copyOrMoveFile (first, track, true))
         {

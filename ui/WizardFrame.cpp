@@ -11,6 +11,7 @@
 #include "ui/pages/FormatPage.h"
 #include "ui/pages/ProjectPage.h"
 #include "ui/pages/SetupPage.h"
+#include "wizard/AlbumFolder.h"
 
 int currentPageIndex = 0;
 juce::Array<Page*> wizardPages;
@@ -368,7 +369,7 @@ void WizardFrame::next()
             break;
 
         case albumPageIndex:
-            if (model->isDestDirLocked() || runAlbumFolderStep())
+            if (model->isDestDirLocked() || runAlbumFolderStep (*model, Prompts::get()) == AlbumFolderOutcome::goOn)
                 showPage (capturePageIndex);
             break;
 

@@ -105,8 +105,6 @@ private:
     void runPageHooks (bool refreshEmptyTrackList);
     void refreshTrackList();
 
-    /** The album-folder step on Next from the album page: true lets the wizard go on to the capture page. */
-    bool runAlbumFolderStep();
     /** The encode step on Next from the format page; it shows the final page itself when it succeeds. */
     void runEncodeStep();
 

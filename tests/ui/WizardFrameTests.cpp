@@ -163,10 +163,27 @@ TEST (WizardNavigation, SpecialNextMoves)
     {
         SCOPED_TRACE ("a locked output folder goes on from the album page at once");
         Wizard w;
+        w.model().setArtist ("Band"); // an unlocked step would ask about the folder
         w.model().lockDestDir();
         w.frame->showPage (2);
         w.next();
         EXPECT_EQ (currentPageIndex, 3);
+    }
+    {
+        SCOPED_TRACE ("otherwise the album-folder step decides: cancel stays, yes goes on into the album folder");
+        Wizard w;
+        w.model().setRootDir (w.temp.folder.getFullPathName());
+        w.model().setArtist ("Band");
+        w.frame->showPage (2);
+        prompts.answer (0);
+        w.next();
+        EXPECT_EQ (currentPageIndex, 2);
+        prompts.answer (1);
+        w.next();
+        EXPECT_EQ (currentPageIndex, 3);
+        EXPECT_EQ (w.model().getDestDir(), w.temp.file ("Band").getFullPathName());
+        EXPECT_EQ (prompts.records.size(), 2u);
+        prompts.records.clear();
     }
     {
         SCOPED_TRACE ("tracks on the format page go through the encode step to the final page");

@@ -17,13 +17,6 @@ namespace
         chars.push_back (0);
         return juce::File (juce::String (juce::CharPointer_UTF32 (chars.data())));
     }
-
-    struct SilentProgress : FilterRun::Progress
-    {
-        void setProgress (double) override {}
-        void setStatus (const juce::String&) override {}
-        bool shouldStop() override { return false; }
-    };
 }
 
 TrackFilters::TrackFilters() = default;
@@ -42,12 +35,12 @@ bool TrackFilters::applyFilters (const char* inputPath, const char* outputPath, 
 }
 
 bool TrackFilters::applyFiltersWithoutWindow (const juce::File& input, const juce::File& output, int denoise,
-                                              int declick, bool normalize, FilterRun::Progress* progress)
+                                              int declick, bool normalize, WorkProgress* progress)
 {
     return process (input, output, denoise, declick, normalize,
                     [progress] (FilterRun& work)
                     {
-                        SilentProgress silent;
+                        WorkProgress silent;
                         return work.run (progress != nullptr ? *progress : silent);
                     });
 }

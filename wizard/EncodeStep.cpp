@@ -18,12 +18,6 @@
 
 namespace
 {
-    bool isMediaLibraryFormat (int code)
-    {
-        return code == OutputFormat::itunesAac || code == OutputFormat::itunesLossless
-               || code == OutputFormat::itunesMp3;
-    }
-
     /** A track is decoded to WAV first when the output's converter cannot read it: every non-WAV track before a
     format this program writes, only a FLAC track before a media-library format. */
     bool needsDecode (int trackFormat, int outputFormat)
@@ -392,7 +386,7 @@ juce::File EncodeStep::chooseWritableTarget (juce::File target) const
 
 juce::File EncodeStep::moveTrackToAlbumFolder (const juce::String& title, const juce::File& file, int trackNumber)
 {
-    if (model.isItunesFormat())
+    if (isMediaLibraryFormat (model.getOutputFormat()))
         return file;
 
     const juce::File folder (model.getEncodeDestination().isNotEmpty() ? model.getEncodeDestination()

@@ -98,32 +98,6 @@ juce::String EncodeStep::extensionFor (int outputFormat)
     }
 }
 
-juce::String EncodeStep::resultName (const juce::String& title, const juce::String& artist, bool addTrackNumbers,
-                                     int trackNumber, const juce::String& extension)
-{
-    juce::String numberPart, artistPart;
-
-    if (addTrackNumbers)
-        numberPart << (trackNumber <= 9 ? "0" : "") << juce::String (trackNumber) << " - ";
-
-    if (artist.isNotEmpty())
-        artistPart << juce::File::createLegalFileName (artist) << " - ";
-
-    auto titlePart = juce::File::createLegalFileName (title);
-
-    // Too long for a file name: the title gives way first, then the artist.
-    const auto bytesOf = [] (const juce::String& text) { return (int) text.getNumBytesAsUTF8(); };
-    const auto room = juce::jmax (0, maxFileNameBytes - bytesOf (numberPart + extension));
-
-    if (bytesOf (artistPart + titlePart) > room)
-    {
-        titlePart = cutToUtf8Bytes (titlePart, juce::jmax (0, room - bytesOf (artistPart)));
-        artistPart = cutToUtf8Bytes (artistPart, room - bytesOf (titlePart));
-    }
-
-    return numberPart + artistPart + titlePart + extension;
-}
-
 bool EncodeStep::isWritable (const juce::File& file)
 {
     struct stat info;
@@ -392,7 +366,7 @@ juce::File EncodeStep::moveTrackToAlbumFolder (const juce::String& title, const 
     const juce::File folder (model.getEncodeDestination().isNotEmpty() ? model.getEncodeDestination()
                                                                        : model.getDestDir());
     const auto newFile = folder.getChildFile (
-        resultName (title, model.getArtist(), model.getAddTrackNumbers(), trackNumber, file.getFileExtension()));
+        encodedTrackName (title, model.getArtist(), model.getAddTrackNumbers(), trackNumber, file.getFileExtension()));
 
     if (newFile.getFullPathName() == file.getFullPathName())
         return file;

@@ -173,12 +173,6 @@ void AppModel::setOutputFormat (int f)
     settings->setValue (keyOutputFormat, f);
 }
 
-bool AppModel::isItunesFormat() const
-{
-    return outputFormat == OutputFormat::itunesAac || outputFormat == OutputFormat::itunesLossless
-           || outputFormat == OutputFormat::itunesMp3;
-}
-
 void AppModel::setLameFile (const juce::File& f)
 {
     lameFile = f;

@@ -4,23 +4,9 @@
 #include <atomic>
 #include <vector>
 
-class TrackPlayer;
+#include "encoding/OutputFormat.h"
 
-/** Output-format codes of tracks and of the chosen output. */
-namespace OutputFormat
-{
-    enum
-    {
-        wav = 1,
-        itunesAac = 2,
-        itunesLossless = 3,
-        aiff = 4,
-        oggVorbis = 5,
-        flac = 6,
-        itunesMp3 = 7,
-        lameMp3 = 8
-    };
-}
+class TrackPlayer;
 
 /** 0 records records, 1 converts existing files. */
 namespace ProjectType
@@ -104,7 +90,6 @@ public:
 
     int getOutputFormat() const { return outputFormat; }
     void setOutputFormat (int f);
-    bool isItunesFormat() const;
 
     int getProjectType() const { return projectType; }
     int setProjectType (int t) { return projectType = t; }

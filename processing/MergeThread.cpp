@@ -10,9 +10,9 @@ namespace
 }
 
 bool mergeTrackFiles (const juce::File& firstTrack, const juce::File& secondTrack, const juce::File& output,
-                      const TrackWorkSink& sink)
+                      WorkProgress& sink)
 {
-    sink.status (appendingStatus (firstTrack, output));
+    sink.setStatus (appendingStatus (firstTrack, output));
 
     if (! firstTrack.existsAsFile() || ! secondTrack.existsAsFile() || output == firstTrack || output == secondTrack)
         return false;
@@ -36,7 +36,7 @@ bool mergeTrackFiles (const juce::File& firstTrack, const juce::File& secondTrac
             return false;
     }
 
-    sink.status (appendingStatus (secondTrack, output));
+    sink.setStatus (appendingStatus (secondTrack, output));
 
     TrackFrameSource second (secondTrack);
 
@@ -51,7 +51,7 @@ bool mergeTrackFiles (const juce::File& firstTrack, const juce::File& secondTrac
     if (! writer.finish())
         return false;
 
-    sink.progress (1.0);
+    sink.setProgress (1.0);
     return true;
 }
 
@@ -66,5 +66,6 @@ MergeThread::~MergeThread() = default;
 
 void MergeThread::run()
 {
-    succeeded = mergeTrackFiles (firstTrack, secondTrack, output, TrackWorkSink::forWindow (*this));
+    WindowWorkProgress windowProgress (*this);
+    succeeded = mergeTrackFiles (firstTrack, secondTrack, output, windowProgress);
 }

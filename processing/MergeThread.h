@@ -7,7 +7,7 @@
     rate join without padding or loss. The sources are never changed; on any failure or stop the output is
     deleted. */
 bool mergeTrackFiles (const juce::File& firstTrack, const juce::File& secondTrack, const juce::File& output,
-                      const TrackWorkSink& sink);
+                      WorkProgress& sink);
 
 //==============================================================================
 /** The progress window that runs mergeTrackFiles. */

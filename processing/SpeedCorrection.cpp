@@ -2,9 +2,9 @@
 
 #include "base/FileRules.h"
 
-bool correctTrackSpeed (const juce::File& track, const juce::File& temporary, double ratio, const TrackWorkSink& sink)
+bool correctTrackSpeed (const juce::File& track, const juce::File& temporary, double ratio, WorkProgress& sink)
 {
-    sink.status (track.getFileNameWithoutExtension());
+    sink.setStatus (track.getFileNameWithoutExtension());
 
     if (! track.existsAsFile() || temporary == track || ratio <= 0.0)
         return false;
@@ -26,7 +26,7 @@ bool correctTrackSpeed (const juce::File& track, const juce::File& temporary, do
     if (! copyTrackFrames (input, writer, frames, 0, frames, sink) || ! writer.finish())
         return false;
 
-    sink.progress (1.0);
+    sink.setProgress (1.0);
 
     if (copyOrMoveFile (temporary, track, true))
         return true;
@@ -46,7 +46,8 @@ ResamplerThread::~ResamplerThread() = default;
 
 void ResamplerThread::run()
 {
-    succeeded = source != nullptr && correctTrackSpeed (*source, destination, ratio, TrackWorkSink::forWindow (*this));
+    WindowWorkProgress windowProgress (*this);
+    succeeded = source != nullptr && correctTrackSpeed (*source, destination, ratio, windowProgress);
 }
 
 //==============================================================================

@@ -6,7 +6,7 @@
     ratio below 1 makes it longer and lower. The result is first written to `temporary` (a file that need not
     exist) and ends with silence up to a whole block of 960 frames. On failure or stop the temporary file is
     deleted and the track stays as it was. */
-bool correctTrackSpeed (const juce::File& track, const juce::File& temporary, double ratio, const TrackWorkSink& sink);
+bool correctTrackSpeed (const juce::File& track, const juce::File& temporary, double ratio, WorkProgress& sink);
 
 //==============================================================================
 /** The progress window that runs correctTrackSpeed into a new temporary WAV file. */

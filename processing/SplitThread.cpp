@@ -2,7 +2,7 @@
 #include "base/TimeText.h"
 
 bool splitTrackFile (const juce::File& source, const juce::File& firstPart, const juce::File& secondPart,
-                     double positionSeconds, const TrackWorkSink& sink)
+                     double positionSeconds, WorkProgress& sink)
 {
     // Parts are written over whatever has their names: never over the source or each other.
     if (! source.existsAsFile() || firstPart == source || secondPart == source || firstPart == secondPart)
@@ -18,8 +18,8 @@ bool splitTrackFile (const juce::File& source, const juce::File& firstPart, cons
     const auto total = input.getLengthInFrames();
     const auto cut = juce::jmin (position, total);
 
-    sink.status (TRANS ("Splitting ") + source.getFileNameWithoutExtension() + TRANS ("\nat ")
-                 + formatSampleTime (position, trackOutputRate));
+    sink.setStatus (TRANS ("Splitting ") + source.getFileNameWithoutExtension() + TRANS ("\nat ")
+                    + formatSampleTime (position, trackOutputRate));
 
     if (secondPart.existsAsFile())
         secondPart.deleteFile();
@@ -49,7 +49,7 @@ bool splitTrackFile (const juce::File& source, const juce::File& firstPart, cons
         return false;
     }
 
-    sink.progress (1.0);
+    sink.setProgress (1.0);
     return true;
 }
 
@@ -65,7 +65,8 @@ SplitThread::~SplitThread() = default;
 
 void SplitThread::run()
 {
-    succeeded = splitTrackFile (source, firstPart, secondPart, splitPosition, TrackWorkSink::forWindow (*this));
+    WindowWorkProgress windowProgress (*this);
+    succeeded = splitTrackFile (source, firstPart, secondPart, splitPosition, windowProgress);
 }
 
 juce::String SplitThread::formatTime (int samples)

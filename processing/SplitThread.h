@@ -7,7 +7,7 @@
     output frames (seconds x 44100), so together the two parts hold every frame of the track exactly once.
     Stopped in the first part, no part remains; stopped in the second, the complete first part stays. */
 bool splitTrackFile (const juce::File& source, const juce::File& firstPart, const juce::File& secondPart,
-                     double positionSeconds, const TrackWorkSink& sink);
+                     double positionSeconds, WorkProgress& sink);
 
 //==============================================================================
 /** The progress window that runs splitTrackFile. */

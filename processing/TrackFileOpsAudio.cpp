@@ -2,16 +2,6 @@
 
 #include "base/SampleConversion.h"
 
-TrackWorkSink TrackWorkSink::forWindow (juce::ThreadWithProgressWindow& window)
-{
-    TrackWorkSink sink;
-    sink.onProgress = [&window] (double value) { window.setProgress (value); };
-    sink.onStatus = [&window] (const juce::String& text) { window.setStatusMessage (text); };
-    sink.stopRequested = [&window] { return window.threadShouldExit(); };
-    return sink;
-}
-
-//==============================================================================
 TrackFrameSource::TrackFrameSource (const juce::File& file, double speedFactor)
 {
     formatManager.registerBasicFormats();
@@ -166,7 +156,7 @@ void TrackWavWriter::discard()
 
 //==============================================================================
 bool copyTrackFrames (TrackFrameSource& source, TrackWavWriter& writer, juce::int64 count, juce::int64 done,
-                      juce::int64 total, const TrackWorkSink& sink)
+                      juce::int64 total, WorkProgress& sink)
 {
     juce::AudioBuffer<float> block (2, trackBlockFrames);
 
@@ -175,7 +165,7 @@ bool copyTrackFrames (TrackFrameSource& source, TrackWavWriter& writer, juce::in
         if (sink.shouldStop())
             return false;
 
-        sink.progress (total > 0 ? juce::jmin (1.0, (double) (done + copied) / (double) total) : 0.0);
+        sink.setProgress (total > 0 ? juce::jmin (1.0, (double) (done + copied) / (double) total) : 0.0);
 
         const auto n = (int) juce::jmin ((juce::int64) trackBlockFrames, count - copied);
         if (! source.read (block, 0, n) || ! writer.write (block, 0, n))

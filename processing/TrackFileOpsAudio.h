@@ -1,36 +1,10 @@
 #pragma once
 
 #include <JuceHeader.h>
-#include <functional>
 
 #include "base/CheckedAudioInput.h"
-
 #include "base/VerifiedOutput.h"
-
-//==============================================================================
-/** What a track worker reports to, and asks of, whoever runs it: a progress value from 0 to 1, a status text and
-    the stop request. Any of the three may be left empty. */
-struct TrackWorkSink
-{
-    std::function<void (double)> onProgress;
-    std::function<void (const juce::String&)> onStatus;
-    std::function<bool()> stopRequested;
-
-    void progress (double value) const
-    {
-        if (onProgress != nullptr)
-            onProgress (value);
-    }
-    void status (const juce::String& text) const
-    {
-        if (onStatus != nullptr)
-            onStatus (text);
-    }
-    bool shouldStop() const { return stopRequested != nullptr && stopRequested(); }
-
-    /** A sink that drives a progress window's bar and status line and reads its Cancel button. */
-    static TrackWorkSink forWindow (juce::ThreadWithProgressWindow& window);
-};
+#include "base/WorkProgress.h"
 
 //==============================================================================
 /** The output rate of every split, merge and speed-corrected track. */
@@ -111,4 +85,4 @@ private:
     request before each block and reporting (done + frames copied) / total as progress. False when stopped, when
     a read of the source failed or came up short, or when a write failed; the writer is left open either way. */
 bool copyTrackFrames (TrackFrameSource& source, TrackWavWriter& writer, juce::int64 count, juce::int64 done,
-                      juce::int64 total, const TrackWorkSink& sink);
+                      juce::int64 total, WorkProgress& sink);

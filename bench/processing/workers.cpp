@@ -170,13 +170,15 @@ int main (int argc, char** argv)
     scratch.createDirectory();
     const auto f = [&] (const char* name) { return scratch.getChildFile (name); };
     int failures = 0;
+    WorkProgress silent; // the workers report to nobody here
 
     //==============================================================================
     // Speed correction, 45 -> 33 rpm: ours rewrites a copy of the side in place; sox's speed effect resamples too.
     {
         side.copyFileTo (f ("speed.wav"));
         const auto ours = runOurs (
-            [&] { return correctTrackSpeed (f ("speed.wav"), f ("speed-tmp.wav"), SpeedCorrection::ratio45to33, {}); });
+            [&]
+            { return correctTrackSpeed (f ("speed.wav"), f ("speed-tmp.wav"), SpeedCorrection::ratio45to33, silent); });
         const auto theirs =
             runTheirs ("sox " + quoted (side) + " " + quoted (f ("speed-sox.wav")) + " speed 0.7407407");
 
@@ -204,7 +206,7 @@ int main (int argc, char** argv)
     const auto cut = (juce::int64) (cutSeconds * 44100.0);
     {
         const auto ours =
-            runOurs ([&] { return splitTrackFile (side, f ("start.wav"), f ("end.wav"), cutSeconds, {}); });
+            runOurs ([&] { return splitTrackFile (side, f ("start.wav"), f ("end.wav"), cutSeconds, silent); });
         const auto theirs = runTheirs ("sox " + quoted (side) + " " + quoted (f ("start-sox.wav")) + " trim 0 "
                                        + juce::String (cut) + "s && sox " + quoted (side) + " "
                                        + quoted (f ("end-sox.wav")) + " trim " + juce::String (cut) + "s");
@@ -228,7 +230,7 @@ int main (int argc, char** argv)
     // Merge the two halves back; sox concatenates them.
     {
         const auto ours =
-            runOurs ([&] { return mergeTrackFiles (f ("start.wav"), f ("end.wav"), f ("merged.wav"), {}); });
+            runOurs ([&] { return mergeTrackFiles (f ("start.wav"), f ("end.wav"), f ("merged.wav"), silent); });
         const auto theirs = runTheirs ("sox " + quoted (f ("start.wav")) + " " + quoted (f ("end.wav")) + " "
                                        + quoted (f ("merged-sox.wav")));
 

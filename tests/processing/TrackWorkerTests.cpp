@@ -105,7 +105,7 @@ TEST (SplitTrackFile, PartsHoldEveryFrameOnceAt44100)
     {
         SCOPED_TRACE (cut);
         const auto first = tmp.file ("Track1_start.wav"), second = tmp.file ("Track1_end.wav");
-        ASSERT_TRUE (splitTrackFile (source, first, second, cut / 44100.0, {}));
+        ASSERT_TRUE (splitTrackFile (source, first, second, cut / 44100.0, noProgress()));
 
         const auto a = readInts (first), b = readInts (second);
         expectTrackFormat (a);
@@ -135,7 +135,7 @@ TEST (SplitTrackFile, CountsOtherRatesIn44100HzFrames)
         const auto source = tmp.file ("side.wav");
         ASSERT_TRUE (writeInts (source, frames, rate));
         const auto first = tmp.file ("a.wav"), second = tmp.file ("b.wav");
-        ASSERT_TRUE (splitTrackFile (source, first, second, 0.5, {}));
+        ASSERT_TRUE (splitTrackFile (source, first, second, 0.5, noProgress()));
 
         const auto a = readInts (first), b = readInts (second);
         expectTrackFormat (a);
@@ -171,7 +171,7 @@ TEST (SplitTrackFile, StopDeletesOnlyThePartBeingWritten)
         SCOPED_TRACE (c.stopAt);
         const auto first = tmp.file ("a.wav"), second = tmp.file ("b.wav");
         StopAfter stop (c.stopAt);
-        EXPECT_FALSE (splitTrackFile (source, first, second, 10000 / 44100.0, stop.sink()));
+        EXPECT_FALSE (splitTrackFile (source, first, second, 10000 / 44100.0, stop));
         EXPECT_FALSE (second.exists());
         ASSERT_EQ (first.exists(), c.firstRemains);
 
@@ -203,7 +203,7 @@ TEST (SplitTrackFile, FailuresWriteNothing)
            Case { garbage, tmp.file ("a.wav"), tmp.file ("b.wav") }, Case { good, blocked, tmp.file ("b.wav") } })
     {
         SCOPED_TRACE (c.source.getFileName() + " -> " + c.first.getFileName());
-        EXPECT_FALSE (splitTrackFile (c.source, c.first, c.second, 0.01, {}));
+        EXPECT_FALSE (splitTrackFile (c.source, c.first, c.second, 0.01, noProgress()));
         EXPECT_FALSE (c.second.exists());
         EXPECT_FALSE (tmp.file ("a.wav").exists());
     }
@@ -219,12 +219,12 @@ TEST (TrackWorkers, NeverWriteOverTheirSources)
     ASSERT_TRUE (writeInts (b, uniqueFrames (2000, 5), 44100.0));
     const auto originalA = contents (a), originalB = contents (b);
 
-    EXPECT_FALSE (splitTrackFile (a, a, tmp.file ("x.wav"), 0.01, {}));
-    EXPECT_FALSE (splitTrackFile (a, tmp.file ("x.wav"), a, 0.01, {}));
-    EXPECT_FALSE (splitTrackFile (a, b, b, 0.01, {}));
-    EXPECT_FALSE (mergeTrackFiles (a, b, a, {}));
-    EXPECT_FALSE (mergeTrackFiles (a, b, b, {}));
-    EXPECT_FALSE (correctTrackSpeed (a, a, 0.74, {}));
+    EXPECT_FALSE (splitTrackFile (a, a, tmp.file ("x.wav"), 0.01, noProgress()));
+    EXPECT_FALSE (splitTrackFile (a, tmp.file ("x.wav"), a, 0.01, noProgress()));
+    EXPECT_FALSE (splitTrackFile (a, b, b, 0.01, noProgress()));
+    EXPECT_FALSE (mergeTrackFiles (a, b, a, noProgress()));
+    EXPECT_FALSE (mergeTrackFiles (a, b, b, noProgress()));
+    EXPECT_FALSE (correctTrackSpeed (a, a, 0.74, noProgress()));
 
     EXPECT_EQ (contents (a), originalA);
     EXPECT_EQ (contents (b), originalB);
@@ -235,10 +235,10 @@ TEST (TrackWorkers, OutputsAreWhatSoxReads)
 {
     TempFolder tmp;
     ASSERT_TRUE (writeInts (tmp.file ("in.wav"), sineFrames (1, 48000, 1000.0, 48000.0), 48000.0));
-    ASSERT_TRUE (splitTrackFile (tmp.file ("in.wav"), tmp.file ("a.wav"), tmp.file ("b.wav"), 0.25, {}));
-    ASSERT_TRUE (mergeTrackFiles (tmp.file ("a.wav"), tmp.file ("b.wav"), tmp.file ("m.wav"), {}));
+    ASSERT_TRUE (splitTrackFile (tmp.file ("in.wav"), tmp.file ("a.wav"), tmp.file ("b.wav"), 0.25, noProgress()));
+    ASSERT_TRUE (mergeTrackFiles (tmp.file ("a.wav"), tmp.file ("b.wav"), tmp.file ("m.wav"), noProgress()));
     ASSERT_TRUE (tmp.file ("m.wav").copyFileTo (tmp.file ("s.wav")));
-    ASSERT_TRUE (correctTrackSpeed (tmp.file ("s.wav"), tmp.file ("t.wav"), 0.74, {}));
+    ASSERT_TRUE (correctTrackSpeed (tmp.file ("s.wav"), tmp.file ("t.wav"), 0.74, noProgress()));
 
     struct Case
     {
@@ -279,7 +279,7 @@ TEST (SplitTrackFile, StatusNamesTrackAndPosition)
     const auto source = tmp.file ("Side A.wav");
     ASSERT_TRUE (writeInts (source, uniqueFrames (2000), 44100.0));
     StopAfter watch (0);
-    ASSERT_TRUE (splitTrackFile (source, tmp.file ("a.wav"), tmp.file ("b.wav"), 125.25, watch.sink()));
+    ASSERT_TRUE (splitTrackFile (source, tmp.file ("a.wav"), tmp.file ("b.wav"), 125.25, watch));
     EXPECT_EQ (watch.statuses, juce::StringArray { "Splitting Side A\nat 2:05.25" });
 }
 
@@ -299,7 +299,7 @@ TEST (MergeTrackFiles, JoinsFrameForFrame)
         ASSERT_TRUE (writeInts (first, firstFrames, 44100.0));
         const auto original1 = contents (first), original2 = contents (second);
 
-        ASSERT_TRUE (mergeTrackFiles (first, second, output, {}));
+        ASSERT_TRUE (mergeTrackFiles (first, second, output, noProgress()));
         const auto out = readInts (output);
         expectTrackFormat (out);
         EXPECT_EQ (out.channels, join (firstFrames, secondFrames));
@@ -318,13 +318,13 @@ TEST (MergeTrackFiles, MonoAndOtherRatesJoinAt44100)
     const auto stereoFrames = uniqueFrames (1000, 7000);
     ASSERT_TRUE (writeInts (tmp.file ("mono.wav"), mono, 44100.0));
     ASSERT_TRUE (writeInts (tmp.file ("stereo.wav"), stereoFrames, 44100.0));
-    ASSERT_TRUE (mergeTrackFiles (tmp.file ("mono.wav"), tmp.file ("stereo.wav"), tmp.file ("out.wav"), {}));
+    ASSERT_TRUE (mergeTrackFiles (tmp.file ("mono.wav"), tmp.file ("stereo.wav"), tmp.file ("out.wav"), noProgress()));
     EXPECT_EQ (readInts (tmp.file ("out.wav")).channels, join (Frames { mono[0], mono[0] }, stereoFrames));
 
     // One second at 48 kHz and one at 22.05 kHz make exactly two seconds at 44.1 kHz, each at its own pitch.
     ASSERT_TRUE (writeInts (tmp.file ("a48.wav"), sineFrames (2, 48000, 1000.0, 48000.0), 48000.0));
     ASSERT_TRUE (writeInts (tmp.file ("b22.wav"), sineFrames (2, 22050, 500.0, 22050.0), 22050.0));
-    ASSERT_TRUE (mergeTrackFiles (tmp.file ("a48.wav"), tmp.file ("b22.wav"), tmp.file ("rates.wav"), {}));
+    ASSERT_TRUE (mergeTrackFiles (tmp.file ("a48.wav"), tmp.file ("b22.wav"), tmp.file ("rates.wav"), noProgress()));
     const auto out = readInts (tmp.file ("rates.wav"));
     expectTrackFormat (out);
     EXPECT_EQ (out.length(), 88200);
@@ -347,12 +347,12 @@ TEST (MergeTrackFiles, FailuresLeaveNoOutput)
                            Case { garbage, good }, Case { good, garbage } })
     {
         SCOPED_TRACE (c.first.getFileName() + " + " + c.second.getFileName());
-        EXPECT_FALSE (mergeTrackFiles (c.first, c.second, output, {}));
+        EXPECT_FALSE (mergeTrackFiles (c.first, c.second, output, noProgress()));
         EXPECT_FALSE (output.exists());
     }
 
     ASSERT_TRUE (output.getChildFile ("keep").create());
-    EXPECT_FALSE (mergeTrackFiles (good, good, output, {}));
+    EXPECT_FALSE (mergeTrackFiles (good, good, output, noProgress()));
     EXPECT_TRUE (output.getChildFile ("keep").exists());
 }
 
@@ -368,7 +368,7 @@ TEST (MergeTrackFiles, StopDeletesOutputAndKeepsTracks)
     {
         SCOPED_TRACE (stopAt);
         StopAfter stop (stopAt);
-        EXPECT_FALSE (mergeTrackFiles (first, second, output, stop.sink()));
+        EXPECT_FALSE (mergeTrackFiles (first, second, output, stop));
         EXPECT_FALSE (output.exists());
     }
 
@@ -377,7 +377,7 @@ TEST (MergeTrackFiles, StopDeletesOutputAndKeepsTracks)
 
     // Progress runs from 0 over the first track, then from half way (its share of the output) over the second.
     StopAfter watch (0);
-    ASSERT_TRUE (mergeTrackFiles (first, second, output, watch.sink()));
+    ASSERT_TRUE (mergeTrackFiles (first, second, output, watch));
     ASSERT_EQ (watch.progress.size(), 6u + 6u + 1u);
     const auto secondStart = watch.progress.begin() + 6;
     EXPECT_EQ (watch.progress.front(), 0.0);
@@ -416,7 +416,7 @@ TEST (CorrectTrackSpeed, WritesWholeBlocksOverTheTrack)
         TempFolder tmp;
         const auto track = tmp.file ("Track1.wav"), temporary = tmp.file ("temp.wav");
         ASSERT_TRUE (writeInts (track, uniqueFrames (c.frames), c.rate));
-        ASSERT_TRUE (correctTrackSpeed (track, temporary, c.ratio, {}));
+        ASSERT_TRUE (correctTrackSpeed (track, temporary, c.ratio, noProgress()));
 
         const auto out = readInts (track);
         expectTrackFormat (out);
@@ -432,7 +432,7 @@ TEST (CorrectTrackSpeed, RatioOneCopiesEverySample)
     const auto frames = uniqueFrames (74000);
     const auto track = tmp.file ("t.wav");
     ASSERT_TRUE (writeInts (track, frames, 44100.0));
-    ASSERT_TRUE (correctTrackSpeed (track, tmp.file ("temp.wav"), 1.0, {}));
+    ASSERT_TRUE (correctTrackSpeed (track, tmp.file ("temp.wav"), 1.0, noProgress()));
 
     const auto out = readInts (track);
     ASSERT_EQ (out.length(), roundUpToBlocks (74000));
@@ -450,7 +450,7 @@ TEST (CorrectTrackSpeed, LowersPitchAndStretchesBy27Over20)
         const int n = (int) rate * 2;
         ASSERT_TRUE (writeInts (track, sineFrames (2, n, 1000.0, rate), rate));
         StopAfter watch (0);
-        ASSERT_TRUE (correctTrackSpeed (track, tmp.file ("temp.wav"), SpeedCorrection::ratio45to33, watch.sink()));
+        ASSERT_TRUE (correctTrackSpeed (track, tmp.file ("temp.wav"), SpeedCorrection::ratio45to33, watch));
 
         const auto out = readInts (track);
         const auto stretched = 2 * 44100 * 27 / 20; // 119070 frames of music
@@ -479,13 +479,13 @@ TEST (CorrectTrackSpeed, StopOrFailureKeepsTheTrack)
     {
         SCOPED_TRACE (stopAt);
         StopAfter stop (stopAt);
-        EXPECT_FALSE (correctTrackSpeed (track, temporary, SpeedCorrection::ratio45to33, stop.sink()));
+        EXPECT_FALSE (correctTrackSpeed (track, temporary, SpeedCorrection::ratio45to33, stop));
         EXPECT_FALSE (temporary.exists());
         EXPECT_EQ (contents (track), original);
     }
 
-    EXPECT_FALSE (correctTrackSpeed (tmp.file ("missing.wav"), temporary, 0.74, {}));
-    EXPECT_FALSE (correctTrackSpeed (garbage, temporary, 0.74, {}));
+    EXPECT_FALSE (correctTrackSpeed (tmp.file ("missing.wav"), temporary, 0.74, noProgress()));
+    EXPECT_FALSE (correctTrackSpeed (garbage, temporary, 0.74, noProgress()));
     EXPECT_FALSE (temporary.exists());
     EXPECT_EQ (garbage.loadFileAsString(), "not audio");
 }
@@ -591,10 +591,10 @@ TEST (TrackWorkers, WriteFailuresAreReportedAndCleanedUp)
     {
         const testing_support::FileSizeLimit limit (65536);
         int failures = 0;
-        failures |= splitTrackFile (track, tmp.file ("a.wav"), tmp.file ("b.wav"), 1.0, {}) ? 1 : 0;
-        failures |= splitTrackFile (track, tmp.file ("c.wav"), tmp.file ("d.wav"), 0.0, {}) ? 2 : 0;
-        failures |= mergeTrackFiles (track, other, tmp.file ("m.wav"), {}) ? 4 : 0;
-        failures |= correctTrackSpeed (track, temporary, 1.0, {}) ? 8 : 0;
+        failures |= splitTrackFile (track, tmp.file ("a.wav"), tmp.file ("b.wav"), 1.0, noProgress()) ? 1 : 0;
+        failures |= splitTrackFile (track, tmp.file ("c.wav"), tmp.file ("d.wav"), 0.0, noProgress()) ? 2 : 0;
+        failures |= mergeTrackFiles (track, other, tmp.file ("m.wav"), noProgress()) ? 4 : 0;
+        failures |= correctTrackSpeed (track, temporary, 1.0, noProgress()) ? 8 : 0;
         failures |= copyOrMoveFile (track, target, false) ? 16 : 0;
         failures |= copyOrMoveFile (far, target, true) ? 32 : 0; // across file systems: a copy
         _exit (failures);
@@ -632,10 +632,10 @@ TEST (TrackWorkers, EveryBrokenSourceFailsAtOnceAndNoTrackIsReplaced)
         const auto temporary = tmp.file ("speed.wav");
         const auto started = juce::Time::getMillisecondCounter();
 
-        EXPECT_FALSE (splitTrackFile (bad.file, tmp.file ("a.wav"), tmp.file ("b.wav"), 0.01, {}));
-        EXPECT_FALSE (mergeTrackFiles (bad.file, good, tmp.file ("m1.wav"), {}));
-        EXPECT_FALSE (mergeTrackFiles (good, bad.file, tmp.file ("m2.wav"), {}));
-        EXPECT_FALSE (correctTrackSpeed (bad.file, temporary, 0.74, {}));
+        EXPECT_FALSE (splitTrackFile (bad.file, tmp.file ("a.wav"), tmp.file ("b.wav"), 0.01, noProgress()));
+        EXPECT_FALSE (mergeTrackFiles (bad.file, good, tmp.file ("m1.wav"), noProgress()));
+        EXPECT_FALSE (mergeTrackFiles (good, bad.file, tmp.file ("m2.wav"), noProgress()));
+        EXPECT_FALSE (correctTrackSpeed (bad.file, temporary, 0.74, noProgress()));
 
         EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1000u);
         EXPECT_TRUE (testing_support::contentOf (bad.file) == before);
@@ -653,29 +653,35 @@ TEST (TrackWorkers, ASourceThatShrinksDuringTheRunFailsAndReplacesNothing)
     TempFolder tmp;
     const auto track = tmp.file ("track.wav"), other = tmp.file ("other.wav");
 
-    const auto sinkThatCuts = [] (const juce::File& file)
+    struct CutAtSecondReport : public WorkProgress
     {
-        TrackWorkSink sink;
-        sink.onProgress = [file, calls = 0] (double) mutable
+        explicit CutAtSecondReport (const juce::File& f) : file (f) {}
+
+        void setProgress (double) override
         {
             if (++calls == 2)
                 ::truncate (file.getFullPathName().toRawUTF8(), 44);
-        };
-        return sink;
+        }
+
+        juce::File file;
+        int calls = 0;
     };
 
     ASSERT_TRUE (writeInts (track, uniqueFrames (20000), 44100.0));
-    EXPECT_FALSE (splitTrackFile (track, tmp.file ("a.wav"), tmp.file ("b.wav"), 0.3, sinkThatCuts (track)));
+    CutAtSecondReport cutWhileSplitting (track);
+    EXPECT_FALSE (splitTrackFile (track, tmp.file ("a.wav"), tmp.file ("b.wav"), 0.3, cutWhileSplitting));
     EXPECT_FALSE (tmp.file ("a.wav").exists());
     EXPECT_FALSE (tmp.file ("b.wav").exists());
 
     ASSERT_TRUE (writeInts (track, uniqueFrames (20000), 44100.0));
     ASSERT_TRUE (writeInts (other, uniqueFrames (20000, 3), 44100.0));
-    EXPECT_FALSE (mergeTrackFiles (track, other, tmp.file ("m.wav"), sinkThatCuts (other)));
+    CutAtSecondReport cutWhileMerging (other);
+    EXPECT_FALSE (mergeTrackFiles (track, other, tmp.file ("m.wav"), cutWhileMerging));
     EXPECT_FALSE (tmp.file ("m.wav").exists());
 
     ASSERT_TRUE (writeInts (track, uniqueFrames (20000), 44100.0));
-    EXPECT_FALSE (correctTrackSpeed (track, tmp.file ("speed.wav"), 0.74, sinkThatCuts (track)));
+    CutAtSecondReport cutWhileResampling (track);
+    EXPECT_FALSE (correctTrackSpeed (track, tmp.file ("speed.wav"), 0.74, cutWhileResampling));
     EXPECT_FALSE (tmp.file ("speed.wav").exists());
     EXPECT_EQ (track.getSize(), 44) << "the cut source is not replaced by a padded copy";
 }

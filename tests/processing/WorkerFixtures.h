@@ -158,19 +158,21 @@ namespace worker_fixtures
         return crossings > 0 ? crossings * rate / (last - first) : 0.0;
     }
 
+    /** A sink for runs whose reports nobody looks at. */
+    inline WorkProgress& noProgress()
+    {
+        static WorkProgress silent;
+        return silent;
+    }
+
     /** A sink that asks to stop at the given call of its stop test (1 = before the first block); 0 never. */
-    struct StopAfter
+    struct StopAfter : public WorkProgress
     {
         explicit StopAfter (int call) : stopAt (call) {}
 
-        TrackWorkSink sink()
-        {
-            TrackWorkSink s;
-            s.stopRequested = [this] { return stopAt > 0 && ++calls >= stopAt; };
-            s.onProgress = [this] (double p) { progress.push_back (p); };
-            s.onStatus = [this] (const juce::String& t) { statuses.add (t); };
-            return s;
-        }
+        bool shouldStop() override { return stopAt > 0 && ++calls >= stopAt; }
+        void setProgress (double p) override { progress.push_back (p); }
+        void setStatus (const juce::String& t) override { statuses.add (t); }
 
         int stopAt = 0, calls = 0;
         std::vector<double> progress;

@@ -108,7 +108,7 @@ TEST_F (FormatPageTest, EveryFormatItsDescriptionAndTheLameControlsOnlyForLame)
         int id;
         const char* description;
     } cases[] = {
-        { 8, "Convert to MP3 using Lame (you need to specify where the lame executable is)" },
+        { 8, "Convert to MP3 using Lame (you need to specify where the LAME library is)" },
         { 7, "Convert to MP3 using iTunes" },
         { 2, "Convert to AAC using iTunes" },
         { 3, "Convert to Apple Lossless using iTunes" },

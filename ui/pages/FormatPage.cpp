@@ -47,7 +47,7 @@ namespace
             case OutputFormat::itunesMp3:
                 return "Convert to MP3 using iTunes";
             case OutputFormat::lameMp3:
-                return "Convert to MP3 using Lame (you need to specify where the lame executable is)";
+                return "Convert to MP3 using Lame (you need to specify where the LAME library is)";
             default:
                 return "Leave tracks in wav format";
         }

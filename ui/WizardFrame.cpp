@@ -46,10 +46,10 @@ namespace
     const char* const helpTexts[] = {
         "Select what type of project you want:\nRip vinyl (or any other audio source)\nor\nEncode or Reencode "
         "existing audio files",
-        "Select the location for recording (if other than 'My Documents')\nChoose the sound card to use (if other "
-        "than the default)\nIf you keep 'no' ticked for Preamp, an RIAA emulation filter will be applied",
+        "Select the location for recording (if other than the Documents folder)\nChoose the sound card to use (if "
+        "other than the default)\nIf you keep 'no' ticked for Preamp, an RIAA emulation filter will be applied",
         "Change info about the tracks you're about to rip.\nA new folder will be created to keep things "
-        "organized.\nYou can drag cover (back and front) from any explorer/finder window.\nClick reset to reset all "
+        "organized.\nYou can drag cover (back and front) from any file manager window.\nClick reset to reset all "
         "info, including covers",
         "Click Test to test the volume (not too loud, not too low)\nClick Calibrate to calibrate the silence "
         "threshold\nClick Rumble to deactivate/activate rumble filter\nClick Param to set the minimum silence "
@@ -57,7 +57,7 @@ namespace
         "writing to disk",
         "You can apply filters to files in the tracklist\nCaution ! no preview here: files will be edited in place",
         "Select the format of audio file you want to generate.\nFor Itunes convertion, you need Itunes "
-        "installed.\nFor lame you need to select the location of 'lame_enc.so'",
+        "installed.\nFor lame you need to select the location of the LAME library",
     };
     const char* const finalHelpRip = "Start over again by clicking on the 'Do new capture' button";
     const char* const finalHelpEncode = "Start over again by clicking on the 'Encode again' button";

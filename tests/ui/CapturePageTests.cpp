@@ -259,9 +259,9 @@ TEST_F (CapturePageTest, ADriverErrorStopsTheRunAndSaysSo)
     EXPECT_EQ (prompts.records[0].kind, "message");
     EXPECT_EQ (prompts.records[0].icon, Prompts::Icon::warning);
     EXPECT_EQ (prompts.records[0].title, "Driver error !");
-    EXPECT_EQ (prompts.records[0].text, "No Stream detected.\nTry setting the default capture device in Windows and "
-                                        "then restart the Sulcora\n(the capture device has been reset to windows "
-                                        "default)");
+    EXPECT_EQ (prompts.records[0].text, "No Stream detected.\nTry choosing another capture device in the audio "
+                                        "device options and then restart the Sulcora\n(the capture device has "
+                                        "been reset to the default)");
     EXPECT_EQ (prompts.records[0].buttons, juce::StringArray ({ "ok" }));
     EXPECT_FALSE (statusShown());
 

@@ -304,12 +304,12 @@ TEST (WizardHelp, EveryPageHasItsText)
           "Select what type of project you want:\nRip vinyl (or any other audio source)\nor\nEncode or "
           "Reencode existing audio files" },
         { rip, 1,
-          "Select the location for recording (if other than 'My Documents')\nChoose the sound card to use "
+          "Select the location for recording (if other than the Documents folder)\nChoose the sound card to use "
           "(if other than the default)\nIf you keep 'no' ticked for Preamp, an RIAA emulation filter will "
           "be applied" },
         { rip, 2,
           "Change info about the tracks you're about to rip.\nA new folder will be created to keep things "
-          "organized.\nYou can drag cover (back and front) from any explorer/finder window.\nClick reset "
+          "organized.\nYou can drag cover (back and front) from any file manager window.\nClick reset "
           "to reset all info, including covers" },
         { rip, 3,
           "Click Test to test the volume (not too loud, not too low)\nClick Calibrate to calibrate the "
@@ -321,7 +321,7 @@ TEST (WizardHelp, EveryPageHasItsText)
           "edited in place" },
         { rip, 5,
           "Select the format of audio file you want to generate.\nFor Itunes convertion, you need Itunes "
-          "installed.\nFor lame you need to select the location of 'lame_enc.so'" },
+          "installed.\nFor lame you need to select the location of the LAME library" },
         { rip, 6, "Start over again by clicking on the 'Do new capture' button" },
         { encode, 6, "Start over again by clicking on the 'Encode again' button" },
     };

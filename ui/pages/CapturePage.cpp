@@ -383,9 +383,9 @@ void CapturePage::actionListenerCallback (const juce::String& message)
         captureRequested = false;
         captureButton.setTooltip (tr ("Start the rip"));
         Prompts::get().showMessage (Prompts::Icon::warning, tr ("Driver error !"),
-                                    tr ("No Stream detected.\nTry setting the default capture device in Windows and "
-                                        "then restart the Sulcora\n(the capture device has been reset to windows "
-                                        "default)"),
+                                    tr ("No Stream detected.\nTry choosing another capture device in the audio "
+                                        "device options and then restart the Sulcora\n(the capture device has "
+                                        "been reset to the default)"),
                                     "ok");
     }
     else if (message.startsWith ("TRACK TIME"))

@@ -3,7 +3,6 @@
 #include "base/Prompts.h"
 #include "capture/CaptureController.h"
 #include "capture/TrackPlayer.h"
-#include "capture/RecordingWriter.h"
 #include "ui/pages/AlbumPage.h"
 #include "ui/pages/FinalPage.h"
 #include "ui/pages/CapturePage.h"
@@ -76,11 +75,12 @@ WizardFrame::WizardFrame (juce::DocumentWindow* window)
     currentPageIndex = 0;
     tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, 700);
     model = std::make_unique<AppModel>();
+    captureController = std::make_unique<CaptureController> (model.get());
 
     projectPage = std::make_unique<ProjectPage> (model.get());
     setupPage = std::make_unique<SetupPage> (model.get());
     albumPage = std::make_unique<AlbumPage> (model.get());
-    capturePage = std::make_unique<CapturePage> (model.get());
+    capturePage = std::make_unique<CapturePage> (model.get(), *captureController);
     trackPage = std::make_unique<TrackPage> (model.get(), this);
     formatPage = std::make_unique<FormatPage> (model.get());
     finalPage = std::make_unique<FinalPage> (model.get(), this);
@@ -490,8 +490,8 @@ void WizardFrame::quit()
 //==============================================================================
 void WizardFrame::stopCaptureAndPlayback()
 {
-    if (auto* audio = CaptureController::getInstanceWithoutCreating())
-        audio->stopCapture();
+    if (captureController != nullptr)
+        captureController->stopCapture();
 
     // The track page owns the player: it stops and deletes it once it sees the request.
     if (auto* player = model->getPreviewPlayer())
@@ -501,17 +501,13 @@ void WizardFrame::stopCaptureAndPlayback()
 
 void WizardFrame::stopAudioForQuit()
 {
+    // No device callback may run into a page or the model once they go: the capture takes its own off the
+    // device, and the player goes with the track page.
     stopCaptureAndPlayback();
-
-    // No device callback may run into a page or the model once they go.
-    model->setInstalledCallback (nullptr);
 
     if (auto* player = model->getPreviewPlayer())
         if (player->isPlaying())
             player->stop();
-
-    if (auto* writer = RecordingWriter::getInstance ({}, -1, 0))
-        writer->closeFile();
 }
 
 void WizardFrame::tearDown()
@@ -536,7 +532,6 @@ void WizardFrame::tearDown()
     setupPage = nullptr;
     projectPage = nullptr;
 
-    // The capture engine's single instances keep the model: they go with the pages, before the model.
-    CaptureController::deleteInstance();
-    RecordingWriter::deleteInstance();
+    // The capture engine keeps the model: it goes after the pages, before the model.
+    captureController = nullptr;
 }

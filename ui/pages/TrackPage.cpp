@@ -2,9 +2,7 @@
 #include "app/AppModel.h"
 #include "base/FileMovePair.h"
 #include "base/Prompts.h"
-#include "capture/CaptureController.h"
 #include "capture/TrackPlayer.h"
-#include "capture/RecordingWriter.h"
 #include "encoding/WavConvertor.h"
 #include "processing/TrackFilters.h"
 #include "base/FileCopyWindow.h"
@@ -478,9 +476,7 @@ void TrackPage::clickApply (const EffectSettings& settings)
 
 void TrackPage::stopCaptureAndPlayer()
 {
-    if (auto* audio = CaptureController::getInstanceWithoutCreating())
-        audio->stopCapture();
-
+    // A capture never runs here: the capture page ends its runs when it is left.
     if (player != nullptr)
     {
         if (player->isPlaying())
@@ -505,12 +501,6 @@ void TrackPage::clickNewCapture()
             model->resetProject();
             trackList.updateContent();
             jumpToPage (albumPageIndex, *this);
-
-            if (auto* writer = RecordingWriter::getInstance ({}, -1, 0))
-            {
-                writer->closeFile();
-                writer->setFileName ({});
-            }
         }
     }
     else

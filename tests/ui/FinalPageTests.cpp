@@ -1,5 +1,7 @@
 // The final page: its captions by mode and its start-over button in either mode.
+#include "support/PageTestHelpers.h"
 #include "support/WizardFixture.h"
+#include "ui/pages/AlbumPage.h"
 #include "ui/pages/FinalPage.h"
 
 using namespace testing_support;
@@ -113,4 +115,24 @@ TEST (FinalPage, DoNewCaptureKeepsTheAlbumDataAndShowsTheAlbumPage)
     EXPECT_EQ (w.model().getBackCover(), w.back);
     for (auto& f : w.tracks)
         EXPECT_TRUE (f.existsAsFile());
+}
+
+TEST (FinalPage, AfterDoNewCaptureTheAlbumPageShowsTheAlbumDataAsItIsNow)
+{
+    ScriptedPrompts prompts;
+    FinishedWizard w (rip);
+    w.frame->showPage (2);
+    w.frame->showPage (6);
+
+    // Changed while the album page was hidden (as the track list's menu does).
+    w.model().setAlbum ("Live Again");
+    w.model().setBackCover ({});
+
+    w.startOver ("Sulcora -- Page 3 / 7");
+    auto& page = *w.frame->getAlbumPage();
+    EXPECT_EQ (findChild<juce::TextEditor> (page, "album")->getText(), "Live Again");
+    EXPECT_EQ (findChild<juce::TextEditor> (page, "artist")->getText(), "Band");
+    EXPECT_EQ (page.getFrontThumbnail().getCurrentFile(), w.front);
+    EXPECT_EQ (page.getBackThumbnail().getCurrentFile(), juce::File());
+    EXPECT_EQ (page.getBackDropLabel().getText(), "Drag'n'drop\nback cover\nhere");
 }

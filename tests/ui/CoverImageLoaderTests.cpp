@@ -79,14 +79,7 @@ namespace
         juce::Image image (juce::Image::RGB, width, height, false);
         image.clear ({ 0, 0, width / 2, height }, juce::Colours::red);
         image.clear ({ width / 2, 0, width - width / 2, height }, juce::Colours::blue);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat png;
-        juce::JPEGImageFormat jpeg;
-        jpeg.setQuality (1.0f);
-        juce::ImageFileFormat& format = file.hasFileExtension ("png") ? (juce::ImageFileFormat&) png : jpeg;
-        EXPECT_TRUE (format.writeImageToStream (image, out));
-        return file;
+        return writeImage (file, image);
     }
 }
 
@@ -281,4 +274,19 @@ TEST (CoverImageReading, AReadToldToStopGivesNoImage)
         EXPECT_EQ (asked, 3) << "asked row by row until it stopped";
         EXPECT_TRUE (CoverImage::load (file, 80, 80, [] { return false; }).isValid());
     }
+}
+
+TEST (CoverImageReading, APngKeepsItsTransparencyWhenScaled)
+{
+    TempFolder temp;
+    juce::Image image (juce::Image::ARGB, 200, 100, true);
+    image.clear ({ 0, 0, 100, 100 }, juce::Colours::red.withAlpha ((juce::uint8) 0x80));
+    const auto file = writeImage (temp.file ("half clear.png"), image);
+
+    const auto read = CoverImage::load (file, 50, 50);
+    ASSERT_EQ (read.getBounds(), juce::Rectangle<int> (50, 25));
+    // Premultiplied 8-bit pixels lose a few steps of a half-transparent colour on each way.
+    EXPECT_TRUE (looksLike (read.getPixelAt (12, 12), juce::Colours::red.withAlpha ((juce::uint8) 0x80), 6))
+        << read.getPixelAt (12, 12).toDisplayString (true);
+    EXPECT_EQ (read.getPixelAt (37, 12).getAlpha(), 0);
 }

@@ -123,8 +123,13 @@ namespace
 
         for (int y = 0; y < bitmap.height; ++y)
         {
+            // Written straight into the image's premultiplied pixels: a large cover has tens of millions.
+            auto* pixel = reinterpret_cast<juce::PixelARGB*> (bitmap.getLinePointer (y));
             for (int x = 0; x < bitmap.width; ++x, p += 4)
-                bitmap.setPixelColour (x, y, juce::Colour (p[0], p[1], p[2], p[3]));
+            {
+                pixel[x].setARGB (p[3], p[0], p[1], p[2]);
+                pixel[x].premultiply();
+            }
 
             if (stopped (shouldStop))
                 return {};

@@ -48,13 +48,7 @@ namespace
             return file;
         }
 
-        juce::StringArray names() const
-        {
-            juce::StringArray n;
-            for (int i = 0; i < model.getNumTracks(); ++i)
-                n.add (model.getTrackName (i));
-            return n;
-        }
+        juce::StringArray names() const { return trackNamesOf (model); }
 
         void select (std::initializer_list<int> rows)
         {

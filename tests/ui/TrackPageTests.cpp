@@ -64,11 +64,7 @@ namespace
         /** A three-second 44100 Hz WAV file listed as a track: a ramp, so every sample tells its place. */
         juce::File addRamp (const juce::String& name, int frames = rampFrames)
         {
-            juce::AudioBuffer<float> ramp (2, frames);
-            for (int i = 0; i < frames; ++i)
-                for (int ch = 0; ch < 2; ++ch)
-                    ramp.setSample (ch, i, (float) ((i % 20000) - 10000) / 32768.0f);
-            return addFile (name, ramp);
+            return addFile (name, makeRamp (2, frames));
         }
 
         juce::File addTone (const juce::String& name, float amplitude)
@@ -156,13 +152,7 @@ namespace
             EXPECT_TRUE (pumpUntil ([&] { return page->getPlayer() == nullptr; }));
         }
 
-        juce::StringArray names()
-        {
-            juce::StringArray n;
-            for (int i = 0; i < model().getNumTracks(); ++i)
-                n.add (model().getTrackName (i));
-            return n;
-        }
+        juce::StringArray names() { return trackNamesOf (model()); }
     };
 }
 

@@ -35,11 +35,7 @@ namespace
         /** A 44100 Hz WAV file listed as a track: a ramp, so that every sample tells its place. */
         juce::File addRamp (const juce::String& name, int frames = rampFrames)
         {
-            juce::AudioBuffer<float> ramp (2, frames);
-            for (int i = 0; i < frames; ++i)
-                for (int ch = 0; ch < 2; ++ch)
-                    ramp.setSample (ch, i, (float) ((i % 20000) - 10000) / 32768.0f);
-            return addFile (name, ramp);
+            return addFile (name, makeRamp (2, frames));
         }
 
         juce::File addTone (const juce::String& name, float amplitude = 0.3f, int frames = 22050)
@@ -63,21 +59,7 @@ namespace
             return file;
         }
 
-        juce::StringArray names() const
-        {
-            juce::StringArray n;
-            for (int i = 0; i < model.getNumTracks(); ++i)
-                n.add (model.getTrackName (i));
-            return n;
-        }
-
-        static juce::SparseSet<int> rows (std::initializer_list<int> list)
-        {
-            juce::SparseSet<int> set;
-            for (int r : list)
-                set.addRange ({ r, r + 1 });
-            return set;
-        }
+        juce::StringArray names() const { return trackNamesOf (model); }
     };
 
     using Result = TrackEdits::SplitOutcome::Result;
@@ -389,7 +371,7 @@ TEST_F (TrackEditsTest, ApplyWritesTheProcessedSoundOverEachSelectedTrackOnce)
     const auto a = addTone ("A.wav"), b = addTone ("B.wav"), c = addTone ("C.wav");
     const TrackEffects normalize { -1, -1, true, false };
 
-    auto outcome = edits().apply (rows ({ 0, 2 }), normalize);
+    auto outcome = edits().apply (rowSet ({ 0, 2 }), normalize);
     EXPECT_EQ (outcome.tracksWritten, 2);
     EXPECT_NEAR (peakOf (a), 0.8f, 0.01f);
     EXPECT_NEAR (peakOf (b), 0.3f, 0.01f);
@@ -400,14 +382,14 @@ TEST_F (TrackEditsTest, ApplyWritesTheProcessedSoundOverEachSelectedTrackOnce)
     // Without an effect nothing is written.
     const auto before = contentOf (b);
     workers.ran.clear();
-    EXPECT_EQ (edits().apply (rows ({ 1 }), {}).tracksWritten, 0);
+    EXPECT_EQ (edits().apply (rowSet ({ 1 }), {}).tracksWritten, 0);
     EXPECT_EQ (contentOf (b), before);
     EXPECT_TRUE (workers.ran.isEmpty());
 
     // After a Preview of the one selected row, Apply copies that copy over the track without filtering again.
     const auto preview = readAudio (edits().runEffects (1, normalize).file);
     workers.ran.clear();
-    EXPECT_EQ (edits().apply (rows ({ 1 }), normalize).tracksWritten, 1);
+    EXPECT_EQ (edits().apply (rowSet ({ 1 }), normalize).tracksWritten, 1);
     EXPECT_EQ (workers.ran, juce::StringArray ("copy"));
     const auto applied = readAudio (b);
     ASSERT_EQ (applied.getNumSamples(), preview.getNumSamples());
@@ -418,14 +400,14 @@ TEST_F (TrackEditsTest, ApplyWritesTheProcessedSoundOverEachSelectedTrackOnce)
     ASSERT_TRUE (writeWav (a, makeTone (2, 22050, 440.0, 44100.0, 0.3f), 44100.0));
     edits().runEffects (2, normalize);
     workers.ran.clear();
-    EXPECT_EQ (edits().apply (rows ({ 0 }), normalize).tracksWritten, 1);
+    EXPECT_EQ (edits().apply (rowSet ({ 0 }), normalize).tracksWritten, 1);
     EXPECT_EQ (workers.ran, juce::StringArray ({ "copy", "filter" }));
     EXPECT_NEAR (peakOf (a), 0.8f, 0.01f);
 
     // A cancelled run leaves its track as it was.
     const auto cBefore = contentOf (c);
     workers.cancel = "filter";
-    EXPECT_EQ (edits().apply (rows ({ 2 }), normalize).tracksWritten, 0);
+    EXPECT_EQ (edits().apply (rowSet ({ 2 }), normalize).tracksWritten, 0);
     EXPECT_EQ (contentOf (c), cBefore);
 }
 
@@ -437,7 +419,7 @@ TEST_F (TrackEditsTest, ApplyDecodesASelectedNonWavTrackAndWritesItsWav)
     const auto wav = temp.file ("Song.wav");
     prompts.answerFile (wav);
 
-    const auto outcome = edits().apply (rows ({ 0, 1 }), { -1, -1, true, false });
+    const auto outcome = edits().apply (rowSet ({ 0, 1 }), { -1, -1, true, false });
 
     EXPECT_EQ (outcome.tracksWritten, 2);
     ASSERT_EQ (outcome.decoded.size(), 1u);

@@ -28,21 +28,7 @@ namespace
             return file;
         }
 
-        juce::StringArray names() const
-        {
-            juce::StringArray n;
-            for (int i = 0; i < model.getNumTracks(); ++i)
-                n.add (model.getTrackName (i));
-            return n;
-        }
-
-        static juce::SparseSet<int> rows (std::initializer_list<int> list)
-        {
-            juce::SparseSet<int> set;
-            for (int r : list)
-                set.addRange ({ r, r + 1 });
-            return set;
-        }
+        juce::StringArray names() const { return trackNamesOf (model); }
     };
 }
 
@@ -181,10 +167,10 @@ TEST_F (TrackListEditsTest, RemoveAndDeleteWithOneAndSeveralRows)
 
         // One row: asked first, naming the clicked row; cancel keeps it, ok removes the entry and keeps the file.
         prompts.answer (0);
-        EXPECT_FALSE (edits (prompts).removeTracks (1, rows ({ 1 })));
+        EXPECT_FALSE (edits (prompts).removeTracks (1, rowSet ({ 1 })));
         EXPECT_EQ (names(), juce::StringArray ({ "A", "B", "C", "D" }));
         prompts.answer (1);
-        EXPECT_TRUE (edits (prompts).removeTracks (1, rows ({ 1 })));
+        EXPECT_TRUE (edits (prompts).removeTracks (1, rowSet ({ 1 })));
         EXPECT_EQ (names(), juce::StringArray ({ "A", "C", "D" }));
         EXPECT_TRUE (b.existsAsFile());
         ASSERT_EQ (prompts.records.size(), 2u);
@@ -197,14 +183,14 @@ TEST_F (TrackListEditsTest, RemoveAndDeleteWithOneAndSeveralRows)
         // Several rows: removed without a question.
         model.addTrack (b.getFullPathName(), OutputFormat::wav, true);
         prompts.records.clear();
-        EXPECT_TRUE (edits (prompts).removeTracks (0, rows ({ 0, 3 })));
+        EXPECT_TRUE (edits (prompts).removeTracks (0, rowSet ({ 0, 3 })));
         EXPECT_TRUE (prompts.records.empty());
         EXPECT_EQ (names(), juce::StringArray ({ "C", "D" }));
         EXPECT_TRUE (a.existsAsFile() && b.existsAsFile());
 
         // One row deleted: its file goes, with the model's notice.
         prompts.answer (1).answer (0);
-        EXPECT_TRUE (edits (prompts).deleteTracks (0, rows ({ 0 })));
+        EXPECT_TRUE (edits (prompts).deleteTracks (0, rowSet ({ 0 })));
         ASSERT_EQ (prompts.records.size(), 2u);
         EXPECT_EQ (prompts.records[0].title, "Delete Track");
         EXPECT_EQ (prompts.records[0].text, "Are you sure to delete the track named: C\n");
@@ -216,11 +202,11 @@ TEST_F (TrackListEditsTest, RemoveAndDeleteWithOneAndSeveralRows)
         model.addTrack (a.getFullPathName(), OutputFormat::wav, true);
         model.addTrack (b.getFullPathName(), OutputFormat::wav, true);
         prompts.answer (0);
-        EXPECT_FALSE (edits (prompts).deleteTracks (0, rows ({ 0, 2 })));
+        EXPECT_FALSE (edits (prompts).deleteTracks (0, rowSet ({ 0, 2 })));
         EXPECT_EQ (names(), juce::StringArray ({ "D", "A", "B" }));
         prompts.records.clear();
         prompts.answer (1).answer (0);
-        EXPECT_TRUE (edits (prompts).deleteTracks (0, rows ({ 0, 2 })));
+        EXPECT_TRUE (edits (prompts).deleteTracks (0, rowSet ({ 0, 2 })));
         EXPECT_EQ (prompts.records[0].title, "Delete Tracks");
         EXPECT_EQ (prompts.records[0].text, "Are you sure to delete the selected tracks ?\n");
         EXPECT_EQ (prompts.records[1].text, "Files have been deleted sucessfully");

@@ -68,7 +68,8 @@ namespace
 
 juce::File makeStagingFileFor (const juce::File& target)
 {
-    return target.getSiblingFile ("." + target.getFileName() + ".partial").getNonexistentSibling (false);
+    // Like every name, no longer than 255 bytes, also beside a target whose own name is that long.
+    return firstFreeSibling (target.getParentDirectory(), "." + target.getFileName(), ".partial");
 }
 
 bool replaceWithStagingFile (const juce::File& staging, const juce::File& target)
@@ -155,4 +156,38 @@ juce::File firstFreeSibling (const juce::File& folder, const juce::String& stem,
         file = folder.getChildFile (fitFileName (base, opening + juce::String (++n) + ")" + extension));
 
     return file;
+}
+
+//==============================================================================
+juce::String encodedNamePrefix (const juce::String& artist, bool addTrackNumbers, int trackNumber)
+{
+    juce::String prefix;
+
+    if (addTrackNumbers)
+        prefix << (trackNumber <= 9 ? "0" : "") << juce::String (trackNumber) << " - ";
+
+    if (artist.isNotEmpty())
+        prefix << juce::File::createLegalFileName (artist) << " - ";
+
+    return prefix;
+}
+
+juce::String encodedTrackName (const juce::String& title, const juce::String& artist, bool addTrackNumbers,
+                               int trackNumber, const juce::String& extension)
+{
+    const auto numberPart = encodedNamePrefix ({}, addTrackNumbers, trackNumber);
+    auto artistPart = encodedNamePrefix (artist, false, trackNumber);
+    auto titlePart = juce::File::createLegalFileName (title);
+
+    // Too long for a file name: the title gives way first, then the artist.
+    const auto bytesOf = [] (const juce::String& text) { return (int) text.getNumBytesAsUTF8(); };
+    const auto room = juce::jmax (0, maxFileNameBytes - bytesOf (numberPart + extension));
+
+    if (bytesOf (artistPart + titlePart) > room)
+    {
+        titlePart = cutToUtf8Bytes (titlePart, juce::jmax (0, room - bytesOf (artistPart)));
+        artistPart = cutToUtf8Bytes (artistPart, room - bytesOf (titlePart));
+    }
+
+    return numberPart + artistPart + titlePart + extension;
 }

@@ -27,6 +27,16 @@ juce::String cutToUtf8Bytes (const juce::String& text, int bytes);
 /** The name stem + extension, the stem cut so that the whole name holds at most 255 bytes of UTF-8. */
 juce::String fitFileName (const juce::String& stem, const juce::String& extension);
 
+/** What the name of an encoded track starts with: "NN - " when track numbers are added (at least two digits), then
+    the artist made a legal file name and " - " when there is an artist. */
+juce::String encodedNamePrefix (const juce::String& artist, bool addTrackNumbers, int trackNumber);
+
+/** The name of an encoded track, "01 - Artist - Title.ext": the prefix above, the title made a legal file name and
+    the extension (with its dot). Names longer than 255 bytes of UTF-8 are cut, the title first, then the artist;
+    the number and the extension are kept. */
+juce::String encodedTrackName (const juce::String& title, const juce::String& artist, bool addTrackNumbers,
+                               int trackNumber, const juce::String& extension);
+
 /** How firstFreeSibling numbers the names it tries. */
 enum class SiblingNumbering
 {

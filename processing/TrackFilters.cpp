@@ -2,18 +2,6 @@
 #include "FiltersProgressThread.h"
 #include "base/Prompts.h"
 
-#include <cstring>
-
-namespace
-{
-    struct SilentProgress : FilterRun::Progress
-    {
-        void setProgress (double) override {}
-        void setStatus (const juce::String&) override {}
-        bool shouldStop() override { return false; }
-    };
-}
-
 TrackFilters::TrackFilters() = default;
 TrackFilters::~TrackFilters() = default;
 
@@ -30,12 +18,12 @@ bool TrackFilters::applyFilters (const juce::File& input, const juce::File& outp
 }
 
 bool TrackFilters::applyFiltersWithoutWindow (const juce::File& input, const juce::File& output, int denoise,
-                                              int declick, bool normalize, FilterRun::Progress* progress)
+                                              int declick, bool normalize, WorkProgress* progress)
 {
     return process (input, output, denoise, declick, normalize,
                     [progress] (FilterRun& work)
                     {
-                        SilentProgress silent;
+                        WorkProgress silent;
                         return work.run (progress != nullptr ? *progress : silent);
                     });
 }

@@ -24,7 +24,7 @@ public:
 
     /** The same run with the work on the calling thread and no window (a null progress never stops). */
     bool applyFiltersWithoutWindow (const juce::File& input, const juce::File& output, int denoise, int declick,
-                                    bool normalize, FilterRun::Progress* progress = nullptr);
+                                    bool normalize, WorkProgress* progress = nullptr);
 
     /** The largest whole-file buffer accepted, in bytes: bigger files are refused as unreadable. */
     static constexpr juce::int64 maxBufferBytes = (juce::int64) 4 << 30;

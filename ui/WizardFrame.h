@@ -5,6 +5,7 @@
 #include <memory>
 
 class AppModel;
+class CaptureController;
 class Page;
 class ProjectPage;
 class SetupPage;
@@ -39,6 +40,8 @@ public:
     ~WizardFrame() override;
 
     AppModel& getModel() { return *model; }
+    /** The capture engine of the wizard: the capture page drives it. */
+    CaptureController& getCaptureController() { return *captureController; }
 
     //==============================================================================
     void paint (juce::Graphics& g) override;
@@ -113,6 +116,7 @@ private:
     //==============================================================================
     juce::DocumentWindow* ownerWindow = nullptr;
     std::unique_ptr<AppModel> model; // declared first: destroyed after the pages, which still use it
+    std::unique_ptr<CaptureController> captureController; // made after the model, gone before it
     juce::TextButton backButton, nextButton, cancelButton, helpButton;
     std::unique_ptr<ProjectPage> projectPage;
     std::unique_ptr<SetupPage> setupPage;

@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 #include "app/AppModel.h"
 #include "base/FileRules.h"
+#include "base/WorkProgress.h"
 #include "encoding/ConvertorWorker.h"
 #include "encoding/WavConvertor.h"
 #include "processing/MergeThread.h"
@@ -35,43 +36,32 @@ namespace testing_support
         bool split (const juce::File& track, double positionSeconds, const juce::File& firstPart,
                     const juce::File& secondPart) override
         {
-            return splitTrackFile (track, firstPart, secondPart, positionSeconds, sinkFor ("split"));
+            auto progress = progressFor ("split");
+            return splitTrackFile (track, firstPart, secondPart, positionSeconds, progress);
         }
 
         bool merge (const juce::File& firstTrack, const juce::File& secondTrack, const juce::File& output) override
         {
-            return mergeTrackFiles (firstTrack, secondTrack, output, sinkFor ("merge"));
+            auto progress = progressFor ("merge");
+            return mergeTrackFiles (firstTrack, secondTrack, output, progress);
         }
 
         bool correctSpeed (const juce::File& track, double ratio) override
         {
-            return correctTrackSpeed (track, juce::File::createTempFile (".wav"), ratio, sinkFor ("speed"));
+            auto progress = progressFor ("speed");
+            return correctTrackSpeed (track, juce::File::createTempFile (".wav"), ratio, progress);
         }
 
         bool filter (const juce::File& file, int denoise, int declick, bool normalize) override
         {
-            struct Stop : FilterRun::Progress
-            {
-                explicit Stop (bool s) : stop (s) {}
-                void setProgress (double) override {}
-                void setStatus (const juce::String&) override {}
-                bool shouldStop() override { return stop; }
-                bool stop;
-            } progress (shouldCancel ("filter"));
-
+            auto progress = progressFor ("filter");
             TrackFilters filters;
             return filters.applyFiltersWithoutWindow (file, file, denoise, declick, normalize, &progress);
         }
 
         bool decodeToWav (AppModel& model, const juce::String& sourcePath, const juce::String& wavPath) override
         {
-            struct Stop : ConversionProgress
-            {
-                explicit Stop (bool s) : stop (s) {}
-                bool shouldStop() override { return stop; }
-                bool stop;
-            } progress (shouldCancel ("decode"));
-
+            auto progress = progressFor ("decode");
             outputFormatDuringDecode = model.getOutputFormat();
             decodingFlagDuringDecode = model.isDecodingToWav();
 
@@ -84,18 +74,18 @@ namespace testing_support
         }
 
     private:
-        bool shouldCancel (const juce::String& worker)
+        /** Stops its work before the first block when that work is the one to cancel. */
+        struct Stop : public WorkProgress
+        {
+            explicit Stop (bool s) : stop (s) {}
+            bool shouldStop() override { return stop; }
+            bool stop;
+        };
+
+        Stop progressFor (const juce::String& worker)
         {
             ran.add (worker);
-            return cancel == worker;
-        }
-
-        TrackWorkSink sinkFor (const juce::String& worker)
-        {
-            TrackWorkSink sink;
-            const bool stop = shouldCancel (worker);
-            sink.stopRequested = [stop] { return stop; };
-            return sink;
+            return Stop (cancel == worker);
         }
     };
 }

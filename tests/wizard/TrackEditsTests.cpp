@@ -201,8 +201,8 @@ TEST_F (TrackEditsTest, SplitWithoutATrackOrCancelledLeavesTheTrackAsItWas)
 //==============================================================================
 TEST_F (TrackEditsTest, EffectsRunCopiesThenCorrectsTheSpeedThenFilters)
 {
-    // 22050 frames played 27/20 times as long, in whole blocks of 960 frames (a multiple of 256 too).
-    const int correctedFrames = (int) std::ceil (22050 / SpeedCorrection::ratio45to33 / 960.0) * 960;
+    // 22050 frames played 27/20 times as long; the filter run then writes whole blocks of 256 frames.
+    const int correctedFrames = (int) std::lround (22050 / SpeedCorrection::ratio45to33);
     const struct
     {
         const char* what;
@@ -228,7 +228,7 @@ TEST_F (TrackEditsTest, EffectsRunCopiesThenCorrectsTheSpeedThenFilters)
           { "copy", "speed", "filter" },
           true,
           0.8f,
-          correctedFrames },
+          correctedFrames / 256 * 256 },
         { "cancelled filter run", { -1, -1, true, false }, "filter", { "copy", "filter" }, false, 0.0f, 0 },
         { "cancelled speed correction", { -1, -1, true, true }, "speed", { "copy", "speed" }, false, 0.0f, 0 },
     };

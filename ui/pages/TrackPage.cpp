@@ -1,9 +1,7 @@
 #include "ui/pages/TrackPage.h"
 #include "app/AppModel.h"
 #include "base/Prompts.h"
-#include "capture/CaptureController.h"
 #include "capture/TrackPlayer.h"
-#include "capture/RecordingWriter.h"
 #include "processing/SpeedCorrection.h"
 #include "ui/WizardFrame.h"
 
@@ -392,9 +390,7 @@ void TrackPage::clickApply (const TrackEffects& effects)
 
 void TrackPage::stopCaptureAndPlayer()
 {
-    if (auto* audio = CaptureController::getInstanceWithoutCreating())
-        audio->stopCapture();
-
+    // A capture never runs here: the capture page ends its runs when it is left.
     if (player != nullptr)
     {
         if (player->isPlaying())
@@ -419,12 +415,6 @@ void TrackPage::clickNewCapture()
             model->resetProject();
             trackList.updateContent();
             jumpToPage (albumPageIndex, *this);
-
-            if (auto* writer = RecordingWriter::getInstance ({}, -1, 0))
-            {
-                writer->closeFile();
-                writer->setFileName ({});
-            }
         }
     }
     else

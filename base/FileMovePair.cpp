@@ -3,7 +3,12 @@
 
 juce::String FileMovePair::chooseOtherTarget()
 {
-    const auto chosen = Prompts::get().chooseFileToSave ("Save elsewhere", target, {}, true);
+    return chooseOtherTarget (Prompts::get());
+}
+
+juce::String FileMovePair::chooseOtherTarget (Prompts& prompts)
+{
+    const auto chosen = prompts.chooseFileToSave ("Save elsewhere", target, {}, true);
 
     if (chosen == juce::File())
         return {};

@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+class Prompts;
+
 /** A file to move and its proposed destination, with the "Save elsewhere" dialog that picks another one. */
 struct FileMovePair
 {
@@ -13,6 +15,8 @@ struct FileMovePair
     /** Asks for another target; moves the source there when it exists. Returns the chosen path, or "" when the
         user cancels or the move fails. */
     juce::String chooseOtherTarget();
+    /** The same, asking through the given prompts. */
+    juce::String chooseOtherTarget (Prompts& prompts);
 
     juce::File source, target;
 };

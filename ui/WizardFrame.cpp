@@ -11,6 +11,7 @@
 #include "ui/pages/ProjectPage.h"
 #include "ui/pages/SetupPage.h"
 #include "wizard/AlbumFolder.h"
+#include "wizard/CancelStep.h"
 
 int currentPageIndex = 0;
 juce::Array<Page*> wizardPages;
@@ -428,41 +429,8 @@ void WizardFrame::cancel()
     refreshButtons();
     stopCaptureAndPlayback();
 
-    auto& prompts = Prompts::get();
-
-    if (model->getNumTracks() == 0)
-    {
-        if (prompts.showOkCancel (Prompts::Icon::info, tr ("Quit Sulcora"), tr ("Are you sure you want to quit ?"),
-                                  tr ("ok"), tr ("cancel")))
-            quit();
-        return;
-    }
-
-    if (model->getProjectType() == ProjectType::ripVinyls)
-    {
-        const int choice = prompts.showYesNoCancel (Prompts::Icon::warning, tr ("Delete Track(s)"),
-                                                    tr ("Are you sure to delete all your tracks"), tr ("yes"),
-                                                    tr ("no"), tr ("cancel"));
-        if (choice == 1)
-            model->deleteAllTrackFiles (true);
-        if (choice != 0)
-            quit();
-        return;
-    }
-
-    const int choice = prompts.showYesNoCancel (Prompts::Icon::warning, tr ("Quit Sulcora"),
-                                                tr ("Tracklist will be lost !\nDo you wish to save it ?"), tr ("yes"),
-                                                tr ("no"), tr ("cancel"));
-    if (choice == 1)
-    {
-        // A list that could not be written keeps the wizard open: the error box has told the user.
-        if (model->saveTrackList())
-            quit();
-    }
-    else if (choice == 2)
-    {
+    if (runCancelStep (*model, Prompts::get()) == CancelOutcome::quit)
         quit();
-    }
 }
 
 juce::String WizardFrame::getHelpText() const

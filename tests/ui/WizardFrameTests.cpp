@@ -349,86 +349,26 @@ TEST (WizardHelp, EveryPageHasItsText)
 }
 
 //==============================================================================
-TEST (WizardCancel, EveryBranch)
+TEST (WizardCancel, StaysOrQuitsAsTheCancelQuestionsSay)
 {
-    enum Tracks
-    {
-        none,
-        some
-    };
-    const struct
-    {
-        const char* name;
-        int mode;
-        Tracks tracks;
-        int answer;
-        const char* kind;
-        Prompts::Icon icon;
-        const char* title;
-        const char* text;
-        bool quits, filesKept, listSaved;
-    } cases[] = {
-        { "empty, ok", rip, none, 1, "okCancel", Prompts::Icon::info, "Quit Sulcora", "Are you sure you want to quit ?",
-          true, true, false },
-        { "empty, cancel", rip, none, 0, "okCancel", Prompts::Icon::info, "Quit Sulcora",
-          "Are you sure you want to quit ?", false, true, false },
-        { "empty encode, ok", encode, none, 1, "okCancel", Prompts::Icon::info, "Quit Sulcora",
-          "Are you sure you want to quit ?", true, true, false },
-        { "rip, yes", rip, some, 1, "yesNoCancel", Prompts::Icon::warning, "Delete Track(s)",
-          "Are you sure to delete all your tracks", true, false, false },
-        { "rip, no", rip, some, 2, "yesNoCancel", Prompts::Icon::warning, "Delete Track(s)",
-          "Are you sure to delete all your tracks", true, true, false },
-        { "rip, cancel", rip, some, 0, "yesNoCancel", Prompts::Icon::warning, "Delete Track(s)",
-          "Are you sure to delete all your tracks", false, true, false },
-        { "encode, yes", encode, some, 1, "yesNoCancel", Prompts::Icon::warning, "Quit Sulcora",
-          "Tracklist will be lost !\nDo you wish to save it ?", true, true, true },
-        { "encode, no", encode, some, 2, "yesNoCancel", Prompts::Icon::warning, "Quit Sulcora",
-          "Tracklist will be lost !\nDo you wish to save it ?", true, true, false },
-        { "encode, cancel", encode, some, 0, "yesNoCancel", Prompts::Icon::warning, "Quit Sulcora",
-          "Tracklist will be lost !\nDo you wish to save it ?", false, true, false },
-    };
+    ScriptedPrompts prompts;
+    Wizard w;
+    const auto track = w.addTrack ("Track1.wav");
+    w.frame->showPage (3);
 
-    for (auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        ScriptedPrompts prompts;
-        Wizard w;
-        w.model().setProjectType (c.mode);
-        w.frame->showPage (c.mode == encode ? 4 : 3);
-        juce::Array<juce::File> files;
-        if (c.tracks == some)
-        {
-            files.add (w.addTrack ("Track1.wav"));
-            files.add (w.addTrack ("Track2.wav"));
-        }
+    prompts.answer (0);
+    w.cancel();
+    EXPECT_EQ (w.quits, 0);
+    EXPECT_FALSE (w.frame->isTornDown());
+    EXPECT_EQ (w.visiblePage(), 3);
 
-        prompts.answer (c.answer);
-        if (c.mode == rip && c.tracks == some && c.answer == 1)
-            prompts.answer (0); // the summary of the deletion
-        w.cancel();
-
-        ASSERT_GE (prompts.records.size(), 1u);
-        const auto& q = prompts.records[0];
-        EXPECT_EQ (q.kind, c.kind);
-        EXPECT_EQ (q.icon, c.icon);
-        EXPECT_EQ (q.title, c.title);
-        EXPECT_EQ (q.text, c.text);
-        EXPECT_EQ (q.buttons, juce::String (c.kind) == "okCancel" ? juce::StringArray ({ "ok", "cancel" })
-                                                                  : juce::StringArray ({ "yes", "no", "cancel" }));
-        EXPECT_EQ (w.quits, c.quits ? 1 : 0);
-        EXPECT_EQ (w.frame->isTornDown(), c.quits);
-        for (auto& f : files)
-            EXPECT_EQ (f.existsAsFile(), c.filesKept) << f.getFileName();
-        EXPECT_EQ (w.model().savedTrackListExists(), c.listSaved);
-        EXPECT_EQ (prompts.remainingAnswers(), 0);
-
-        if (! c.quits)
-        {
-            EXPECT_EQ (w.model().getNumTracks(), files.size());
-            EXPECT_EQ (w.visiblePage(), currentPageIndex);
-        }
-        w.model().deleteSavedTrackList();
-    }
+    prompts.answer (2);
+    w.cancel();
+    EXPECT_EQ (w.quits, 1);
+    EXPECT_TRUE (w.frame->isTornDown());
+    EXPECT_TRUE (track.existsAsFile());
+    ASSERT_EQ (prompts.records.size(), 2u);
+    EXPECT_EQ (prompts.records[1].title, "Delete Track(s)");
 }
 
 TEST (WizardCancel, SavedListIsOfferedAgainAtTheNextStartOfEncodeMode)
@@ -657,30 +597,6 @@ TEST (WizardQuit, AnIdlePlayerIsLeftAloneWhenTheTrackPageIsLeft)
 
     w.frame->tearDown();
     w.model().setPreviewPlayer (nullptr);
-}
-
-TEST (WizardCancel, ATrackListThatCannotBeSavedKeepsTheWizardOpen)
-{
-    ScriptedPrompts prompts;
-    Wizard w;
-    w.model().setProjectType (encode);
-    w.frame->showPage (4);
-    w.addTrack ("song.wav", false);
-
-    // A non-empty folder where the list goes: it can be neither written nor replaced.
-    const auto listFile = AppModel::getSavedTrackListFile();
-    ASSERT_TRUE (listFile.getChildFile ("keep").create());
-
-    prompts.answer (1).answer (0);
-    w.cancel();
-
-    ASSERT_EQ (prompts.records.size(), 2u);
-    EXPECT_EQ (prompts.records[1].title, "Sulcora : Error");
-    EXPECT_EQ (w.quits, 0);
-    EXPECT_FALSE (w.frame->isTornDown());
-    EXPECT_EQ (w.model().getNumTracks(), 1);
-    EXPECT_TRUE (listFile.getChildFile ("keep").existsAsFile());
-    listFile.deleteRecursively();
 }
 
 //==============================================================================

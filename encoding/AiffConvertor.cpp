@@ -6,14 +6,15 @@ FormatConversion AiffConvertor::makeConversion (const juce::File& source, const 
                                  std::make_shared<juce::AiffAudioFormat>(), 16, 0);
 }
 
-bool AiffConvertor::convert (const juce::String& sourcePath, const juce::String& destinationPath, AppModel* model)
+bool AiffConvertor::convert (const juce::String& sourcePath, const juce::String& destinationPath,
+                             const ConversionSettings& settings)
 {
-    return runConvertorWorker<AiffConvertorThread> (sourcePath, destinationPath, model);
+    return runConvertorWorker<AiffConvertorThread> (sourcePath, destinationPath, settings);
 }
 
 AiffConvertorThread::AiffConvertorThread (const juce::String& sourcePath, const juce::String& destinationPath,
-                                          AppModel* model)
-    : FormatConvertorThread (translatedTitle ("Converting to aiff...", model),
+                                          const ConversionSettings& settings)
+    : FormatConvertorThread (settings.translate ("Converting to aiff..."),
                              AiffConvertor::makeConversion (juce::File (sourcePath), juce::File (destinationPath)))
 {
 }

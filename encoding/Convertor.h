@@ -2,7 +2,7 @@
 
 #include <JuceHeader.h>
 
-class AppModel;
+#include "encoding/ConversionSettings.h"
 
 /** Turns a source audio file into a destination file. Each implementation runs a worker with a progress window
     modally and returns the worker's result. */
@@ -11,5 +11,6 @@ class Convertor
 public:
     virtual ~Convertor() = default;
 
-    virtual bool convert (const juce::String& sourcePath, const juce::String& destinationPath, AppModel* model) = 0;
+    virtual bool convert (const juce::String& sourcePath, const juce::String& destinationPath,
+                          const ConversionSettings& settings) = 0;
 };

@@ -1,5 +1,4 @@
 #include "ConvertorWorker.h"
-#include "app/AppModel.h"
 #include "base/CheckedAudioInput.h"
 #include "base/SampleConversion.h"
 #include "base/VerifiedOutput.h"
@@ -91,11 +90,6 @@ BlockCopyResult copyBlocks (const CheckedAudioInput& source, juce::AudioFormatWr
 juce::String conversionStatusLine (const juce::File& source)
 {
     return source.getFileNameWithoutExtension();
-}
-
-juce::String translatedTitle (const juce::String& title, const AppModel* model)
-{
-    return model != nullptr ? model->translate (title) : title;
 }
 
 FormatConversion makeFormatConversion (const juce::File& source, const juce::File& destination,

@@ -4,7 +4,8 @@
 
 #include "base/WorkProgress.h"
 
-class AppModel;
+#include "encoding/ConversionSettings.h"
+
 class CheckedAudioInput;
 
 //==============================================================================
@@ -104,9 +105,6 @@ bool runFormatConversion (const FormatConversion& conversion, WorkProgress& prog
 /** The file name without its extension, the status line of the converters. */
 juce::String conversionStatusLine (const juce::File& source);
 
-/** The thread-window title of a converter, translated by the model when there is one. */
-juce::String translatedTitle (const juce::String& title, const AppModel* model);
-
 //==============================================================================
 /** The progress-window shell shared by the AIFF, FLAC, Ogg Vorbis and local WAV workers: a window with the given
     title, a bar, a "Cancel" button and a 10000 ms wait after Cancel, whose thread runs one FormatConversion. */
@@ -127,9 +125,10 @@ protected:
 /** What each converter's convert() does: builds its worker on the stack, runs it modally at normal priority (the
     old priority 5) and returns the worker's result flag, not what runThread says about Cancel. */
 template <typename Worker>
-bool runConvertorWorker (const juce::String& sourcePath, const juce::String& destinationPath, AppModel* model)
+bool runConvertorWorker (const juce::String& sourcePath, const juce::String& destinationPath,
+                         const ConversionSettings& settings)
 {
-    Worker worker (sourcePath, destinationPath, model);
+    Worker worker (sourcePath, destinationPath, settings);
     worker.runThread (juce::Thread::Priority::normal);
     return worker.getResult();
 }

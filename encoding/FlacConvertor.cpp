@@ -7,14 +7,15 @@ FormatConversion FlacConvertor::makeConversion (const juce::File& source, const 
                                  std::make_shared<FlacLevelZeroFormat>(), 16, 0);
 }
 
-bool FlacConvertor::convert (const juce::String& sourcePath, const juce::String& destinationPath, AppModel* model)
+bool FlacConvertor::convert (const juce::String& sourcePath, const juce::String& destinationPath,
+                             const ConversionSettings& settings)
 {
-    return runConvertorWorker<FlacConvertorThread> (sourcePath, destinationPath, model);
+    return runConvertorWorker<FlacConvertorThread> (sourcePath, destinationPath, settings);
 }
 
 FlacConvertorThread::FlacConvertorThread (const juce::String& sourcePath, const juce::String& destinationPath,
-                                          AppModel* model)
-    : FormatConvertorThread (translatedTitle ("Converting to flac...", model),
+                                          const ConversionSettings& settings)
+    : FormatConvertorThread (settings.translate ("Converting to flac..."),
                              FlacConvertor::makeConversion (juce::File (sourcePath), juce::File (destinationPath)))
 {
 }

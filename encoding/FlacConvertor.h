@@ -7,7 +7,8 @@
 class FlacConvertor : public Convertor
 {
 public:
-    bool convert (const juce::String& sourcePath, const juce::String& destinationPath, AppModel* model) override;
+    bool convert (const juce::String& sourcePath, const juce::String& destinationPath,
+                  const ConversionSettings& settings) override;
 
     /** The conversion the worker runs. */
     static FormatConversion makeConversion (const juce::File& source, const juce::File& destination);
@@ -17,5 +18,6 @@ public:
 class FlacConvertorThread : public FormatConvertorThread
 {
 public:
-    FlacConvertorThread (const juce::String& sourcePath, const juce::String& destinationPath, AppModel* model);
+    FlacConvertorThread (const juce::String& sourcePath, const juce::String& destinationPath,
+                         const ConversionSettings& settings);
 };

@@ -1,11 +1,10 @@
 #include "encoding/ITunesConvertors.h"
 
-#include "app/AppModel.h"
 #include "encoding/ConvertorWorker.h"
 #include "encoding/ITunesBridge.h"
 #include "encoding/ITunesNotFound.h"
 
-bool runITunesConversion (const juce::String& source, juce::String& destination, int outputFormat, AppModel* model,
+bool runITunesConversion (const juce::String& source, juce::String& destination, const ConversionSettings& settings,
                           std::function<bool()> shouldStop)
 {
     const bool initialised = ITunesBridge::initialiseThread();
@@ -17,7 +16,7 @@ bool runITunesConversion (const juce::String& source, juce::String& destination,
 
         auto stopRequested = [&] { return bridge.wasStopped() || (shouldStop && shouldStop()); };
 
-        if (bridge.selectEncoder (outputFormat) == 0)
+        if (bridge.selectEncoder (settings.outputFormat) == 0)
         {
             ITunesBridge::hideITunesWindow();
             if (bridge.convertFile (source, destination) == 0)
@@ -31,7 +30,7 @@ bool runITunesConversion (const juce::String& source, juce::String& destination,
                 }
                 else
                 {
-                    const auto finalPath = ITunesBridge::moveConvertedTrack (destination, model);
+                    const auto finalPath = ITunesBridge::moveConvertedTrack (destination, settings);
                     if (finalPath.isNotEmpty())
                     {
                         destination = finalPath;
@@ -47,8 +46,8 @@ bool runITunesConversion (const juce::String& source, juce::String& destination,
         {
             ITunesBridge::hideITunesWindow();
             // A failure to add or tag leaves the converted file in place: the run still succeeded.
-            if (outputFormat != OutputFormat::wav)
-                bridge.addFileAndTag (destination, model);
+            if (settings.outputFormat != OutputFormat::wav)
+                bridge.addFileAndTag (destination, settings);
             ITunesBridge::hideITunesWindow();
         }
     }
@@ -58,20 +57,20 @@ bool runITunesConversion (const juce::String& source, juce::String& destination,
     return succeeded;
 }
 
-bool checkMediaLibraryInstalled (const AppModel& model)
+bool checkMediaLibraryInstalled (const TextTranslator& translate)
 {
     if (ITunesBridge::isAvailable())
         return true;
-    showITunesNotFound (model);
+    showITunesNotFound (translate);
     return false;
 }
 
 //==============================================================================
 ITunesConvertorThread::ITunesConvertorThread (const juce::String& title, bool hasProgressBar,
                                               const juce::String& statusText, const juce::String& s,
-                                              const juce::String& d, AppModel* m)
-    : juce::ThreadWithProgressWindow (translatedTitle (title, m), hasProgressBar, true, -1, "Cancel"), model (m),
-      source (s), destination (d), outputFormat (m != nullptr ? m->getOutputFormat() : 0), status (statusText)
+                                              const juce::String& d, const ConversionSettings& settingsToUse)
+    : juce::ThreadWithProgressWindow (settingsToUse.translate (title), hasProgressBar, true, -1, "Cancel"), source (s),
+      destination (d), settings (settingsToUse), status (statusText)
 {
 }
 
@@ -80,38 +79,43 @@ void ITunesConvertorThread::run()
     if (status.isNotEmpty())
         setStatusMessage (status);
 
-    succeeded = runITunesConversion (source, destination, outputFormat, model, [this] { return threadShouldExit(); });
+    succeeded = runITunesConversion (source, destination, settings, [this] { return threadShouldExit(); });
 }
 
 //==============================================================================
-AacConvertorThread::AacConvertorThread (const juce::String& s, const juce::String& d, AppModel* m)
-    : ITunesConvertorThread ("Converting to AAC...", true, {}, s, d, m)
+AacConvertorThread::AacConvertorThread (const juce::String& s, const juce::String& d,
+                                        const ConversionSettings& settingsToUse)
+    : ITunesConvertorThread ("Converting to AAC...", true, {}, s, d, settingsToUse)
 {
 }
 
-AppleLosslessConvertorThread::AppleLosslessConvertorThread (const juce::String& s, const juce::String& d, AppModel* m)
-    : ITunesConvertorThread ("Converting to Apple Lossless...", true, {}, s, d, m)
+AppleLosslessConvertorThread::AppleLosslessConvertorThread (const juce::String& s, const juce::String& d,
+                                                            const ConversionSettings& settingsToUse)
+    : ITunesConvertorThread ("Converting to Apple Lossless...", true, {}, s, d, settingsToUse)
 {
 }
 
-Mp3ConvertorThread::Mp3ConvertorThread (const juce::String& s, const juce::String& d, AppModel* m)
+Mp3ConvertorThread::Mp3ConvertorThread (const juce::String& s, const juce::String& d,
+                                        const ConversionSettings& settingsToUse)
     : ITunesConvertorThread ("Converting to mp3...", false,
-                             TRANS ("Converting ") + conversionStatusLine (juce::File (s)), s, d, m)
+                             TRANS ("Converting ") + conversionStatusLine (juce::File (s)), s, d, settingsToUse)
 {
 }
 
-bool AacConvertor::convert (const juce::String& sourcePath, const juce::String& destinationPath, AppModel* model)
+bool AacConvertor::convert (const juce::String& sourcePath, const juce::String& destinationPath,
+                            const ConversionSettings& settings)
 {
-    return runConvertorWorker<AacConvertorThread> (sourcePath, destinationPath, model);
+    return runConvertorWorker<AacConvertorThread> (sourcePath, destinationPath, settings);
 }
 
 bool AppleLosslessConvertor::convert (const juce::String& sourcePath, const juce::String& destinationPath,
-                                      AppModel* model)
+                                      const ConversionSettings& settings)
 {
-    return runConvertorWorker<AppleLosslessConvertorThread> (sourcePath, destinationPath, model);
+    return runConvertorWorker<AppleLosslessConvertorThread> (sourcePath, destinationPath, settings);
 }
 
-bool Mp3Convertor::convert (const juce::String& sourcePath, const juce::String& destinationPath, AppModel* model)
+bool Mp3Convertor::convert (const juce::String& sourcePath, const juce::String& destinationPath,
+                            const ConversionSettings& settings)
 {
-    return runConvertorWorker<Mp3ConvertorThread> (sourcePath, destinationPath, model);
+    return runConvertorWorker<Mp3ConvertorThread> (sourcePath, destinationPath, settings);
 }

@@ -1,12 +1,9 @@
 #include "Mp3LameConvertor.h"
-#include "app/AppModel.h"
 
-bool Mp3LameConvertor::convert (const juce::String& sourcePath, const juce::String& destinationPath, AppModel* model)
+bool Mp3LameConvertor::convert (const juce::String& sourcePath, const juce::String& destinationPath,
+                                const ConversionSettings& settings)
 {
-    if (model == nullptr)
-        return false;
-
-    Mp3LameConvertorThread worker (sourcePath, destinationPath, *model);
+    Mp3LameConvertorThread worker (sourcePath, destinationPath, settings);
 
     // A conversion that cannot start fails at once, without a window.
     if (! worker.isReady())
@@ -17,9 +14,9 @@ bool Mp3LameConvertor::convert (const juce::String& sourcePath, const juce::Stri
 }
 
 Mp3LameConvertorThread::Mp3LameConvertorThread (const juce::String& sourcePath, const juce::String& destinationPath,
-                                                AppModel& model)
-    : juce::ThreadWithProgressWindow (translatedTitle ("Converting to mp3...", &model), true, true, 10000, "Cancel"),
-      core (juce::File (sourcePath), juce::File (destinationPath), LameSettings::fromModel (model))
+                                                const ConversionSettings& settings)
+    : juce::ThreadWithProgressWindow (settings.translate ("Converting to mp3..."), true, true, 10000, "Cancel"),
+      core (juce::File (sourcePath), juce::File (destinationPath), settings.lame)
 {
     ready = core.prepare();
 }

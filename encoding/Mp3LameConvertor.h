@@ -3,12 +3,13 @@
 #include "Convertor.h"
 #include "Mp3LameConvertorCore.h"
 
-/** Encodes a WAV file into an MP3 file through the LAME library named by the "lame" setting, with the
-    "lame_vbr" and "lame_quality" settings. */
+/** Encodes a WAV file into an MP3 file through the LAME library with the user's MP3 choices (the settings'
+    LameSettings: the "lame", "lame_vbr" and "lame_quality" settings). */
 class Mp3LameConvertor : public Convertor
 {
 public:
-    bool convert (const juce::String& sourcePath, const juce::String& destinationPath, AppModel* model) override;
+    bool convert (const juce::String& sourcePath, const juce::String& destinationPath,
+                  const ConversionSettings& settings) override;
 };
 
 /** The progress-window worker of Mp3LameConvertor. Building it loads the library and opens the encoder stream
@@ -16,7 +17,8 @@ public:
 class Mp3LameConvertorThread : public juce::ThreadWithProgressWindow
 {
 public:
-    Mp3LameConvertorThread (const juce::String& sourcePath, const juce::String& destinationPath, AppModel& model);
+    Mp3LameConvertorThread (const juce::String& sourcePath, const juce::String& destinationPath,
+                            const ConversionSettings& settings);
 
     /** False when building failed: running the worker then has nothing to do. */
     bool isReady() const noexcept { return ready; }

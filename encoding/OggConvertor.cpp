@@ -9,14 +9,15 @@ FormatConversion OggConvertor::makeConversion (const juce::File& source, const j
     return conversion;
 }
 
-bool OggConvertor::convert (const juce::String& sourcePath, const juce::String& destinationPath, AppModel* model)
+bool OggConvertor::convert (const juce::String& sourcePath, const juce::String& destinationPath,
+                            const ConversionSettings& settings)
 {
-    return runConvertorWorker<OggConvertorThread> (sourcePath, destinationPath, model);
+    return runConvertorWorker<OggConvertorThread> (sourcePath, destinationPath, settings);
 }
 
 OggConvertorThread::OggConvertorThread (const juce::String& sourcePath, const juce::String& destinationPath,
-                                        AppModel* model)
-    : FormatConvertorThread (translatedTitle ("Converting to ogg...", model),
+                                        const ConversionSettings& settings)
+    : FormatConvertorThread (settings.translate ("Converting to ogg..."),
                              OggConvertor::makeConversion (juce::File (sourcePath), juce::File (destinationPath)))
 {
 }

@@ -8,7 +8,8 @@
 class OggConvertor : public Convertor
 {
 public:
-    bool convert (const juce::String& sourcePath, const juce::String& destinationPath, AppModel* model) override;
+    bool convert (const juce::String& sourcePath, const juce::String& destinationPath,
+                  const ConversionSettings& settings) override;
 
     /** The conversion the worker runs. */
     static FormatConversion makeConversion (const juce::File& source, const juce::File& destination);
@@ -18,5 +19,6 @@ public:
 class OggConvertorThread : public FormatConvertorThread
 {
 public:
-    OggConvertorThread (const juce::String& sourcePath, const juce::String& destinationPath, AppModel* model);
+    OggConvertorThread (const juce::String& sourcePath, const juce::String& destinationPath,
+                        const ConversionSettings& settings);
 };

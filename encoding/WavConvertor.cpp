@@ -1,6 +1,5 @@
 #include "WavConvertor.h"
 #include "ITunesBridge.h"
-#include "app/AppModel.h"
 #include "base/CheckedAudioInput.h"
 
 std::shared_ptr<juce::AudioFormat> WavConvertor::localDecoderFor (const juce::String& sourcePath)
@@ -23,19 +22,18 @@ FormatConversion WavConvertor::makeConversion (const juce::File& source, const j
                                  std::make_shared<juce::WavAudioFormat>(), 16, 0);
 }
 
-bool WavConvertor::convert (const juce::String& sourcePath, const juce::String& destinationPath, AppModel* model)
+bool WavConvertor::convert (const juce::String& sourcePath, const juce::String& destinationPath,
+                            const ConversionSettings& settings)
 {
-    WavConvertorThread worker (model, sourcePath, destinationPath);
-    worker.runThread (juce::Thread::Priority::normal); // its result flag, not Cancel, is the answer
-    return worker.getResult();
+    return runConvertorWorker<WavConvertorThread> (sourcePath, destinationPath, settings);
 }
 
 //==============================================================================
-WavConvertorThread::WavConvertorThread (AppModel* m, const juce::String& source, const juce::String& destination)
-    : juce::ThreadWithProgressWindow (translatedTitle ("Converting to WAV...", m), true, true,
+WavConvertorThread::WavConvertorThread (const juce::String& source, const juce::String& destination,
+                                        const ConversionSettings& conversionSettings)
+    : juce::ThreadWithProgressWindow (conversionSettings.translate ("Converting to WAV..."), true, true,
                                       WavConvertor::localDecoderFor (source) != nullptr ? 10000 : -1, "Cancel"),
-      model (m), sourcePath (source), destinationPath (destination),
-      outputFormat (m != nullptr ? m->getOutputFormat() : (int) OutputFormat::wav)
+      sourcePath (source), destinationPath (destination), settings (conversionSettings)
 {
 }
 
@@ -69,7 +67,7 @@ bool WavConvertorThread::sendToMediaLibrary()
         bridge.setStopCheck ([this] { return threadShouldExit(); });
         ITunesBridge::hideITunesWindow();
 
-        if (bridge.selectEncoder (outputFormat) == -1)
+        if (bridge.selectEncoder (settings.outputFormat) == -1)
         {
             bridge.restoreEncoder();
         }
@@ -100,8 +98,8 @@ bool WavConvertorThread::sendToMediaLibrary()
 
     auto resultPath = destinationPath;
 
-    if (model != nullptr && model->getEncodeDestination().isNotEmpty())
-        resultPath = ITunesBridge::moveConvertedTrack (destinationPath, model);
+    if (settings.encodeDestination.isNotEmpty())
+        resultPath = ITunesBridge::moveConvertedTrack (destinationPath, settings);
 
     // A conversion that left no file behind is no conversion.
     return resultPath.isNotEmpty() && juce::File (resultPath).existsAsFile();

@@ -4,12 +4,13 @@
 #include "ConvertorWorker.h"
 
 /** Produces a 16-bit stereo WAV file. Ogg Vorbis, FLAC and AIFF sources are decoded here; every other source (in
-    practice MP3 and M4A) is converted by the media library with the encoder of the model's output format, which
-    the callers of a decode set to WAV. */
+    practice MP3 and M4A) is converted by the media library with the encoder of the settings' output format (WAV
+    for a decode, see ConversionSettings::forDecode). */
 class WavConvertor : public Convertor
 {
 public:
-    bool convert (const juce::String& sourcePath, const juce::String& destinationPath, AppModel* model) override;
+    bool convert (const juce::String& sourcePath, const juce::String& destinationPath,
+                  const ConversionSettings& settings) override;
 
     /** The reader format for a source decoded here (".ogg", ".flac", ".aif", ".aiff" in any case), or nullptr
         for a source that goes to the media library. */
@@ -24,7 +25,8 @@ public:
 class WavConvertorThread : public juce::ThreadWithProgressWindow
 {
 public:
-    WavConvertorThread (AppModel* model, const juce::String& sourcePath, const juce::String& destinationPath);
+    WavConvertorThread (const juce::String& sourcePath, const juce::String& destinationPath,
+                        const ConversionSettings& settings);
 
     void run() override;
 
@@ -33,8 +35,7 @@ public:
 private:
     bool sendToMediaLibrary();
 
-    AppModel* model;
     juce::String sourcePath, destinationPath;
-    int outputFormat;
+    ConversionSettings settings;
     std::atomic<bool> result { false };
 };

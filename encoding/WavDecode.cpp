@@ -1,11 +1,11 @@
 #include "WavDecode.h"
 #include "WavConvertor.h"
-#include "app/AppModel.h"
 
-bool decodeToWav (AppModel& model, const juce::String& sourcePath, const juce::String& wavPath)
+bool decodeToWav (const ConversionSettings& settings, const juce::String& sourcePath, const juce::String& wavPath)
 {
-    WavConvertor convertor;
+    const juce::File wav (wavPath);
 
     // A conversion that reports success but left nothing at the destination is no decode.
-    return convertor.convert (sourcePath, wavPath, &model) && juce::File (wavPath).existsAsFile();
+    return WavConvertor().convert (sourcePath, wavPath, settings.forDecode()) && wav.existsAsFile()
+           && wav.getSize() > 0;
 }

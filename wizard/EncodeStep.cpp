@@ -12,6 +12,7 @@
 #include "encoding/OggConvertor.h"
 #include "encoding/Tagging.h"
 #include "encoding/WavConvertor.h"
+#include "encoding/WavDecode.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,10 +35,10 @@ namespace
 
     /** Runs a media-library worker and takes the final path it gave its result. */
     template <typename Worker>
-    bool runMediaLibraryWorker (const juce::String& source, const juce::String& target, AppModel& model,
-                                juce::String& resultPath)
+    bool runMediaLibraryWorker (const juce::String& source, const juce::String& target,
+                                const ConversionSettings& settings, juce::String& resultPath)
     {
-        Worker worker (source, target, &model);
+        Worker worker (source, target, settings);
         worker.runThread (juce::Thread::Priority::normal);
         resultPath = worker.getDestination();
         return worker.getResult();
@@ -115,10 +116,10 @@ bool EncodeStep::run()
     if (model.getNumTracks() == 0)
         return true;
 
-    if (needsMediaLibrary() && ! checkMediaLibraryInstalled (model))
+    if (needsMediaLibrary() && ! checkMediaLibraryInstalled (model.getTranslator()))
         return false;
 
-    copyCoversToAlbumFolder (model);
+    copyCoversToAlbumFolder (model.getConversionSettings().tags, model.getDestDir());
     chooseEncodingFolder();
 
     for (const auto& path : model.getTempFiles())
@@ -136,7 +137,7 @@ bool EncodeStep::run()
 
     // A conversion the media library failed brings its notice; what failed here is listed in the message.
     if (mediaLibraryFailed)
-        showITunesNotFound (model);
+        showITunesNotFound (model.getTranslator());
 
     if (failures.isNotEmpty())
         showErrorMessage (tr ("Can't convert audio files !\nLeavings wav files as is:\n") + failures);
@@ -165,7 +166,7 @@ bool EncodeStep::needsMediaLibrary() const
 
 void EncodeStep::chooseEncodingFolder()
 {
-    model.setEncodeDestination ({});
+    encodeDestination = {};
 
     if (model.getProjectType() != ProjectType::encodeFiles)
         return;
@@ -175,7 +176,7 @@ void EncodeStep::chooseEncodingFolder()
 
     // Cancelled: every result is written beside its source.
     if (folder != juce::File() && folder.isDirectory())
-        model.setEncodeDestination (folder.getFullPathName());
+        encodeDestination = folder.getFullPathName();
 }
 
 void EncodeStep::addFailure (const juce::String& sourcePath)
@@ -189,26 +190,24 @@ EncodeStep::TrackOutcome EncodeStep::encodeTrack (int index)
     auto sourcePath = model.getTrackPath (index);
     const juce::File trackFile (sourcePath);
     const auto title = trackFile.getFileNameWithoutExtension();
-    const auto folder = model.getEncodeDestination().isNotEmpty() ? juce::File (model.getEncodeDestination())
-                                                                  : trackFile.getParentDirectory();
+    const auto folder =
+        encodeDestination.isNotEmpty() ? juce::File (encodeDestination) : trackFile.getParentDirectory();
     const int output = model.getOutputFormat();
     const int trackNumber = index + 1;
 
     if (needsDecode (model.getTrackFormat (index), output))
     {
         TrackOutcome outcome = TrackOutcome::done;
-        if (! decodeToWav (index, sourcePath, folder, title, outcome))
+        if (! decodeTrack (index, sourcePath, folder, title, outcome))
             return outcome;
     }
-
-    model.setCurrentTrackNumber (trackNumber);
 
     // Already in the output format (also a track just decoded for a WAV output): the file itself is the result.
     if (model.getTrackFormat (index) == output)
     {
         const juce::File source (sourcePath);
         if (output > OutputFormat::aiff)
-            tagEncodedFile (model, title, source, trackNumber);
+            tagEncodedFile (settingsFor (trackNumber), title, source, trackNumber);
         keepResult (sourcePath, moveTrackToAlbumFolder (title, source, trackNumber));
         return TrackOutcome::done;
     }
@@ -225,7 +224,7 @@ EncodeStep::TrackOutcome EncodeStep::encodeTrack (int index)
     juce::String resultPath;
     const bool targetExisted = target.exists();
 
-    if (! convertTrack (sourcePath, target.getFullPathName(), resultPath))
+    if (! convertTrack (sourcePath, target.getFullPathName(), trackNumber, resultPath))
     {
         // What a failed conversion left at a name that was free is only its partial (or empty) file.
         if (! targetExisted && target.existsAsFile())
@@ -250,32 +249,21 @@ EncodeStep::TrackOutcome EncodeStep::encodeTrack (int index)
     }
 
     if (output > OutputFormat::aiff)
-        tagEncodedFile (model, title, target, trackNumber);
+        tagEncodedFile (settingsFor (trackNumber), title, target, trackNumber);
 
     keepResult (sourcePath, moveTrackToAlbumFolder (title, target, trackNumber));
     return TrackOutcome::done;
 }
 
-bool EncodeStep::decodeToWav (int index, juce::String& sourcePath, const juce::File& folder, const juce::String& title,
+bool EncodeStep::decodeTrack (int index, juce::String& sourcePath, const juce::File& folder, const juce::String& title,
                               TrackOutcome& outcome)
 {
-    const int rememberedOutput = model.getOutputFormat();
-    const auto rememberedDestination = model.getEncodeDestination();
-
-    // The decode never replaces a file: it takes the first free name beside the proposed one. With no encoding
-    // folder the media library leaves its result exactly there.
+    // The decode never replaces a file: it takes the first free name beside the proposed one, where the decode
+    // leaves its result.
     const auto wav = firstFreeSibling (folder, title, ".wav");
     const bool throughMediaLibrary = WavConvertor::localDecoderFor (sourcePath) == nullptr;
 
-    model.setOutputFormat (OutputFormat::wav);
-    model.setDecodingToWav (true);
-    model.setEncodeDestination ({});
-
-    const bool decoded = WavConvertor().convert (sourcePath, wav.getFullPathName(), &model) && hasContent (wav);
-
-    model.setEncodeDestination (rememberedDestination);
-    model.setDecodingToWav (false);
-    model.setOutputFormat (rememberedOutput);
+    const bool decoded = decodeToWav (model.getConversionSettings(), sourcePath, wav.getFullPathName());
 
     if (! decoded)
     {
@@ -285,7 +273,7 @@ bool EncodeStep::decodeToWav (int index, juce::String& sourcePath, const juce::F
 
         if (throughMediaLibrary)
         {
-            showITunesNotFound (model);
+            showITunesNotFound (model.getTranslator());
             outcome = TrackOutcome::stopStep;
         }
         else
@@ -299,33 +287,44 @@ bool EncodeStep::decodeToWav (int index, juce::String& sourcePath, const juce::F
     sourcePath = wav.getFullPathName();
 
     // For a WAV output the decoded file is the result itself, not a temporary file.
-    if (rememberedOutput != OutputFormat::wav)
+    if (model.getOutputFormat() != OutputFormat::wav)
         temporaryFiles.add (sourcePath);
 
     model.setTrack (index, OutputFormat::wav, sourcePath);
     return true;
 }
 
-bool EncodeStep::convertTrack (const juce::String& sourcePath, const juce::String& target, juce::String& resultPath)
+bool EncodeStep::convertTrack (const juce::String& sourcePath, const juce::String& target, int trackNumber,
+                               juce::String& resultPath)
 {
-    switch (model.getOutputFormat())
+    const auto settings = settingsFor (trackNumber);
+
+    switch (settings.outputFormat)
     {
         case OutputFormat::itunesAac:
-            return runMediaLibraryWorker<AacConvertorThread> (sourcePath, target, model, resultPath)
+            return runMediaLibraryWorker<AacConvertorThread> (sourcePath, target, settings, resultPath)
                    && hasContent (juce::File (resultPath));
         case OutputFormat::itunesLossless:
-            return runMediaLibraryWorker<AppleLosslessConvertorThread> (sourcePath, target, model, resultPath)
+            return runMediaLibraryWorker<AppleLosslessConvertorThread> (sourcePath, target, settings, resultPath)
                    && hasContent (juce::File (resultPath));
         case OutputFormat::itunesMp3:
-            return runMediaLibraryWorker<Mp3ConvertorThread> (sourcePath, target, model, resultPath)
+            return runMediaLibraryWorker<Mp3ConvertorThread> (sourcePath, target, settings, resultPath)
                    && hasContent (juce::File (resultPath));
         default:
             break;
     }
 
     resultPath = target;
-    return makeConvertor (model.getOutputFormat())->convert (sourcePath, target, &model)
+    return makeConvertor (settings.outputFormat)->convert (sourcePath, target, settings)
            && hasContent (juce::File (target));
+}
+
+ConversionSettings EncodeStep::settingsFor (int trackNumber) const
+{
+    auto settings = model.getConversionSettings();
+    settings.encodeDestination = encodeDestination;
+    settings.trackNumber = trackNumber;
+    return settings;
 }
 
 bool EncodeStep::isProtected (const juce::File& file) const
@@ -363,8 +362,7 @@ juce::File EncodeStep::moveTrackToAlbumFolder (const juce::String& title, const 
     if (isMediaLibraryFormat (model.getOutputFormat()))
         return file;
 
-    const juce::File folder (model.getEncodeDestination().isNotEmpty() ? model.getEncodeDestination()
-                                                                       : model.getDestDir());
+    const juce::File folder (encodeDestination.isNotEmpty() ? encodeDestination : model.getDestDir());
     const auto newFile = folder.getChildFile (
         encodedTrackName (title, model.getArtist(), model.getAddTrackNumbers(), trackNumber, file.getFileExtension()));
 

@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 #include "encoding/Convertor.h"
+#include "encoding/ConversionSettings.h"
 #include <memory>
 #include <vector>
 
@@ -51,9 +52,12 @@ private:
     bool needsMediaLibrary() const;
     void chooseEncodingFolder();
     TrackOutcome encodeTrack (int index);
-    bool decodeToWav (int index, juce::String& sourcePath, const juce::File& folder, const juce::String& title,
+    bool decodeTrack (int index, juce::String& sourcePath, const juce::File& folder, const juce::String& title,
                       TrackOutcome& outcome);
-    bool convertTrack (const juce::String& sourcePath, const juce::String& target, juce::String& resultPath);
+    bool convertTrack (const juce::String& sourcePath, const juce::String& target, int trackNumber,
+                       juce::String& resultPath);
+    /** The model's settings with this run's encoding folder and the track's number. */
+    ConversionSettings settingsFor (int trackNumber) const;
     /** Moves a result under its final name into the output folder; returns where the result is afterwards. */
     juce::File moveTrackToAlbumFolder (const juce::String& title, const juce::File& file, int trackNumber);
     /** Picks a target the conversion may write: away from protected files, through "Save elsewhere" while it is
@@ -76,6 +80,7 @@ private:
     };
 
     AppModel& model;
+    juce::String encodeDestination; // the folder chosen in Encode mode; "" puts each result beside its source
     juce::StringArray temporaryFiles; // the model's temporary WAV files and those this run decodes
     juce::StringArray originalTracks; // the track paths when the run started
     std::vector<Result> results;

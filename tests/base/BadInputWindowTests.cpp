@@ -67,10 +67,11 @@ TEST (BadInputWindows, EveryEngineRefusesEveryBrokenInputAtOnce)
     OggConvertor ogg;
     WavConvertor wav;
     Mp3LameConvertor lame;
-    const auto convertWith = [&model] (Convertor& convertor)
+    const auto settings = model.getConversionSettings();
+    const auto convertWith = [&settings] (Convertor& convertor)
     {
-        return [&model, &convertor] (const juce::File& source, const juce::File& target)
-        { return convertor.convert (source.getFullPathName(), target.getFullPathName(), &model); };
+        return [&settings, &convertor] (const juce::File& source, const juce::File& target)
+        { return convertor.convert (source.getFullPathName(), target.getFullPathName(), settings); };
     };
 
     const Engine engines[] = {
@@ -150,7 +151,7 @@ TEST (BadInputWindows, EveryEngineRefusesEveryBrokenInputAtOnce)
         const auto target = temp.file ("decoded.wav");
         ASSERT_TRUE (target.replaceWithText ("stale"));
         const auto started = juce::Time::getMillisecondCounter();
-        EXPECT_FALSE (wav.convert (bad.file.getFullPathName(), target.getFullPathName(), &model));
+        EXPECT_FALSE (wav.convert (bad.file.getFullPathName(), target.getFullPathName(), settings));
         EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1000u);
         EXPECT_EQ (target.loadFileAsString(), "stale");
     }

@@ -63,7 +63,8 @@ TEST (ConvertorWindows, EachConvertorRunsItsWorkerInAWindowWithItsTitle)
         SCOPED_TRACE (c.title);
         ProgressWindowWatcher watcher;
 
-        EXPECT_TRUE (c.convertor->convert (c.source.getFullPathName(), c.destination.getFullPathName(), &model));
+        EXPECT_TRUE (c.convertor->convert (c.source.getFullPathName(), c.destination.getFullPathName(),
+                                           model.getConversionSettings()));
 
         EXPECT_TRUE (watcher.titles.contains (c.title)) << watcher.titles.joinIntoString (", ");
         EXPECT_EQ (readAudio (c.destination).getNumSamples(), 88200);
@@ -92,7 +93,7 @@ TEST (ConvertorWindows, CancelStopsTheWorkerAndDeletesThePartialFile)
     watcher.buttonToPress = "Cancel";
     OggConvertor convertor;
 
-    EXPECT_FALSE (convertor.convert (wav.getFullPathName(), out.getFullPathName(), &model));
+    EXPECT_FALSE (convertor.convert (wav.getFullPathName(), out.getFullPathName(), model.getConversionSettings()));
     EXPECT_TRUE (watcher.pressed);
     EXPECT_FALSE (out.exists());
     EXPECT_TRUE (wav.existsAsFile());
@@ -105,6 +106,7 @@ TEST (ConvertorWindows, ImportDecodesMp3AndM4aThroughTheMediaLibraryIntoTheTrack
     TempFolder folder;
     AppModel model;
     model.setOutputFormat (OutputFormat::flac);
+    const SettingsFileWatch settingsFile (model);
     const auto wav = folder.file ("tone.wav");
     ASSERT_TRUE (writeWav (wav, makeTone (2, 44100 * 3, 440.0, 44100.0), 44100.0));
 
@@ -132,7 +134,7 @@ TEST (ConvertorWindows, ImportDecodesMp3AndM4aThroughTheMediaLibraryIntoTheTrack
         ASSERT_TRUE (model.containsTrack (target.getFullPathName()));
         EXPECT_EQ (model.getTrackFormat (model.indexOfTrack (target.getFullPathName())), (int) OutputFormat::wav);
         EXPECT_EQ (model.getOutputFormat(), (int) OutputFormat::flac);
-        EXPECT_FALSE (model.isDecodingToWav());
+        EXPECT_TRUE (settingsFile.untouched());
 
         double rate = 0;
         const auto decoded = readAudio (target, &rate);
@@ -146,9 +148,6 @@ TEST (ConvertorWindows, ImportDecodesMp3AndM4aThroughTheMediaLibraryIntoTheTrack
     // before is not taken for the result.
     const auto broken = folder.file ("broken.mp3");
     ASSERT_TRUE (broken.replaceWithText ("not an mp3"));
-    model.setOutputFormat (OutputFormat::wav);
-    model.setDecodingToWav (true);
-
     for (const bool stale : { false, true })
     {
         SCOPED_TRACE (stale ? "a stale file at the target" : "nothing at the target");
@@ -159,7 +158,7 @@ TEST (ConvertorWindows, ImportDecodesMp3AndM4aThroughTheMediaLibraryIntoTheTrack
 
         ScriptedPrompts prompts;
         prompts.answer (0);
-        EXPECT_FALSE (decodeToWav (model, broken.getFullPathName(), target.getFullPathName()));
+        EXPECT_FALSE (decodeToWav (model.getConversionSettings(), broken.getFullPathName(), target.getFullPathName()));
         ASSERT_EQ (prompts.records.size(), 1u);
         EXPECT_EQ (prompts.records[0].text, "Can't encode file");
         EXPECT_EQ (target.existsAsFile() ? target.loadFileAsString() : juce::String(), stale ? "an older file" : "");
@@ -181,9 +180,8 @@ TEST (ConvertorWindows, CancelStopsTheMediaLibrarysDecodeWithoutAnErrorBox)
     ProgressWindowWatcher watcher;
     watcher.pressInWindow = "Converting to WAV...";
     watcher.buttonToPress = "Cancel";
-    model.setDecodingToWav (true);
 
-    EXPECT_FALSE (decodeToWav (model, source.getFullPathName(), target.getFullPathName()));
+    EXPECT_FALSE (decodeToWav (model.getConversionSettings(), source.getFullPathName(), target.getFullPathName()));
     EXPECT_TRUE (watcher.pressed);
     EXPECT_TRUE (library.stopped);
     EXPECT_EQ (library.calls ("getStatusTracks"), 0) << "a stopped decode looks for no result";
@@ -230,7 +228,7 @@ TEST (ITunesNotFound, TheNoticeHasItsTitleLinkTextAndOneOkButtonAndReturnClosesI
             static_cast<juce::Component*> (window)->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
         });
 
-    showITunesNotFound (model); // returns once the notice is closed
+    showITunesNotFound (model.getTranslator()); // returns once the notice is closed
     EXPECT_TRUE (checked);
 }
 
@@ -240,7 +238,7 @@ TEST (ITunesNotFound, GoesToAnInstalledPromptHandlerAsANoticeWithItsLink)
     ScriptedPrompts prompts;
     prompts.answer (1);
 
-    showITunesNotFound (model);
+    showITunesNotFound (model.getTranslator());
 
     ASSERT_EQ (prompts.records.size(), 1u);
     const auto& record = prompts.records[0];

@@ -44,7 +44,7 @@ TEST_F (LameConvertorWindow, ConvertsWithTheModelsSettingsUnderItsProgressWindow
     const auto mp3 = temp.file ("Track01.mp3");
 
     ProgressWindowWatcher watcher (false);
-    EXPECT_TRUE (convertor.convert (source.getFullPathName(), mp3.getFullPathName(), model.get()));
+    EXPECT_TRUE (convertor.convert (source.getFullPathName(), mp3.getFullPathName(), model->getConversionSettings()));
     EXPECT_TRUE (watcher.titles.contains ("Converting to mp3...")) << watcher.titles.joinIntoString ("|");
     EXPECT_TRUE (watcher.buttons.contains ("Cancel"));
 
@@ -54,7 +54,7 @@ TEST_F (LameConvertorWindow, ConvertsWithTheModelsSettingsUnderItsProgressWindow
     // The same converter serves the next conversion, now in VBR.
     model->setLameVbr (true);
     model->setLameQuality (10);
-    EXPECT_TRUE (convertor.convert (source.getFullPathName(), mp3.getFullPathName(), model.get()));
+    EXPECT_TRUE (convertor.convert (source.getFullPathName(), mp3.getFullPathName(), model->getConversionSettings()));
     EXPECT_TRUE (firstFrameText (mp3).contains ("Xing"));
 }
 
@@ -65,7 +65,7 @@ TEST_F (LameConvertorWindow, CancelInTheWindowKeepsThePartialFileAndFails)
     const auto mp3 = temp.file ("long.mp3");
 
     ProgressWindowWatcher watcher (true);
-    EXPECT_FALSE (convertor.convert (source.getFullPathName(), mp3.getFullPathName(), model.get()));
+    EXPECT_FALSE (convertor.convert (source.getFullPathName(), mp3.getFullPathName(), model->getConversionSettings()));
     EXPECT_TRUE (watcher.pressed);
     ASSERT_TRUE (mp3.existsAsFile());
     EXPECT_GT (mp3.getSize(), 0);
@@ -82,14 +82,12 @@ TEST_F (LameConvertorWindow, ConversionsThatCannotStartFailWithoutAWindow)
     {
         const char* name;
         juce::File library;
-        bool withModel;
     };
 
     const Case cases[] = {
-        { "no model", binaryBeside ("lame_enc.so"), false },
-        { "library missing", temp.file ("lame_enc.so"), true },
-        { "library path not absolute", juce::File::createFileWithoutCheckingPath ("lame_enc.so"), true },
-        { "library path a folder", temp.folder, true },
+        { "library missing", temp.file ("lame_enc.so") },
+        { "library path not absolute", juce::File::createFileWithoutCheckingPath ("lame_enc.so") },
+        { "library path a folder", temp.folder },
     };
 
     for (const auto& c : cases)
@@ -98,7 +96,7 @@ TEST_F (LameConvertorWindow, ConversionsThatCannotStartFailWithoutAWindow)
         model->setLameFile (c.library);
         ProgressWindowWatcher watcher (false);
         EXPECT_FALSE (
-            convertor.convert (source.getFullPathName(), mp3.getFullPathName(), c.withModel ? model.get() : nullptr));
+            convertor.convert (source.getFullPathName(), mp3.getFullPathName(), model->getConversionSettings()));
         pump (50);
         EXPECT_TRUE (watcher.titles.isEmpty());
         EXPECT_FALSE (mp3.exists());

@@ -396,6 +396,7 @@ TEST_F (TrackPageTest, SplitOfANonWavTrackConvertsItBesideTheUserFileAndStopsWhe
     expectPlaying();
     playTo (10 * block);
     pause();
+    const SettingsFileWatch settingsFile (model());
     click (page->splitButton);
 
     EXPECT_EQ (names().joinIntoString (","), "Song(2),Song(3),After");
@@ -406,7 +407,7 @@ TEST_F (TrackPageTest, SplitOfANonWavTrackConvertsItBesideTheUserFileAndStopsWhe
     flac.loadFileAsData (now);
     EXPECT_EQ (now, flacData) << "the user's file stays as it was";
     EXPECT_EQ (model().getOutputFormat(), OutputFormat::wav);
-    EXPECT_FALSE (model().isDecodingToWav());
+    EXPECT_TRUE (settingsFile.untouched());
 
     // A track that cannot be converted is not split at all, and its file is never overwritten with WAV data.
     model().setOutputFormat (OutputFormat::flac);
@@ -501,7 +502,10 @@ TEST_F (TrackPageTest, ANonWavTrackIsDecodedWhereTheUserSaysAndTheWavTakesItsPla
     ASSERT_TRUE (writeFlac (flac, makeTone (2, 22050, 440.0, 44100.0, 0.3f), 44100.0));
     model().addTrack (flac.getFullPathName(), OutputFormat::flac);
     addTone ("After.wav", 0.3f);
+    // The format page's notice of its first selection, posted when the frame was built, comes before the choice.
+    deliverPostedMessages();
     model().setOutputFormat (OutputFormat::oggVorbis);
+    const SettingsFileWatch settingsFile (model());
 
     // Cancelling the chooser: nothing decoded, nothing listed, the output format as it was.
     ScriptedPrompts prompts;
@@ -526,7 +530,7 @@ TEST_F (TrackPageTest, ANonWavTrackIsDecodedWhereTheUserSaysAndTheWavTakesItsPla
     EXPECT_NE (std::find (tempFiles.begin(), tempFiles.end(), wav.getFullPathName()), tempFiles.end());
     EXPECT_NEAR (peakOf (copy), 0.8f, 0.01f);
     EXPECT_EQ (model().getOutputFormat(), OutputFormat::oggVorbis);
-    EXPECT_FALSE (model().isDecodingToWav());
+    EXPECT_TRUE (settingsFile.untouched());
 
     // The same row and settings again: the cached copy, no new question.
     EXPECT_EQ (page->applyEffectsToTrack (1, -1, -1, true), copy);

@@ -131,7 +131,7 @@ namespace
             model->setAlbum ("Album");
             model->setYear ("1977");
             model->setGenre ("Rock");
-            model->setLameFile (AppModel::getProgramFolder().getChildFile ("lame_enc.so"));
+            model->setLameFile (programFolder().getChildFile ("lame_enc.so"));
         }
 
         void TearDown() override
@@ -282,6 +282,7 @@ namespace
             if (c.setup)
                 c.setup (*this);
 
+            const SettingsFileWatch settingsFile (*model);
             bool wentOn = false;
             {
                 std::unique_ptr<FileSizeLimit> limit;
@@ -310,7 +311,7 @@ namespace
                 }
             }
             EXPECT_EQ (model->getOutputFormat(), c.output);
-            EXPECT_FALSE (model->isDecodingToWav());
+            EXPECT_TRUE (settingsFile.untouched()) << "a run changes no setting of the user's";
 
             if (! c.failed.empty())
             {

@@ -5,7 +5,7 @@
 #include "capture/CaptureController.h"
 #include "capture/TrackPlayer.h"
 #include "capture/RecordingWriter.h"
-#include "encoding/WavConvertor.h"
+#include "encoding/WavDecode.h"
 #include "processing/TrackFilters.h"
 #include "base/FileCopyWindow.h"
 #include "base/FileRules.h"
@@ -29,20 +29,6 @@ namespace
     juce::String stemOf (const juce::String& path)
     {
         return path.upToLastOccurrenceOf (".", false, false);
-    }
-
-    /** Runs a WAV conversion with the model's output format at WAV and its decoding flag set, as every decode of a
-        track must, and puts both back afterwards. */
-    bool convertToWav (AppModel& model, const juce::String& source, const juce::String& destination)
-    {
-        const int previousFormat = model.getOutputFormat();
-        const bool previousDecoding = model.isDecodingToWav();
-        model.setOutputFormat (OutputFormat::wav);
-        model.setDecodingToWav (true);
-        const bool ok = WavConvertor().convert (source, destination, &model);
-        model.setDecodingToWav (previousDecoding);
-        model.setOutputFormat (previousFormat);
-        return ok;
     }
 }
 
@@ -377,7 +363,7 @@ bool TrackPage::clickSplit (const EffectSettings& settings)
         // conversion fails.
         const auto wav = track.withFileExtension ("wav").getNonexistentSibling();
 
-        if (! convertToWav (*model, track.getFullPathName(), wav.getFullPathName()))
+        if (! decodeToWav (model->getConversionSettings(), track.getFullPathName(), wav.getFullPathName()))
             return true;
 
         model->setTrack (row, OutputFormat::wav, {});
@@ -641,8 +627,6 @@ void TrackPage::dropProcessedCopy()
 bool TrackPage::decodeTrack (int row)
 {
     const auto path = model->getTrackPath (row);
-    const int previousFormat = model->getOutputFormat();
-    model->setOutputFormat (OutputFormat::wav);
 
     FileMovePair pair (juce::File::createFileWithoutCheckingPath (stemOf (path) + ".wav"));
     const auto wavPath = pair.chooseOtherTarget();
@@ -650,7 +634,7 @@ bool TrackPage::decodeTrack (int row)
 
     if (wavPath.isNotEmpty())
     {
-        decoded = convertToWav (*model, path, wavPath);
+        decoded = decodeToWav (model->getConversionSettings(), path, wavPath);
 
         if (decoded)
         {
@@ -672,7 +656,6 @@ bool TrackPage::decodeTrack (int row)
         }
     }
 
-    model->setOutputFormat (previousFormat);
     processedSource = wavPath.isNotEmpty() ? juce::File (wavPath) : juce::File();
     return decoded;
 }

@@ -164,15 +164,3 @@ bool runFormatConversion (const FormatConversion& conversion, WorkProgress& prog
 
     return true;
 }
-
-//==============================================================================
-FormatConvertorThread::FormatConvertorThread (const juce::String& title, FormatConversion conversionToRun)
-    : juce::ThreadWithProgressWindow (title, true, true, 10000, "Cancel"), conversion (std::move (conversionToRun))
-{
-}
-
-void FormatConvertorThread::run()
-{
-    WindowWorkProgress windowProgress (*this);
-    result = runFormatConversion (conversion, windowProgress);
-}

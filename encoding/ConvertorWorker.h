@@ -4,8 +4,6 @@
 
 #include "base/WorkProgress.h"
 
-#include "encoding/ConversionSettings.h"
-
 class CheckedAudioInput;
 
 //==============================================================================
@@ -104,31 +102,3 @@ bool runFormatConversion (const FormatConversion& conversion, WorkProgress& prog
 
 /** The file name without its extension, the status line of the converters. */
 juce::String conversionStatusLine (const juce::File& source);
-
-//==============================================================================
-/** The progress-window shell shared by the AIFF, FLAC, Ogg Vorbis and local WAV workers: a window with the given
-    title, a bar, a "Cancel" button and a 10000 ms wait after Cancel, whose thread runs one FormatConversion. */
-class FormatConvertorThread : public juce::ThreadWithProgressWindow
-{
-public:
-    FormatConvertorThread (const juce::String& title, FormatConversion conversionToRun);
-
-    void run() override;
-
-    bool getResult() const noexcept { return result; }
-
-protected:
-    FormatConversion conversion;
-    std::atomic<bool> result { true };
-};
-
-/** What each converter's convert() does: builds its worker on the stack, runs it modally at normal priority (the
-    old priority 5) and returns the worker's result flag, not what runThread says about Cancel. */
-template <typename Worker>
-bool runConvertorWorker (const juce::String& sourcePath, const juce::String& destinationPath,
-                         const ConversionSettings& settings)
-{
-    Worker worker (sourcePath, destinationPath, settings);
-    worker.runThread (juce::Thread::Priority::normal);
-    return worker.getResult();
-}

@@ -1,28 +1,17 @@
 #include "Mp3LameConvertor.h"
+#include "Mp3LameConvertorCore.h"
 
 bool Mp3LameConvertor::convert (const juce::String& sourcePath, const juce::String& destinationPath,
-                                const ConversionSettings& settings)
+                                const ConversionSettings& settings, WorkRunner& runner, juce::String* resultPath)
 {
-    Mp3LameConvertorThread worker (sourcePath, destinationPath, settings);
+    if (resultPath != nullptr)
+        *resultPath = destinationPath;
 
-    // A conversion that cannot start fails at once, without a window.
-    if (! worker.isReady())
+    Mp3LameConvertorCore core (juce::File (sourcePath), juce::File (destinationPath), settings.lame);
+
+    if (! core.prepare())
         return false;
 
-    worker.runThread (juce::Thread::Priority::normal);
-    return worker.getResult();
-}
-
-Mp3LameConvertorThread::Mp3LameConvertorThread (const juce::String& sourcePath, const juce::String& destinationPath,
-                                                const ConversionSettings& settings)
-    : juce::ThreadWithProgressWindow (settings.translate ("Converting to mp3..."), true, true, 10000, "Cancel"),
-      core (juce::File (sourcePath), juce::File (destinationPath), settings.lame)
-{
-    ready = core.prepare();
-}
-
-void Mp3LameConvertorThread::run()
-{
-    WindowWorkProgress windowProgress (*this);
-    result = core.run (windowProgress);
+    const WorkWindow window { settings.translate (convertorRowFor (OutputFormat::lameMp3).title) };
+    return runner.run (window, [&core] (WorkProgress& progress) { return core.run (progress); });
 }

@@ -12,7 +12,7 @@
 void fillLameConfig (BE_CONFIG& config, double sampleRate, bool vbr, int quality);
 
 //==============================================================================
-/** One WAV-to-MP3 encoding through the LAME library: the logic of Mp3LameConvertorThread.
+/** One WAV-to-MP3 encoding through the LAME library: the work of Mp3LameConvertor.
 
     prepare() loads the library, opens the source and the encoder stream; run() then feeds the source to the
     library in chunks of the library's size (the last one padded with silence) and writes the MP3 bytes into the

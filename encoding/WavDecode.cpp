@@ -1,11 +1,12 @@
 #include "WavDecode.h"
-#include "WavConvertor.h"
+#include "FormatConvertor.h"
 
-bool decodeToWav (const ConversionSettings& settings, const juce::String& sourcePath, const juce::String& wavPath)
+bool decodeToWav (const ConversionSettings& settings, const juce::String& sourcePath, const juce::String& wavPath,
+                  WorkRunner& runner)
 {
     const juce::File wav (wavPath);
 
     // A conversion that reports success but left nothing at the destination is no decode.
-    return WavConvertor().convert (sourcePath, wavPath, settings.forDecode()) && wav.existsAsFile()
-           && wav.getSize() > 0;
+    return FormatConvertor (OutputFormat::wav).convert (sourcePath, wavPath, settings.forDecode(), runner)
+           && wav.existsAsFile() && wav.getSize() > 0;
 }

@@ -4,14 +4,10 @@
 #include "base/FileMovePair.h"
 #include "base/FileRules.h"
 #include "base/Prompts.h"
-#include "encoding/AiffConvertor.h"
-#include "encoding/FlacConvertor.h"
-#include "encoding/ITunesConvertors.h"
+#include "encoding/FormatConvertor.h"
+#include "encoding/ITunesConversion.h"
 #include "encoding/ITunesNotFound.h"
-#include "encoding/Mp3LameConvertor.h"
-#include "encoding/OggConvertor.h"
 #include "encoding/Tagging.h"
-#include "encoding/WavConvertor.h"
 #include "encoding/WavDecode.h"
 
 #include <sys/stat.h>
@@ -32,17 +28,6 @@ namespace
     {
         return file.existsAsFile() && file.getSize() > 0;
     }
-
-    /** Runs a media-library worker and takes the final path it gave its result. */
-    template <typename Worker>
-    bool runMediaLibraryWorker (const juce::String& source, const juce::String& target,
-                                const ConversionSettings& settings, juce::String& resultPath)
-    {
-        Worker worker (source, target, settings);
-        worker.runThread (juce::Thread::Priority::normal);
-        resultPath = worker.getDestination();
-        return worker.getResult();
-    }
 } // namespace
 
 //==============================================================================
@@ -53,50 +38,6 @@ EncodeStep::~EncodeStep() = default;
 juce::String EncodeStep::tr (const juce::String& text) const
 {
     return model.translate (text);
-}
-
-std::unique_ptr<Convertor> EncodeStep::makeConvertor (int outputFormat)
-{
-    switch (outputFormat)
-    {
-        case OutputFormat::itunesAac:
-            return std::make_unique<AacConvertor>();
-        case OutputFormat::itunesLossless:
-            return std::make_unique<AppleLosslessConvertor>();
-        case OutputFormat::aiff:
-            return std::make_unique<AiffConvertor>();
-        case OutputFormat::oggVorbis:
-            return std::make_unique<OggConvertor>();
-        case OutputFormat::flac:
-            return std::make_unique<FlacConvertor>();
-        case OutputFormat::itunesMp3:
-            return std::make_unique<Mp3Convertor>();
-        case OutputFormat::lameMp3:
-            return std::make_unique<Mp3LameConvertor>();
-        default:
-            return std::make_unique<WavConvertor>();
-    }
-}
-
-juce::String EncodeStep::extensionFor (int outputFormat)
-{
-    switch (outputFormat)
-    {
-        case OutputFormat::itunesAac:
-        case OutputFormat::itunesLossless:
-            return ".m4a";
-        case OutputFormat::aiff:
-            return ".aiff";
-        case OutputFormat::oggVorbis:
-            return ".ogg";
-        case OutputFormat::flac:
-            return ".flac";
-        case OutputFormat::itunesMp3:
-        case OutputFormat::lameMp3:
-            return ".mp3";
-        default:
-            return ".wav";
-    }
 }
 
 bool EncodeStep::isWritable (const juce::File& file)
@@ -158,7 +99,7 @@ bool EncodeStep::needsMediaLibrary() const
 
     for (int i = 0; i < model.getNumTracks(); ++i)
         if (needsDecode (model.getTrackFormat (i), output)
-            && WavConvertor::localDecoderFor (model.getTrackPath (i)) == nullptr)
+            && FormatConvertor::localDecoderFor (model.getTrackPath (i)) == nullptr)
             return true;
 
     return false;
@@ -261,7 +202,7 @@ bool EncodeStep::decodeTrack (int index, juce::String& sourcePath, const juce::F
     // The decode never replaces a file: it takes the first free name beside the proposed one, where the decode
     // leaves its result.
     const auto wav = firstFreeSibling (folder, title, ".wav");
-    const bool throughMediaLibrary = WavConvertor::localDecoderFor (sourcePath) == nullptr;
+    const bool throughMediaLibrary = FormatConvertor::localDecoderFor (sourcePath) == nullptr;
 
     const bool decoded = decodeToWav (model.getConversionSettings(), sourcePath, wav.getFullPathName());
 
@@ -299,24 +240,10 @@ bool EncodeStep::convertTrack (const juce::String& sourcePath, const juce::Strin
 {
     const auto settings = settingsFor (trackNumber);
 
-    switch (settings.outputFormat)
-    {
-        case OutputFormat::itunesAac:
-            return runMediaLibraryWorker<AacConvertorThread> (sourcePath, target, settings, resultPath)
-                   && hasContent (juce::File (resultPath));
-        case OutputFormat::itunesLossless:
-            return runMediaLibraryWorker<AppleLosslessConvertorThread> (sourcePath, target, settings, resultPath)
-                   && hasContent (juce::File (resultPath));
-        case OutputFormat::itunesMp3:
-            return runMediaLibraryWorker<Mp3ConvertorThread> (sourcePath, target, settings, resultPath)
-                   && hasContent (juce::File (resultPath));
-        default:
-            break;
-    }
-
-    resultPath = target;
-    return makeConvertor (settings.outputFormat)->convert (sourcePath, target, settings)
-           && hasContent (juce::File (target));
+    // The media library gives its result its final name itself: resultPath tells where it is.
+    return makeConvertor (settings.outputFormat)
+               ->convert (sourcePath, target, settings, progressWindowRunner(), &resultPath)
+           && hasContent (juce::File (resultPath));
 }
 
 ConversionSettings EncodeStep::settingsFor (int trackNumber) const

@@ -32,11 +32,6 @@ public:
     bool run();
 
     //==============================================================================
-    /** The converter of an output-format code (WAV for codes that are not listed). */
-    static std::unique_ptr<Convertor> makeConvertor (int outputFormat);
-    /** The extension, with its dot, of an output-format code's files. */
-    static juce::String extensionFor (int outputFormat);
-
     /** True when nothing exists at the path, or a file whose mode has a write bit that this process may write.
         Root passes access() for any file, so the mode bits are read too. */
     static bool isWritable (const juce::File& file);

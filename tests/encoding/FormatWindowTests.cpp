@@ -2,12 +2,10 @@
 #include "support/ProgressWindowWatcher.h"
 #include "encoding/FakeAutomation.h"
 #include "app/AppModel.h"
-#include "encoding/AiffConvertor.h"
-#include "encoding/FlacConvertor.h"
+#include "base/ProgressWindowRunner.h"
+#include "encoding/FormatConvertor.h"
 #include "encoding/ITunesBridge.h"
 #include "encoding/ITunesNotFound.h"
-#include "encoding/OggConvertor.h"
-#include "encoding/WavConvertor.h"
 #include "encoding/WavDecode.h"
 
 using namespace testing_support;
@@ -52,10 +50,10 @@ TEST (ConvertorWindows, EachConvertorRunsItsWorkerInAWindowWithItsTitle)
     };
 
     Case cases[4];
-    cases[0] = { std::make_unique<AiffConvertor>(), wav, folder.file ("a.aiff"), "Converting to aiff..." };
-    cases[1] = { std::make_unique<FlacConvertor>(), wav, folder.file ("a.flac"), "Converting to flac..." };
-    cases[2] = { std::make_unique<OggConvertor>(), wav, folder.file ("a.ogg"), "Converting to ogg..." };
-    cases[3] = { std::make_unique<WavConvertor>(), folder.file ("a.flac"), folder.file ("back.wav"),
+    cases[0] = { makeConvertor (OutputFormat::aiff), wav, folder.file ("a.aiff"), "Converting to aiff..." };
+    cases[1] = { makeConvertor (OutputFormat::flac), wav, folder.file ("a.flac"), "Converting to flac..." };
+    cases[2] = { makeConvertor (OutputFormat::oggVorbis), wav, folder.file ("a.ogg"), "Converting to ogg..." };
+    cases[3] = { makeConvertor (OutputFormat::wav), folder.file ("a.flac"), folder.file ("back.wav"),
                  "Converting to WAV..." };
 
     for (auto& c : cases)
@@ -64,7 +62,7 @@ TEST (ConvertorWindows, EachConvertorRunsItsWorkerInAWindowWithItsTitle)
         ProgressWindowWatcher watcher;
 
         EXPECT_TRUE (c.convertor->convert (c.source.getFullPathName(), c.destination.getFullPathName(),
-                                           model.getConversionSettings()));
+                                           model.getConversionSettings(), progressWindowRunner()));
 
         EXPECT_TRUE (watcher.titles.contains (c.title)) << watcher.titles.joinIntoString (", ");
         EXPECT_EQ (readAudio (c.destination).getNumSamples(), 88200);
@@ -91,9 +89,10 @@ TEST (ConvertorWindows, CancelStopsTheWorkerAndDeletesThePartialFile)
     ProgressWindowWatcher watcher;
     watcher.pressInWindow = "Converting to ogg...";
     watcher.buttonToPress = "Cancel";
-    OggConvertor convertor;
+    FormatConvertor convertor (OutputFormat::oggVorbis);
 
-    EXPECT_FALSE (convertor.convert (wav.getFullPathName(), out.getFullPathName(), model.getConversionSettings()));
+    EXPECT_FALSE (convertor.convert (wav.getFullPathName(), out.getFullPathName(), model.getConversionSettings(),
+                                     progressWindowRunner()));
     EXPECT_TRUE (watcher.pressed);
     EXPECT_FALSE (out.exists());
     EXPECT_TRUE (wav.existsAsFile());

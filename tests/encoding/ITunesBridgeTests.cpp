@@ -2,7 +2,7 @@
 #include "FakeAutomation.h"
 
 #include "encoding/ITunesBridge.h"
-#include "encoding/ITunesConvertors.h"
+#include "encoding/ITunesConversion.h"
 
 #include <algorithm>
 #include <csignal>
@@ -20,6 +20,7 @@ namespace
         TempFolder temp;
         FakeAutomation fake;
         ConversionSettings settings;
+        WorkProgress silent; // runs of the conversion report to nobody here
         juce::File source = temp.file ("in/Song.wav");
         juce::File converted = temp.file ("media/Song.m4a");
         juce::File destination = temp.file ("out/Song.m4a");
@@ -264,7 +265,7 @@ TEST_F (BridgeFixture, NotInstalledFailsSilently)
 
     juce::String destinationPath = destination.getFullPathName();
     settings.outputFormat = OutputFormat::itunesAac;
-    EXPECT_FALSE (runITunesConversion (source.getFullPathName(), destinationPath, settings));
+    EXPECT_FALSE (runITunesConversion (source.getFullPathName(), destinationPath, settings, silent));
     EXPECT_TRUE (prompts.records.empty());
 
     ITunesBridge::setLibraryFileForTesting ({});
@@ -533,7 +534,7 @@ TEST (ITunesBridge, WorkerRunOrder)
 
         auto destinationPath = f.destination.getFullPathName();
         f.settings.outputFormat = c.code;
-        EXPECT_EQ (runITunesConversion (f.source.getFullPathName(), destinationPath, f.settings), c.expected);
+        EXPECT_EQ (runITunesConversion (f.source.getFullPathName(), destinationPath, f.settings, f.silent), c.expected);
         EXPECT_EQ (prompts.remainingAnswers(), 0);
         EXPECT_EQ (f.fake.currentEncoder, 3) << "the previous encoder is back";
         EXPECT_EQ (f.fake.calls ("initialize"), 1);

@@ -3,7 +3,9 @@
 #include "encoding/FakeAutomation.h"
 
 #include "encoding/ITunesBridge.h"
-#include "encoding/ITunesConvertors.h"
+#include "base/ProgressWindowRunner.h"
+#include "encoding/FormatConvertor.h"
+#include "encoding/ITunesConversion.h"
 
 #include <taglib/fileref.h>
 #include <taglib/tag.h>
@@ -69,13 +71,13 @@ TEST_F (ConvertorFixture, EachConverterMakesTheTaggedFileUnderItsFinalName)
     };
 
     const Case cases[] = {
-        { "AAC", [] { return std::make_unique<AacConvertor>(); }, OutputFormat::itunesAac, "aac",
+        { "AAC", [] { return makeConvertor (OutputFormat::itunesAac); }, OutputFormat::itunesAac, "aac",
           "07 - Artist - Song.m4a" },
-        { "Apple Lossless", [] { return std::make_unique<AppleLosslessConvertor>(); }, OutputFormat::itunesLossless,
+        { "Apple Lossless", [] { return makeConvertor (OutputFormat::itunesLossless); }, OutputFormat::itunesLossless,
           "alac", "07 - Artist - Song.m4a" },
-        { "MP3", [] { return std::make_unique<Mp3Convertor>(); }, OutputFormat::itunesMp3, "mp3",
+        { "MP3", [] { return makeConvertor (OutputFormat::itunesMp3); }, OutputFormat::itunesMp3, "mp3",
           "07 - Artist - Song.mp3" },
-        { "the encoder follows the settings, not the class", [] { return std::make_unique<AacConvertor>(); },
+        { "the encoder follows the settings, not the class", [] { return makeConvertor (OutputFormat::itunesAac); },
           OutputFormat::itunesLossless, "alac", "07 - Artist - Song.m4a" },
     };
 
@@ -95,7 +97,8 @@ TEST_F (ConvertorFixture, EachConverterMakesTheTaggedFileUnderItsFinalName)
         const auto destination = albumFolder.getChildFile (juce::String ("Song") + (c.code == 7 ? ".mp3" : ".m4a"));
 
         auto convertor = c.make();
-        EXPECT_TRUE (convertor->convert (source.getFullPathName(), destination.getFullPathName(), settings));
+        EXPECT_TRUE (convertor->convert (source.getFullPathName(), destination.getFullPathName(), settings,
+                                         progressWindowRunner()));
 
         const auto result = albumFolder.getChildFile (c.file);
         ASSERT_TRUE (result.existsAsFile());
@@ -127,8 +130,9 @@ TEST_F (ConvertorFixture, WavCodeConvertsWithoutAddingToTheLibrary)
     settings.outputFormat = OutputFormat::wav;
     settings.decoding = true;
     const auto destination = albumFolder.getChildFile ("Song.wav");
-    AacConvertor convertor;
-    EXPECT_TRUE (convertor.convert (source.getFullPathName(), destination.getFullPathName(), settings));
+    FormatConvertor convertor (OutputFormat::itunesAac);
+    EXPECT_TRUE (
+        convertor.convert (source.getFullPathName(), destination.getFullPathName(), settings, progressWindowRunner()));
     EXPECT_EQ (codecOf (destination), "pcm_s16le");
     EXPECT_FALSE (temp.file ("library/Library.tsv").loadFileAsString().contains ("Song"));
 }
@@ -144,8 +148,9 @@ TEST_F (ConvertorFixture, CancelStopsTheConversionAndRestoresTheEncoder)
 
     ScriptedPrompts prompts; // no error box may appear
     ProgressWindowWatcher cancel (true);
-    AppleLosslessConvertor convertor;
-    EXPECT_FALSE (convertor.convert (source.getFullPathName(), destination.getFullPathName(), settings));
+    FormatConvertor convertor (OutputFormat::itunesLossless);
+    EXPECT_FALSE (
+        convertor.convert (source.getFullPathName(), destination.getFullPathName(), settings, progressWindowRunner()));
     EXPECT_TRUE (cancel.pressed);
     EXPECT_TRUE (library.stopped);
     EXPECT_EQ (library.calls ("getStatusTracks"), 0) << "a stopped conversion looks for no result";
@@ -162,9 +167,10 @@ TEST_F (ConvertorFixture, MissingLibraryFailsQuietlyAndLeadsToTheNotice)
     settings.outputFormat = OutputFormat::itunesAac;
     {
         ScriptedPrompts prompts;
-        AacConvertor convertor;
+        FormatConvertor convertor (OutputFormat::itunesAac);
         EXPECT_FALSE (convertor.convert (source.getFullPathName(),
-                                         albumFolder.getChildFile ("Song.m4a").getFullPathName(), settings));
+                                         albumFolder.getChildFile ("Song.m4a").getFullPathName(), settings,
+                                         progressWindowRunner()));
         EXPECT_TRUE (prompts.records.empty());
         EXPECT_EQ (albumFolder.getNumberOfChildFiles (juce::File::findFiles), 0);
     }

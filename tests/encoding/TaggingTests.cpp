@@ -1,7 +1,6 @@
 #include "support/TestSupport.h"
 #include "app/AppModel.h"
-#include "encoding/FlacConvertor.h"
-#include "encoding/OggConvertor.h"
+#include "encoding/FormatConvertor.h"
 #include "encoding/Tagging.h"
 
 using namespace testing_support;
@@ -34,9 +33,11 @@ namespace
         WorkProgress progress;
 
         if (extension == ".ogg")
-            EXPECT_TRUE (runFormatConversion (OggConvertor::makeConversion (wav, out), progress));
+            EXPECT_TRUE (
+                runFormatConversion (FormatConvertor::makeConversion (OutputFormat::oggVorbis, wav, out), progress));
         else if (extension == ".flac")
-            EXPECT_TRUE (runFormatConversion (FlacConvertor::makeConversion (wav, out), progress));
+            EXPECT_TRUE (
+                runFormatConversion (FormatConvertor::makeConversion (OutputFormat::flac, wav, out), progress));
         else
             EXPECT_EQ (runCommand ("lame --quiet " + quoted (wav) + " " + quoted (out)), 0);
 

@@ -5,6 +5,7 @@
 #include "app/AppModel.h"
 #include "base/FileRules.h"
 #include "encoding/ITunesBridge.h"
+#include "encoding/Convertor.h"
 #include "wizard/EncodeStep.h"
 
 #include <cstdlib>
@@ -579,8 +580,8 @@ TEST (EncodeStepNaming, ConverterAndExtensionByOutputCode)
 
     for (const auto& c : cases)
     {
-        EXPECT_EQ (EncodeStep::extensionFor (c.code), c.extension) << c.code;
-        EXPECT_NE (EncodeStep::makeConvertor (c.code), nullptr) << c.code;
+        EXPECT_EQ (extensionFor (c.code), c.extension) << c.code;
+        EXPECT_NE (makeConvertor (c.code), nullptr) << c.code;
     }
 }
 
@@ -623,8 +624,8 @@ TEST_F (EncodeStepFixture, TagsReadBackWithTagLib)
         prompts.answerFile (out);
         ASSERT_TRUE (EncodeStep (*model).run());
 
-        const auto third = out.getChildFile (
-            encodedTrackName ("three", model->getArtist(), true, 3, EncodeStep::extensionFor (output)));
+        const auto third =
+            out.getChildFile (encodedTrackName ("three", model->getArtist(), true, 3, extensionFor (output)));
         ASSERT_TRUE (third.existsAsFile());
         const auto tags = readTags (third);
 

@@ -1,9 +1,9 @@
 #include "FileMovePair.h"
 #include "Prompts.h"
 
-juce::String FileMovePair::chooseOtherTarget()
+juce::String FileMovePair::chooseOtherTarget (Prompts& prompts)
 {
-    const auto chosen = Prompts::get().chooseFileToSave ("Save elsewhere", target, {}, true);
+    const auto chosen = prompts.chooseFileToSave ("Save elsewhere", target, {}, true);
 
     if (chosen == juce::File())
         return {};

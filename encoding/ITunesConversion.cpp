@@ -65,10 +65,10 @@ bool runITunesConversion (const juce::String& source, juce::String& destination,
     return succeeded;
 }
 
-bool checkMediaLibraryInstalled (const TextTranslator& translate)
+bool checkMediaLibraryInstalled (const TextTranslator& translate, Prompts& prompts)
 {
     if (ITunesBridge::isAvailable())
         return true;
-    showITunesNotFound (translate);
+    showITunesNotFound (translate, prompts);
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 
+#include "base/Prompts.h"
 #include "base/WorkProgress.h"
 #include "encoding/ConversionSettings.h"
 
@@ -18,5 +19,5 @@ bool runITunesConversion (const juce::String& source, juce::String& destination,
                           WorkProgress& progress);
 
 /** True when the media library can be used; otherwise shows the "not found" notice (once, before a run of
-    conversions) and gives false. */
-bool checkMediaLibraryInstalled (const TextTranslator& translate);
+    conversions) through the given prompt handler and gives false. */
+bool checkMediaLibraryInstalled (const TextTranslator& translate, Prompts& prompts = Prompts::get());

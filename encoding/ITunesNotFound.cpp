@@ -3,10 +3,10 @@
 
 const char* const itunesDownloadAddress = "https://www.apple.com/itunes/download/";
 
-void showITunesNotFound (const TextTranslator& translate)
+void showITunesNotFound (const TextTranslator& translate, Prompts& prompts)
 {
-    Prompts::get().showMessageWithLink (Prompts::Icon::question, translate ("Itunes not found"),
-                                        translate ("Itunes is not installed - Please get Itunes"),
-                                        translate ("Itunes Download page"),
-                                        juce::URL (translate (itunesDownloadAddress)), translate ("ok"));
+    prompts.showMessageWithLink (Prompts::Icon::question, translate ("Itunes not found"),
+                                 translate ("Itunes is not installed - Please get Itunes"),
+                                 translate ("Itunes Download page"), juce::URL (translate (itunesDownloadAddress)),
+                                 translate ("ok"));
 }

@@ -2,6 +2,7 @@
 // leaving the format page.
 #include "ui/WizardFrame.h"
 #include "app/AppModel.h"
+#include "base/ProgressWindowRunner.h"
 #include "base/Prompts.h"
 #include "wizard/AlbumFolder.h"
 #include "wizard/EncodeStep.h"
@@ -49,7 +50,7 @@ bool WizardFrame::runAlbumFolderStep()
 void WizardFrame::runEncodeStep()
 {
     // After a failure the wizard stays on the format page: the step has told the user.
-    EncodeStep step (*model);
+    EncodeStep step (*model, Prompts::get(), progressWindowRunner());
     if (step.run())
         showPage (6);
 }

@@ -4,6 +4,7 @@
 #include "base/FileMovePair.h"
 #include "base/FileRules.h"
 #include "base/Prompts.h"
+#include "encoding/Convertor.h"
 #include "encoding/FormatConvertor.h"
 #include "encoding/ITunesConversion.h"
 #include "encoding/ITunesNotFound.h"
@@ -31,7 +32,7 @@ namespace
 } // namespace
 
 //==============================================================================
-EncodeStep::EncodeStep (AppModel& m) : model (m) {}
+EncodeStep::EncodeStep (AppModel& m, Prompts& p, WorkRunner& r) : model (m), prompts (p), runner (r) {}
 
 EncodeStep::~EncodeStep() = default;
 
@@ -57,7 +58,7 @@ bool EncodeStep::run()
     if (model.getNumTracks() == 0)
         return true;
 
-    if (needsMediaLibrary() && ! checkMediaLibraryInstalled (model.getTranslator()))
+    if (needsMediaLibrary() && ! checkMediaLibraryInstalled (model.getTranslator(), prompts))
         return false;
 
     copyCoversToAlbumFolder (model.getConversionSettings().tags, model.getDestDir());
@@ -78,10 +79,10 @@ bool EncodeStep::run()
 
     // A conversion the media library failed brings its notice; what failed here is listed in the message.
     if (mediaLibraryFailed)
-        showITunesNotFound (model.getTranslator());
+        showITunesNotFound (model.getTranslator(), prompts);
 
     if (failures.isNotEmpty())
-        showErrorMessage (tr ("Can't convert audio files !\nLeavings wav files as is:\n") + failures);
+        showErrorMessage (tr ("Can't convert audio files !\nLeavings wav files as is:\n") + failures, prompts);
 
     if (mediaLibraryFailed || failures.isNotEmpty())
         return false;
@@ -113,7 +114,7 @@ void EncodeStep::chooseEncodingFolder()
         return;
 
     const auto folder =
-        Prompts::get().chooseDirectory (tr ("Please select the encoding destination"), juce::File (model.getRootDir()));
+        prompts.chooseDirectory (tr ("Please select the encoding destination"), juce::File (model.getRootDir()));
 
     // Cancelled: every result is written beside its source.
     if (folder != juce::File() && folder.isDirectory())
@@ -204,7 +205,7 @@ bool EncodeStep::decodeTrack (int index, juce::String& sourcePath, const juce::F
     const auto wav = firstFreeSibling (folder, title, ".wav");
     const bool throughMediaLibrary = FormatConvertor::localDecoderFor (sourcePath) == nullptr;
 
-    const bool decoded = decodeToWav (model.getConversionSettings(), sourcePath, wav.getFullPathName());
+    const bool decoded = decodeToWav (model.getConversionSettings(), sourcePath, wav.getFullPathName(), runner);
 
     if (! decoded)
     {
@@ -214,7 +215,7 @@ bool EncodeStep::decodeTrack (int index, juce::String& sourcePath, const juce::F
 
         if (throughMediaLibrary)
         {
-            showITunesNotFound (model.getTranslator());
+            showITunesNotFound (model.getTranslator(), prompts);
             outcome = TrackOutcome::stopStep;
         }
         else
@@ -241,8 +242,7 @@ bool EncodeStep::convertTrack (const juce::String& sourcePath, const juce::Strin
     const auto settings = settingsFor (trackNumber);
 
     // The media library gives its result its final name itself: resultPath tells where it is.
-    return makeConvertor (settings.outputFormat)
-               ->convert (sourcePath, target, settings, progressWindowRunner(), &resultPath)
+    return makeConvertor (settings.outputFormat)->convert (sourcePath, target, settings, runner, &resultPath)
            && hasContent (juce::File (resultPath));
 }
 
@@ -276,7 +276,7 @@ juce::File EncodeStep::chooseWritableTarget (juce::File target) const
         if (isWritable (target))
             return target;
 
-        const auto chosen = FileMovePair (target).chooseOtherTarget();
+        const auto chosen = FileMovePair (target).chooseOtherTarget (prompts);
         if (chosen.isEmpty())
             return {};
 
@@ -299,13 +299,13 @@ juce::File EncodeStep::moveTrackToAlbumFolder (const juce::String& title, const 
     if (newFile.exists())
     {
         // The name is taken: the user may put the result elsewhere; cancelling leaves it where it is.
-        const auto chosen = FileMovePair (file, newFile).chooseOtherTarget();
+        const auto chosen = FileMovePair (file, newFile).chooseOtherTarget (prompts);
         return chosen.isNotEmpty() ? juce::File (chosen) : file;
     }
 
     if (! file.moveFileTo (newFile))
     {
-        showErrorMessage (tr ("An error occured when trying to move the track"));
+        showErrorMessage (tr ("An error occured when trying to move the track"), prompts);
         return file;
     }
 

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <JuceHeader.h>
-#include "encoding/Convertor.h"
-#include "encoding/ConversionSettings.h"
-#include <memory>
 #include <vector>
+
+#include "base/Prompts.h"
+#include "base/WorkRunner.h"
+#include "encoding/ConversionSettings.h"
 
 class AppModel;
 
@@ -20,11 +21,14 @@ class AppModel;
 
     No file is ever written over a track, the source being converted or an earlier result of the run: a decode
     takes the first free name beside its proposed one, and so does a conversion target that names such a file.
-    The questions (encoding folder, "Save elsewhere", the messages) go through the program's prompts. */
+
+    Nothing here needs a display: the questions (encoding folder, "Save elsewhere", the messages) go to the prompt
+    handler given, the conversions to the runner given (the program's progress windows; tests run them without a
+    window). The media library's own error boxes, raised while it converts, go to the handler in use. */
 class EncodeStep
 {
 public:
-    explicit EncodeStep (AppModel& model);
+    EncodeStep (AppModel& model, Prompts& prompts, WorkRunner& runner);
     ~EncodeStep();
 
     /** Runs the whole step. True when the wizard goes on to the final page; false when it stays on the format
@@ -75,6 +79,8 @@ private:
     };
 
     AppModel& model;
+    Prompts& prompts;
+    WorkRunner& runner;
     juce::String encodeDestination; // the folder chosen in Encode mode; "" puts each result beside its source
     juce::StringArray temporaryFiles; // the model's temporary WAV files and those this run decodes
     juce::StringArray originalTracks; // the track paths when the run started

@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 #include "support/BadAudioCorpus.h"
+#include "support/RecordingRunner.h"
 #include "encoding/FormatConvertor.h"
 
 #include <csignal>
@@ -515,4 +516,51 @@ TEST (ConverterBadInput, ASourceThatComesUpShortMidwayLeavesNoResult)
     EXPECT_FALSE (runFormatConversion (FormatConvertor::makeConversion (OutputFormat::flac, source, out), progress));
     EXPECT_FALSE (out.exists());
     EXPECT_TRUE (temp.folder.findChildFiles (juce::File::findFilesAndDirectories, false, ".*").isEmpty());
+}
+
+//==============================================================================
+TEST (ConvertorTable, EachOutputFormatsWindowStatusAndExtension)
+{
+    ConversionSettings settings;
+    settings.translator = [] (const juce::String& text) { return "<" + text + ">"; };
+
+    // Sources that do not exist: every conversion shows its window and status line, then fails at once.
+    const struct
+    {
+        int code;
+        const char* source;
+        const char* title;
+        bool progressBar;
+        int cancelWaitMs;
+        const char* status;
+        const char* extension;
+    } cases[] = {
+        { OutputFormat::wav, "/m/a.flac", "<Converting to WAV...>", true, 10000, "a", ".wav" },
+        { OutputFormat::wav, "/m/a.mp3", "<Converting to WAV...>", true, -1, "Sending track to iTunes...", ".wav" },
+        { OutputFormat::itunesAac, "/m/a.wav", "<Converting to AAC...>", true, -1, "", ".m4a" },
+        { OutputFormat::itunesLossless, "/m/a.wav", "<Converting to Apple Lossless...>", true, -1, "", ".m4a" },
+        { OutputFormat::aiff, "/m/a.wav", "<Converting to aiff...>", true, 10000, "a", ".aiff" },
+        { OutputFormat::oggVorbis, "/m/a.wav", "<Converting to ogg...>", true, 10000, "a", ".ogg" },
+        { OutputFormat::flac, "/m/a.wav", "<Converting to flac...>", true, 10000, "a", ".flac" },
+        { OutputFormat::itunesMp3, "/m/a.wav", "<Converting to mp3...>", false, -1, "Converting a", ".mp3" },
+        { 0, "/m/a.ogg", "<Converting to WAV...>", true, 10000, "a", ".wav" }, // a code that is not listed
+        { 9, "/m/a.ogg", "<Converting to WAV...>", true, 10000, "a", ".wav" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.code) + " " + c.source);
+        RecordingRunner runner;
+        EXPECT_FALSE (makeConvertor (c.code)->convert (c.source, "/m/out", settings, runner));
+        ASSERT_EQ (runner.windows.size(), 1u);
+        EXPECT_EQ (runner.windows[0].title, c.title);
+        EXPECT_EQ (runner.windows[0].progressBar, c.progressBar);
+        EXPECT_EQ (runner.windows[0].cancelWaitMs, c.cancelWaitMs);
+        EXPECT_EQ (runner.statuses.joinIntoString ("|"), c.status);
+        EXPECT_EQ (extensionFor (c.code), c.extension);
+    }
+
+    // LAME's MP3 has a class of its own (tested with the library).
+    EXPECT_EQ (extensionFor (OutputFormat::lameMp3), ".mp3");
+    EXPECT_EQ (dynamic_cast<FormatConvertor*> (makeConvertor (OutputFormat::lameMp3).get()), nullptr);
 }

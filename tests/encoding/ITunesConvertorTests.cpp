@@ -1,9 +1,8 @@
 #include "support/TestSupport.h"
-#include "support/ProgressWindowWatcher.h"
+#include "support/RecordingRunner.h"
 #include "encoding/FakeAutomation.h"
 
 #include "encoding/ITunesBridge.h"
-#include "base/ProgressWindowRunner.h"
 #include "encoding/FormatConvertor.h"
 #include "encoding/ITunesConversion.h"
 
@@ -21,6 +20,7 @@ namespace
     {
         TempFolder temp;
         ConversionSettings settings;
+        RecordingRunner runner; // the conversions run here, without a window
         juce::File albumFolder = temp.file ("album");
         juce::File source = temp.file ("capture/Song.wav");
 
@@ -97,8 +97,7 @@ TEST_F (ConvertorFixture, EachConverterMakesTheTaggedFileUnderItsFinalName)
         const auto destination = albumFolder.getChildFile (juce::String ("Song") + (c.code == 7 ? ".mp3" : ".m4a"));
 
         auto convertor = c.make();
-        EXPECT_TRUE (convertor->convert (source.getFullPathName(), destination.getFullPathName(), settings,
-                                         progressWindowRunner()));
+        EXPECT_TRUE (convertor->convert (source.getFullPathName(), destination.getFullPathName(), settings, runner));
 
         const auto result = albumFolder.getChildFile (c.file);
         ASSERT_TRUE (result.existsAsFile());
@@ -131,8 +130,7 @@ TEST_F (ConvertorFixture, WavCodeConvertsWithoutAddingToTheLibrary)
     settings.decoding = true;
     const auto destination = albumFolder.getChildFile ("Song.wav");
     FormatConvertor convertor (OutputFormat::itunesAac);
-    EXPECT_TRUE (
-        convertor.convert (source.getFullPathName(), destination.getFullPathName(), settings, progressWindowRunner()));
+    EXPECT_TRUE (convertor.convert (source.getFullPathName(), destination.getFullPathName(), settings, runner));
     EXPECT_EQ (codecOf (destination), "pcm_s16le");
     EXPECT_FALSE (temp.file ("library/Library.tsv").loadFileAsString().contains ("Song"));
 }
@@ -147,15 +145,11 @@ TEST_F (ConvertorFixture, CancelStopsTheConversionAndRestoresTheEncoder)
     const auto destination = albumFolder.getChildFile ("Song.m4a");
 
     ScriptedPrompts prompts; // no error box may appear
-    ProgressWindowWatcher cancel (true);
+    runner.stopWhen = [&library] { return library.calls ("getInProgress") > 0; }; // Cancel while it converts
     FormatConvertor convertor (OutputFormat::itunesLossless);
-    EXPECT_FALSE (
-        convertor.convert (source.getFullPathName(), destination.getFullPathName(), settings, progressWindowRunner()));
-    EXPECT_TRUE (cancel.pressed);
+    EXPECT_FALSE (convertor.convert (source.getFullPathName(), destination.getFullPathName(), settings, runner));
     EXPECT_TRUE (library.stopped);
     EXPECT_EQ (library.calls ("getStatusTracks"), 0) << "a stopped conversion looks for no result";
-
-    pump (200); // a box raised after Cancel would be shown now
     EXPECT_TRUE (prompts.records.empty());
     EXPECT_EQ (albumFolder.getNumberOfChildFiles (juce::File::findFiles), 0);
     EXPECT_EQ (library.encoderNames[(size_t) library.currentEncoder], "MP3");
@@ -169,8 +163,7 @@ TEST_F (ConvertorFixture, MissingLibraryFailsQuietlyAndLeadsToTheNotice)
         ScriptedPrompts prompts;
         FormatConvertor convertor (OutputFormat::itunesAac);
         EXPECT_FALSE (convertor.convert (source.getFullPathName(),
-                                         albumFolder.getChildFile ("Song.m4a").getFullPathName(), settings,
-                                         progressWindowRunner()));
+                                         albumFolder.getChildFile ("Song.m4a").getFullPathName(), settings, runner));
         EXPECT_TRUE (prompts.records.empty());
         EXPECT_EQ (albumFolder.getNumberOfChildFiles (juce::File::findFiles), 0);
     }

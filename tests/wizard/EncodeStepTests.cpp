@@ -1,6 +1,7 @@
-// The encode step on real files: real converters, the LAME stand-in, the media-library stand-in with its data in a
-// temporary folder, scripted prompts.
+// The encode step on real files, without a display: real converters run by a runner without windows, the LAME
+// stand-in, the media-library stand-in with its data in a temporary folder, scripted prompts.
 #include "support/TestSupport.h"
+#include "support/RecordingRunner.h"
 
 #include "app/AppModel.h"
 #include "base/FileRules.h"
@@ -289,7 +290,8 @@ namespace
                 std::unique_ptr<FileSizeLimit> limit;
                 if (c.fileSizeLimit > 0)
                     limit = std::make_unique<FileSizeLimit> (c.fileSizeLimit);
-                EncodeStep step (*model);
+                RecordingRunner runner;
+                EncodeStep step (*model, prompts, runner);
                 wentOn = step.run();
             }
 
@@ -569,22 +571,6 @@ TEST (EncodeStepNaming, LongNamesAreCutTo255BytesTitleFirst)
     EXPECT_EQ (fitFileName ("short", ".wav"), "short.wav");
 }
 
-TEST (EncodeStepNaming, ConverterAndExtensionByOutputCode)
-{
-    const struct
-    {
-        int code;
-        const char* extension;
-    } cases[] = { { 1, ".wav" },  { 2, ".m4a" }, { 3, ".m4a" }, { 4, ".aiff" }, { 5, ".ogg" },
-                  { 6, ".flac" }, { 7, ".mp3" }, { 8, ".mp3" }, { 0, ".wav" },  { 9, ".wav" } };
-
-    for (const auto& c : cases)
-    {
-        EXPECT_EQ (extensionFor (c.code), c.extension) << c.code;
-        EXPECT_NE (makeConvertor (c.code), nullptr) << c.code;
-    }
-}
-
 TEST (EncodeStepWritable, ReadsTheModeBitsAlsoForRoot)
 {
     TempFolder temp;
@@ -622,7 +608,8 @@ TEST_F (EncodeStepFixture, TagsReadBackWithTagLib)
 
         ScriptedPrompts prompts;
         prompts.answerFile (out);
-        ASSERT_TRUE (EncodeStep (*model).run());
+        RecordingRunner runner;
+        ASSERT_TRUE (EncodeStep (*model, prompts, runner).run());
 
         const auto third =
             out.getChildFile (encodedTrackName ("three", model->getArtist(), true, 3, extensionFor (output)));
@@ -651,8 +638,10 @@ TEST_F (EncodeStepFixture, AnEmptyTrackListOnlyGoesOn)
     model->setFrontCover (temp.file ("scan.jpg"));
     temp.file ("scan.jpg").replaceWithText ("jpeg");
     ScriptedPrompts prompts;
+    RecordingRunner runner;
 
-    EXPECT_TRUE (EncodeStep (*model).run());
+    EXPECT_TRUE (EncodeStep (*model, prompts, runner).run());
     EXPECT_TRUE (prompts.records.empty());
+    EXPECT_TRUE (runner.windows.empty());
     EXPECT_EQ (listing (root), "");
 }

@@ -2,6 +2,7 @@
 #include "base/Prompts.h"
 #include "base/FileMovePair.h"
 #include "base/VerifiedOutput.h"
+#include "base/FileRules.h"
 #include "base/CheckedAudioInput.h"
 #include "encoding/WavDecode.h"
 
@@ -46,11 +47,6 @@ juce::File AppModel::getDocumentsFolder()
     return folder;
 }
 
-juce::File AppModel::getProgramFolder()
-{
-    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
-}
-
 AppModel::AppModel()
 {
     juce::PropertiesFile::Options options;
@@ -70,10 +66,10 @@ AppModel::AppModel()
     if (settings->containsKey (keyLame))
         lameFile = juce::File::createFileWithoutCheckingPath (settings->getValue (keyLame));
     else
-        lameFile = getProgramFolder().getChildFile ("lame_enc.so");
+        lameFile = programFolder().getChildFile ("lame_enc.so");
 
     // The language code comes from the settings file: it may only name a file in the program folder.
-    auto languageFile = getProgramFolder().getChildFile (
+    auto languageFile = programFolder().getChildFile (
         juce::File::createLegalFileName ("lang-" + settings->getValue (keyLang, "en") + ".txt"));
     language = std::make_unique<juce::LocalisedStrings> (languageFile, false);
 
@@ -214,6 +210,23 @@ void AppModel::setAddTrackNumbers (bool b)
 juce::String AppModel::translate (const juce::String& text) const
 {
     return language != nullptr ? language->translate (text) : text;
+}
+
+TextTranslator AppModel::getTranslator() const
+{
+    // The language table is loaded once, with the model, and outlives every conversion the model starts.
+    return [this] (const juce::String& text) { return translate (text); };
+}
+
+ConversionSettings AppModel::getConversionSettings() const
+{
+    ConversionSettings conversion;
+    conversion.outputFormat = outputFormat;
+    conversion.addTrackNumbers = addTrackNumbers;
+    conversion.tags = { album, artist, year, genre, frontCover, backCover };
+    conversion.lame = { lameFile, lameVbr, lameQuality };
+    conversion.translator = getTranslator();
+    return conversion;
 }
 
 //==============================================================================
@@ -523,31 +536,16 @@ void AppModel::importAudioFile (const juce::String& path)
     if (! (path.endsWithIgnoreCase (".mp3") || path.endsWithIgnoreCase (".m4a")))
         return;
 
-    const int previousFormat = outputFormat;
-    setOutputFormat (OutputFormat::wav);
-
     const auto proposed =
         juce::File::createFileWithoutCheckingPath (path.upToLastOccurrenceOf (".", false, false) + ".wav");
     FileMovePair pair (proposed);
     const auto wavPath = pair.chooseOtherTarget();
 
-    if (wavPath.isNotEmpty())
+    if (wavPath.isNotEmpty() && decodeToWav (getConversionSettings(), path, wavPath))
     {
-        decodingToWav = true;
-        const auto previousDestination = encodeDestination;
-        encodeDestination = "";
-
-        if (decodeToWav (*this, path, wavPath))
-        {
-            removeTrack (wavPath);
-            addTrack (wavPath, OutputFormat::wav, true);
-        }
-
-        encodeDestination = previousDestination;
-        decodingToWav = false;
+        removeTrack (wavPath);
+        addTrack (wavPath, OutputFormat::wav, true);
     }
-
-    setOutputFormat (previousFormat);
 }
 
 //==============================================================================

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <vector>
 
-#include "encoding/OutputFormat.h"
+#include "encoding/ConversionSettings.h"
 
 class TrackPlayer;
 
@@ -67,8 +67,6 @@ public:
     static juce::File getSettingsFile();
     /** The documents folder (created when missing). */
     static juce::File getDocumentsFolder();
-    /** The folder of the running program file. */
-    static juce::File getProgramFolder();
 
     //==============================================================================
     juce::String getDestDir() const { return destDir; }
@@ -128,20 +126,21 @@ public:
     bool isEchoOn() const { return echo; }
     bool setEcho (bool b) { return echo = b; }
 
-    int getCurrentTrackNumber() const { return currentTrackNumber; }
-    void setCurrentTrackNumber (int n) { currentTrackNumber = n; }
-    juce::String getEncodeDestination() const { return encodeDestination; }
-    void setEncodeDestination (const juce::String& d) { encodeDestination = d; }
     bool getKeepWaves() const { return keepWaves; }
     void setKeepWaves (bool b);
     bool getAddTrackNumbers() const { return addTrackNumbers; }
     void setAddTrackNumbers (bool b);
-    bool isDecodingToWav() const { return decodingToWav; }
-    void setDecodingToWav (bool b) { decodingToWav = b; }
     int getNumTracksAdded() const { return tracksAdded; }
 
     /** The language table's translation of the text, or the text itself. */
     juce::String translate (const juce::String& text) const;
+    /** translate as a function, for the parts of the program below the model. */
+    TextTranslator getTranslator() const;
+
+    /** What a conversion needs of the project as it stands: the output format, the track numbering, the album data,
+        the MP3 choices and the translation. The caller changes what its one conversion needs (the encoding folder,
+        the track's number, a decode) in its copy; the model stays as it is. */
+    ConversionSettings getConversionSettings() const;
 
     //==============================================================================
     void setLevels (float left, float right);
@@ -238,14 +237,11 @@ private:
     bool lameVbr = true;
     int lameQuality = 2;
     std::atomic<bool> rumbleFilter { true };
-    int currentTrackNumber = 0;
     std::unique_ptr<juce::LocalisedStrings> language;
     std::atomic<bool> calibrationRequested { false }, calibrating { false };
-    juce::String encodeDestination;
     bool keepWaves = false, addTrackNumbers = true;
     std::atomic<int> tracksAdded { 0 };
     std::atomic<bool> echo { false }, nextTrackRequested { false };
-    bool decodingToWav = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AppModel)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AppModel)

@@ -66,6 +66,11 @@ namespace
     }
 }
 
+juce::File programFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+}
+
 juce::File makeStagingFileFor (const juce::File& target)
 {
     // Like every name, no longer than 255 bytes, also beside a target whose own name is that long.

@@ -17,6 +17,9 @@ juce::File makeStagingFileFor (const juce::File& target);
 /** Renames the finished staging file over the target in one step (an existing target is replaced). */
 bool replaceWithStagingFile (const juce::File& staging, const juce::File& target);
 
+/** The folder of the running program file, where its language files and the two stand-in libraries lie. */
+juce::File programFolder();
+
 //==============================================================================
 /** The longest file name, in bytes of UTF-8, that the file systems take. */
 constexpr int maxFileNameBytes = 255;

@@ -1,5 +1,4 @@
 #include "ConvertorWorker.h"
-#include "app/AppModel.h"
 #include "base/CheckedAudioInput.h"
 #include "base/SampleConversion.h"
 #include "base/VerifiedOutput.h"
@@ -93,11 +92,6 @@ juce::String conversionStatusLine (const juce::File& source)
     return source.getFileNameWithoutExtension();
 }
 
-juce::String translatedTitle (const juce::String& title, const AppModel* model)
-{
-    return model != nullptr ? model->translate (title) : title;
-}
-
 FormatConversion makeFormatConversion (const juce::File& source, const juce::File& destination,
                                        std::shared_ptr<juce::AudioFormat> sourceFormat,
                                        std::shared_ptr<juce::AudioFormat> destinationFormat, int bitsPerSample,
@@ -169,16 +163,4 @@ bool runFormatConversion (const FormatConversion& conversion, WorkProgress& prog
     }
 
     return true;
-}
-
-//==============================================================================
-FormatConvertorThread::FormatConvertorThread (const juce::String& title, FormatConversion conversionToRun)
-    : juce::ThreadWithProgressWindow (title, true, true, 10000, "Cancel"), conversion (std::move (conversionToRun))
-{
-}
-
-void FormatConvertorThread::run()
-{
-    WindowWorkProgress windowProgress (*this);
-    result = runFormatConversion (conversion, windowProgress);
 }

@@ -4,7 +4,6 @@
 
 #include "base/WorkProgress.h"
 
-class AppModel;
 class CheckedAudioInput;
 
 //==============================================================================
@@ -103,33 +102,3 @@ bool runFormatConversion (const FormatConversion& conversion, WorkProgress& prog
 
 /** The file name without its extension, the status line of the converters. */
 juce::String conversionStatusLine (const juce::File& source);
-
-/** The thread-window title of a converter, translated by the model when there is one. */
-juce::String translatedTitle (const juce::String& title, const AppModel* model);
-
-//==============================================================================
-/** The progress-window shell shared by the AIFF, FLAC, Ogg Vorbis and local WAV workers: a window with the given
-    title, a bar, a "Cancel" button and a 10000 ms wait after Cancel, whose thread runs one FormatConversion. */
-class FormatConvertorThread : public juce::ThreadWithProgressWindow
-{
-public:
-    FormatConvertorThread (const juce::String& title, FormatConversion conversionToRun);
-
-    void run() override;
-
-    bool getResult() const noexcept { return result; }
-
-protected:
-    FormatConversion conversion;
-    std::atomic<bool> result { true };
-};
-
-/** What each converter's convert() does: builds its worker on the stack, runs it modally at normal priority (the
-    old priority 5) and returns the worker's result flag, not what runThread says about Cancel. */
-template <typename Worker>
-bool runConvertorWorker (const juce::String& sourcePath, const juce::String& destinationPath, AppModel* model)
-{
-    Worker worker (sourcePath, destinationPath, model);
-    worker.runThread (juce::Thread::Priority::normal);
-    return worker.getResult();
-}

@@ -1,6 +1,5 @@
 #include "encoding/ITunesBridge.h"
 
-#include "app/AppModel.h"
 #include "base/Prompts.h"
 #include "base/FileRules.h"
 
@@ -356,7 +355,7 @@ int ITunesBridge::convertFile (const juce::String& source, const juce::String& d
 }
 
 //==============================================================================
-juce::String ITunesBridge::moveConvertedTrack (const juce::String& convertedPath, AppModel* model)
+juce::String ITunesBridge::moveConvertedTrack (const juce::String& convertedPath, const ConversionSettings& settings)
 {
     const juce::File converted (convertedPath);
     if (convertedPath.isEmpty() || ! converted.existsAsFile())
@@ -366,15 +365,14 @@ juce::String ITunesBridge::moveConvertedTrack (const juce::String& convertedPath
     }
 
     juce::File folder = converted.getParentDirectory();
-    if (model != nullptr && model->getEncodeDestination().isNotEmpty())
-        folder = juce::File (model->getEncodeDestination());
+    if (settings.encodeDestination.isNotEmpty())
+        folder = juce::File (settings.encodeDestination);
 
     // A decoded file keeps its plain name.
-    const bool named = model != nullptr && ! model->isDecodingToWav();
+    const bool named = ! settings.decoding;
     const auto extension = converted.getFileExtension();
-    const auto name =
-        encodedTrackName (converted.getFileNameWithoutExtension(), named ? model->getArtist() : "",
-                          named && model->getAddTrackNumbers(), named ? model->getCurrentTrackNumber() : 0, extension);
+    const auto name = encodedTrackName (converted.getFileNameWithoutExtension(), named ? settings.tags.artist : "",
+                                        named && settings.addTrackNumbers, settings.trackNumber, extension);
     auto target = folder.getChildFile (name);
     if (target == converted)
         return target.getFullPathName();
@@ -400,9 +398,9 @@ juce::String ITunesBridge::moveConvertedTrack (const juce::String& convertedPath
 }
 
 //==============================================================================
-int ITunesBridge::addFileAndTag (const juce::String& path, AppModel* model)
+int ITunesBridge::addFileAndTag (const juce::String& path, const ConversionSettings& settings)
 {
-    if (status == -1 || model == nullptr)
+    if (status == -1)
         return -1;
 
     lastResult = api->getLibraryPlaylist (app.get(), libraryPlaylist.put());
@@ -425,12 +423,13 @@ int ITunesBridge::addFileAndTag (const juce::String& path, AppModel* model)
     const juce::File file (path);
     // The track's title: the file's name without the number and artist that the move put in front.
     title = file.getFileNameWithoutExtension();
-    const auto prefix = model->isDecodingToWav() ? juce::String()
-                                                 : encodedNamePrefix (model->getArtist(), model->getAddTrackNumbers(),
-                                                                      model->getCurrentTrackNumber());
+    const auto& tags = settings.tags;
+    const auto prefix = settings.decoding
+                            ? juce::String()
+                            : encodedNamePrefix (tags.artist, settings.addTrackNumbers, settings.trackNumber);
     if (prefix.isNotEmpty() && title.startsWith (prefix) && title.length() > prefix.length())
         title = title.substring (prefix.length());
-    const int year = juce::jmax (0, model->getYear().trim().getIntValue());
+    const int year = juce::jmax (0, tags.year.trim().getIntValue());
 
     // The artwork is the copy that the album folder got: "Front"/"Back" with the cover's own extension.
     auto artworkFor = [&file] (const juce::File& cover, const char* name)
@@ -442,21 +441,21 @@ int ITunesBridge::addFileAndTag (const juce::String& path, AppModel* model)
         if (IT_FAILED (lastResult) || ! track)
             return fail ("Can't retrieve a track");
 
-        if (IT_FAILED (lastResult = api->putArtist (track.get(), model->getArtist().toRawUTF8())))
+        if (IT_FAILED (lastResult = api->putArtist (track.get(), tags.artist.toRawUTF8())))
             return fail ("Can't set artist");
-        if (IT_FAILED (lastResult = api->putAlbum (track.get(), model->getAlbum().toRawUTF8())))
+        if (IT_FAILED (lastResult = api->putAlbum (track.get(), tags.album.toRawUTF8())))
             return fail ("Can't set album");
-        if (IT_FAILED (lastResult = api->putTrackNumber (track.get(), model->getCurrentTrackNumber())))
+        if (IT_FAILED (lastResult = api->putTrackNumber (track.get(), settings.trackNumber)))
             return fail ("Can't set track number");
         if (IT_FAILED (lastResult = api->putName (track.get(), title.toRawUTF8())))
             return fail ("Can't set title");
-        if (IT_FAILED (lastResult = api->putGenre (track.get(), model->getGenre().toRawUTF8())))
+        if (IT_FAILED (lastResult = api->putGenre (track.get(), tags.genre.toRawUTF8())))
             return fail ("Can't set genre");
         if (IT_FAILED (lastResult = api->putYear (track.get(), year)))
             return fail ("Can't set year");
 
         // Only a refusal for a bad pointer is reported; an image the library cannot use is skipped.
-        const auto front = model->getFrontCover();
+        const auto& front = tags.frontCover;
         if (front.getFullPathName().isNotEmpty())
         {
             lastResult = api->addArtworkFromFile (track.get(), artworkFor (front, "Front").toRawUTF8(), artwork.put());
@@ -464,7 +463,7 @@ int ITunesBridge::addFileAndTag (const juce::String& path, AppModel* model)
                 return fail ("Can't set artwork");
         }
 
-        const auto back = model->getBackCover();
+        const auto& back = tags.backCover;
         if (back.getFullPathName().isNotEmpty())
         {
             lastResult = api->addArtworkFromFile (track.get(), artworkFor (back, "Back").toRawUTF8(), artwork.put());
@@ -516,5 +515,5 @@ void ITunesBridge::setLibraryFileForTesting (const juce::File& libraryFile)
 
 juce::File ITunesBridge::getDefaultLibraryFile()
 {
-    return AppModel::getProgramFolder().getChildFile ("itunes_automation.so");
+    return programFolder().getChildFile ("itunes_automation.so");
 }

@@ -3,9 +3,8 @@
 #include <JuceHeader.h>
 #include <functional>
 
+#include "encoding/ConversionSettings.h"
 #include "platform/itunes/ITunesAutomation.h"
-
-class AppModel;
 
 /** Drives the media-library application (itunes_automation.so, loaded from the program folder) through one
     conversion: switch its encoder, convert one file, move the result, put the encoder back, add the final file to
@@ -33,12 +32,12 @@ public:
 
     /** Adds the file to the library and writes the album data and the cover images into the added tracks.
         0 on success, -1 on failure. */
-    int addFileAndTag (const juce::String& path, AppModel* model);
+    int addFileAndTag (const juce::String& path, const ConversionSettings& settings);
 
-    /** Renames a converted file by the naming rule (track number, artist, title) and moves it into the encoding
-        folder when one is set; a free sibling name is used rather than replacing another file. Returns the new
-        path, or "" on failure. Needs no bridge. */
-    static juce::String moveConvertedTrack (const juce::String& convertedPath, AppModel* model);
+    /** Renames a converted file by the naming rule (track number, artist, title; the plain name for a decode) and
+        moves it into the encoding folder when one is set; a free sibling name is used rather than replacing another
+        file. Returns the new path, or "" on failure. Needs no bridge. */
+    static juce::String moveConvertedTrack (const juce::String& convertedPath, const ConversionSettings& settings);
 
     /** The application has no window on this platform: nothing to hide. */
     static void hideITunesWindow() {}

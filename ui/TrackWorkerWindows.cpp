@@ -36,7 +36,8 @@ bool TrackWorkerWindows::filter (const juce::File& file, int denoise, int declic
     return filters.applyFilters (file, file, denoise, declick, normalize);
 }
 
-bool TrackWorkerWindows::decodeToWav (AppModel& model, const juce::String& sourcePath, const juce::String& wavPath)
+bool TrackWorkerWindows::decodeToWav (const ConversionSettings& settings, const juce::String& sourcePath,
+                                      const juce::String& wavPath)
 {
-    return ::decodeToWav (model, sourcePath, wavPath);
+    return ::decodeToWav (settings, sourcePath, wavPath);
 }

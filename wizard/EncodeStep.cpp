@@ -4,14 +4,12 @@
 #include "base/FileMovePair.h"
 #include "base/FileRules.h"
 #include "base/Prompts.h"
-#include "encoding/AiffConvertor.h"
-#include "encoding/FlacConvertor.h"
-#include "encoding/ITunesConvertors.h"
+#include "encoding/Convertor.h"
+#include "encoding/FormatConvertor.h"
+#include "encoding/ITunesConversion.h"
 #include "encoding/ITunesNotFound.h"
-#include "encoding/Mp3LameConvertor.h"
-#include "encoding/OggConvertor.h"
 #include "encoding/Tagging.h"
-#include "encoding/WavConvertor.h"
+#include "encoding/WavDecode.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,71 +29,16 @@ namespace
     {
         return file.existsAsFile() && file.getSize() > 0;
     }
-
-    /** Runs a media-library worker and takes the final path it gave its result. */
-    template <typename Worker>
-    bool runMediaLibraryWorker (const juce::String& source, const juce::String& target, AppModel& model,
-                                juce::String& resultPath)
-    {
-        Worker worker (source, target, &model);
-        worker.runThread (juce::Thread::Priority::normal);
-        resultPath = worker.getDestination();
-        return worker.getResult();
-    }
 } // namespace
 
 //==============================================================================
-EncodeStep::EncodeStep (AppModel& m) : model (m) {}
+EncodeStep::EncodeStep (AppModel& m, Prompts& p, WorkRunner& r) : model (m), prompts (p), runner (r) {}
 
 EncodeStep::~EncodeStep() = default;
 
 juce::String EncodeStep::tr (const juce::String& text) const
 {
     return model.translate (text);
-}
-
-std::unique_ptr<Convertor> EncodeStep::makeConvertor (int outputFormat)
-{
-    switch (outputFormat)
-    {
-        case OutputFormat::itunesAac:
-            return std::make_unique<AacConvertor>();
-        case OutputFormat::itunesLossless:
-            return std::make_unique<AppleLosslessConvertor>();
-        case OutputFormat::aiff:
-            return std::make_unique<AiffConvertor>();
-        case OutputFormat::oggVorbis:
-            return std::make_unique<OggConvertor>();
-        case OutputFormat::flac:
-            return std::make_unique<FlacConvertor>();
-        case OutputFormat::itunesMp3:
-            return std::make_unique<Mp3Convertor>();
-        case OutputFormat::lameMp3:
-            return std::make_unique<Mp3LameConvertor>();
-        default:
-            return std::make_unique<WavConvertor>();
-    }
-}
-
-juce::String EncodeStep::extensionFor (int outputFormat)
-{
-    switch (outputFormat)
-    {
-        case OutputFormat::itunesAac:
-        case OutputFormat::itunesLossless:
-            return ".m4a";
-        case OutputFormat::aiff:
-            return ".aiff";
-        case OutputFormat::oggVorbis:
-            return ".ogg";
-        case OutputFormat::flac:
-            return ".flac";
-        case OutputFormat::itunesMp3:
-        case OutputFormat::lameMp3:
-            return ".mp3";
-        default:
-            return ".wav";
-    }
 }
 
 bool EncodeStep::isWritable (const juce::File& file)
@@ -115,10 +58,10 @@ bool EncodeStep::run()
     if (model.getNumTracks() == 0)
         return true;
 
-    if (needsMediaLibrary() && ! checkMediaLibraryInstalled (model))
+    if (needsMediaLibrary() && ! checkMediaLibraryInstalled (model.getTranslator(), prompts))
         return false;
 
-    copyCoversToAlbumFolder (model);
+    copyCoversToAlbumFolder (model.getConversionSettings().tags, model.getDestDir());
     chooseEncodingFolder();
 
     for (const auto& path : model.getTempFiles())
@@ -136,10 +79,10 @@ bool EncodeStep::run()
 
     // A conversion the media library failed brings its notice; what failed here is listed in the message.
     if (mediaLibraryFailed)
-        showITunesNotFound (model);
+        showITunesNotFound (model.getTranslator(), prompts);
 
     if (failures.isNotEmpty())
-        showErrorMessage (tr ("Can't convert audio files !\nLeavings wav files as is:\n") + failures);
+        showErrorMessage (tr ("Can't convert audio files !\nLeavings wav files as is:\n") + failures, prompts);
 
     if (mediaLibraryFailed || failures.isNotEmpty())
         return false;
@@ -157,7 +100,7 @@ bool EncodeStep::needsMediaLibrary() const
 
     for (int i = 0; i < model.getNumTracks(); ++i)
         if (needsDecode (model.getTrackFormat (i), output)
-            && WavConvertor::localDecoderFor (model.getTrackPath (i)) == nullptr)
+            && FormatConvertor::localDecoderFor (model.getTrackPath (i)) == nullptr)
             return true;
 
     return false;
@@ -165,17 +108,17 @@ bool EncodeStep::needsMediaLibrary() const
 
 void EncodeStep::chooseEncodingFolder()
 {
-    model.setEncodeDestination ({});
+    encodeDestination = {};
 
     if (model.getProjectType() != ProjectType::encodeFiles)
         return;
 
     const auto folder =
-        Prompts::get().chooseDirectory (tr ("Please select the encoding destination"), juce::File (model.getRootDir()));
+        prompts.chooseDirectory (tr ("Please select the encoding destination"), juce::File (model.getRootDir()));
 
     // Cancelled: every result is written beside its source.
     if (folder != juce::File() && folder.isDirectory())
-        model.setEncodeDestination (folder.getFullPathName());
+        encodeDestination = folder.getFullPathName();
 }
 
 void EncodeStep::addFailure (const juce::String& sourcePath)
@@ -189,26 +132,24 @@ EncodeStep::TrackOutcome EncodeStep::encodeTrack (int index)
     auto sourcePath = model.getTrackPath (index);
     const juce::File trackFile (sourcePath);
     const auto title = trackFile.getFileNameWithoutExtension();
-    const auto folder = model.getEncodeDestination().isNotEmpty() ? juce::File (model.getEncodeDestination())
-                                                                  : trackFile.getParentDirectory();
+    const auto folder =
+        encodeDestination.isNotEmpty() ? juce::File (encodeDestination) : trackFile.getParentDirectory();
     const int output = model.getOutputFormat();
     const int trackNumber = index + 1;
 
     if (needsDecode (model.getTrackFormat (index), output))
     {
         TrackOutcome outcome = TrackOutcome::done;
-        if (! decodeToWav (index, sourcePath, folder, title, outcome))
+        if (! decodeTrack (index, sourcePath, folder, title, outcome))
             return outcome;
     }
-
-    model.setCurrentTrackNumber (trackNumber);
 
     // Already in the output format (also a track just decoded for a WAV output): the file itself is the result.
     if (model.getTrackFormat (index) == output)
     {
         const juce::File source (sourcePath);
         if (output > OutputFormat::aiff)
-            tagEncodedFile (model, title, source, trackNumber);
+            tagEncodedFile (settingsFor (trackNumber), title, source, trackNumber);
         keepResult (sourcePath, moveTrackToAlbumFolder (title, source, trackNumber));
         return TrackOutcome::done;
     }
@@ -225,7 +166,7 @@ EncodeStep::TrackOutcome EncodeStep::encodeTrack (int index)
     juce::String resultPath;
     const bool targetExisted = target.exists();
 
-    if (! convertTrack (sourcePath, target.getFullPathName(), resultPath))
+    if (! convertTrack (sourcePath, target.getFullPathName(), trackNumber, resultPath))
     {
         // What a failed conversion left at a name that was free is only its partial (or empty) file.
         if (! targetExisted && target.existsAsFile())
@@ -250,32 +191,21 @@ EncodeStep::TrackOutcome EncodeStep::encodeTrack (int index)
     }
 
     if (output > OutputFormat::aiff)
-        tagEncodedFile (model, title, target, trackNumber);
+        tagEncodedFile (settingsFor (trackNumber), title, target, trackNumber);
 
     keepResult (sourcePath, moveTrackToAlbumFolder (title, target, trackNumber));
     return TrackOutcome::done;
 }
 
-bool EncodeStep::decodeToWav (int index, juce::String& sourcePath, const juce::File& folder, const juce::String& title,
+bool EncodeStep::decodeTrack (int index, juce::String& sourcePath, const juce::File& folder, const juce::String& title,
                               TrackOutcome& outcome)
 {
-    const int rememberedOutput = model.getOutputFormat();
-    const auto rememberedDestination = model.getEncodeDestination();
-
-    // The decode never replaces a file: it takes the first free name beside the proposed one. With no encoding
-    // folder the media library leaves its result exactly there.
+    // The decode never replaces a file: it takes the first free name beside the proposed one, where the decode
+    // leaves its result.
     const auto wav = firstFreeSibling (folder, title, ".wav");
-    const bool throughMediaLibrary = WavConvertor::localDecoderFor (sourcePath) == nullptr;
+    const bool throughMediaLibrary = FormatConvertor::localDecoderFor (sourcePath) == nullptr;
 
-    model.setOutputFormat (OutputFormat::wav);
-    model.setDecodingToWav (true);
-    model.setEncodeDestination ({});
-
-    const bool decoded = WavConvertor().convert (sourcePath, wav.getFullPathName(), &model) && hasContent (wav);
-
-    model.setEncodeDestination (rememberedDestination);
-    model.setDecodingToWav (false);
-    model.setOutputFormat (rememberedOutput);
+    const bool decoded = decodeToWav (model.getConversionSettings(), sourcePath, wav.getFullPathName(), runner);
 
     if (! decoded)
     {
@@ -285,7 +215,7 @@ bool EncodeStep::decodeToWav (int index, juce::String& sourcePath, const juce::F
 
         if (throughMediaLibrary)
         {
-            showITunesNotFound (model);
+            showITunesNotFound (model.getTranslator(), prompts);
             outcome = TrackOutcome::stopStep;
         }
         else
@@ -299,33 +229,29 @@ bool EncodeStep::decodeToWav (int index, juce::String& sourcePath, const juce::F
     sourcePath = wav.getFullPathName();
 
     // For a WAV output the decoded file is the result itself, not a temporary file.
-    if (rememberedOutput != OutputFormat::wav)
+    if (model.getOutputFormat() != OutputFormat::wav)
         temporaryFiles.add (sourcePath);
 
     model.setTrack (index, OutputFormat::wav, sourcePath);
     return true;
 }
 
-bool EncodeStep::convertTrack (const juce::String& sourcePath, const juce::String& target, juce::String& resultPath)
+bool EncodeStep::convertTrack (const juce::String& sourcePath, const juce::String& target, int trackNumber,
+                               juce::String& resultPath)
 {
-    switch (model.getOutputFormat())
-    {
-        case OutputFormat::itunesAac:
-            return runMediaLibraryWorker<AacConvertorThread> (sourcePath, target, model, resultPath)
-                   && hasContent (juce::File (resultPath));
-        case OutputFormat::itunesLossless:
-            return runMediaLibraryWorker<AppleLosslessConvertorThread> (sourcePath, target, model, resultPath)
-                   && hasContent (juce::File (resultPath));
-        case OutputFormat::itunesMp3:
-            return runMediaLibraryWorker<Mp3ConvertorThread> (sourcePath, target, model, resultPath)
-                   && hasContent (juce::File (resultPath));
-        default:
-            break;
-    }
+    const auto settings = settingsFor (trackNumber);
 
-    resultPath = target;
-    return makeConvertor (model.getOutputFormat())->convert (sourcePath, target, &model)
-           && hasContent (juce::File (target));
+    // The media library gives its result its final name itself: resultPath tells where it is.
+    return makeConvertor (settings.outputFormat)->convert (sourcePath, target, settings, runner, &resultPath)
+           && hasContent (juce::File (resultPath));
+}
+
+ConversionSettings EncodeStep::settingsFor (int trackNumber) const
+{
+    auto settings = model.getConversionSettings();
+    settings.encodeDestination = encodeDestination;
+    settings.trackNumber = trackNumber;
+    return settings;
 }
 
 bool EncodeStep::isProtected (const juce::File& file) const
@@ -350,7 +276,7 @@ juce::File EncodeStep::chooseWritableTarget (juce::File target) const
         if (isWritable (target))
             return target;
 
-        const auto chosen = FileMovePair (target).chooseOtherTarget();
+        const auto chosen = FileMovePair (target).chooseOtherTarget (prompts);
         if (chosen.isEmpty())
             return {};
 
@@ -363,8 +289,7 @@ juce::File EncodeStep::moveTrackToAlbumFolder (const juce::String& title, const 
     if (isMediaLibraryFormat (model.getOutputFormat()))
         return file;
 
-    const juce::File folder (model.getEncodeDestination().isNotEmpty() ? model.getEncodeDestination()
-                                                                       : model.getDestDir());
+    const juce::File folder (encodeDestination.isNotEmpty() ? encodeDestination : model.getDestDir());
     const auto newFile = folder.getChildFile (
         encodedTrackName (title, model.getArtist(), model.getAddTrackNumbers(), trackNumber, file.getFileExtension()));
 
@@ -374,13 +299,13 @@ juce::File EncodeStep::moveTrackToAlbumFolder (const juce::String& title, const 
     if (newFile.exists())
     {
         // The name is taken: the user may put the result elsewhere; cancelling leaves it where it is.
-        const auto chosen = FileMovePair (file, newFile).chooseOtherTarget();
+        const auto chosen = FileMovePair (file, newFile).chooseOtherTarget (prompts);
         return chosen.isNotEmpty() ? juce::File (chosen) : file;
     }
 
     if (! file.moveFileTo (newFile))
     {
-        showErrorMessage (tr ("An error occured when trying to move the track"));
+        showErrorMessage (tr ("An error occured when trying to move the track"), prompts);
         return file;
     }
 

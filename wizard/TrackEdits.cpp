@@ -27,21 +27,12 @@ TrackEdits::TrackEdits (AppModel& m, Prompts& p, TrackWorkers& w, EffectsCache& 
 //==============================================================================
 bool TrackEdits::decodeWithWavOutput (const juce::String& sourcePath, const juce::String& wavPath)
 {
-    const int previousFormat = model.getOutputFormat();
-    const bool previousDecoding = model.isDecodingToWav();
-    model.setOutputFormat (OutputFormat::wav);
-    model.setDecodingToWav (true);
-    const bool decoded = workers.decodeToWav (model, sourcePath, wavPath);
-    model.setDecodingToWav (previousDecoding);
-    model.setOutputFormat (previousFormat);
-    return decoded;
+    return workers.decodeToWav (model.getConversionSettings(), sourcePath, wavPath);
 }
 
 ReplacedTrack TrackEdits::decodeForEffects (int row)
 {
     const auto path = model.getTrackPath (row);
-    const int previousFormat = model.getOutputFormat();
-    model.setOutputFormat (OutputFormat::wav);
 
     FileMovePair pair (juce::File::createFileWithoutCheckingPath (stemOf (path) + ".wav"));
     const auto wavPath = pair.chooseOtherTarget (prompts);
@@ -60,7 +51,6 @@ ReplacedTrack TrackEdits::decodeForEffects (int row)
         replaced = { path, wavPath };
     }
 
-    model.setOutputFormat (previousFormat);
     cache.source = wavPath.isNotEmpty() ? juce::File (wavPath) : juce::File();
     return replaced;
 }

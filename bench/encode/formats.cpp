@@ -1,15 +1,14 @@
 // FLAC and Ogg Vorbis: our converters' core against the command-line encoders a user would run at the
 // converters' settings, each pair timed in the same run. Prints one ROW line per format (see CMakeLists.txt).
 #include "EncodeBench.h"
-#include "encoding/FlacConvertor.h"
-#include "encoding/OggConvertor.h"
+#include "encoding/FormatConvertor.h"
 
 namespace
 {
     struct Format
     {
         const char* name;
-        FormatConversion (*make) (const juce::File&, const juce::File&);
+        int outputFormat;
         const char* extension;
         const char* theirSettings; // the output and input files follow
     };
@@ -29,8 +28,8 @@ int main (int argc, char** argv)
 
     const Format formats[] = {
         // Our FLAC writer uses compression level 0 (with adaptive mid-side stereo).
-        { "flac-level-0", FlacConvertor::makeConversion, ".flac", "flac -0 -f -s" },
-        { "ogg-vorbis", OggConvertor::makeConversion, ".ogg", "oggenc -q 5 -Q" },
+        { "flac-level-0", OutputFormat::flac, ".flac", "flac -0 -f -s" },
+        { "ogg-vorbis", OutputFormat::oggVorbis, ".ogg", "oggenc -q 5 -Q" },
     };
 
     for (auto& format : formats)
@@ -45,7 +44,8 @@ int main (int argc, char** argv)
             [&]
             {
                 WorkProgress progress;
-                return runFormatConversion (format.make (setup.wav, ours), progress);
+                return runFormatConversion (FormatConvertor::makeConversion (format.outputFormat, setup.wav, ours),
+                                            progress);
             },
             command, bestOurs, bestTheirs);
 

@@ -122,8 +122,8 @@ TEST_F (SavedTrackListTest, ImportOfMp3OrM4aAsksWhereTheWavGoesAndCancelChangesN
         temp.file (name).replaceWithText ("not opened before the dialog");
         AppModel model;
         model.setOutputFormat (OutputFormat::oggVorbis);
-        model.setEncodeDestination ("/out/encoded");
         model.addTrack ("/in/listed.wav", OutputFormat::wav);
+        const SettingsFileWatch settingsFile (model);
 
         ScriptedPrompts prompts;
         prompts.answerFile ({});
@@ -139,14 +139,13 @@ TEST_F (SavedTrackListTest, ImportOfMp3OrM4aAsksWhereTheWavGoesAndCancelChangesN
         const auto expectedStart = source.upToLastOccurrenceOf (".", false, false) + ".wav";
         EXPECT_EQ (prompts.records[0].start.getFullPathName(), expectedStart);
 
-        EXPECT_EQ (formatWhileAsked, OutputFormat::wav);
+        EXPECT_EQ (formatWhileAsked, OutputFormat::oggVorbis);
         EXPECT_EQ (model.getOutputFormat(), OutputFormat::oggVorbis);
-        EXPECT_EQ (model.getEncodeDestination(), "/out/encoded");
-        EXPECT_FALSE (model.isDecodingToWav());
+        EXPECT_TRUE (settingsFile.untouched());
         EXPECT_EQ (trackPathsOf (model), juce::StringArray ({ "/in/listed.wav" }));
     }
 
-    // The output format was stored again.
+    // The output format is still the user's.
     EXPECT_EQ (readSettings()["outputformat"], "5");
 }
 

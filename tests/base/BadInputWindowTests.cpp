@@ -7,11 +7,9 @@
 
 #include "app/AppModel.h"
 #include "base/CheckedAudioInput.h"
-#include "encoding/AiffConvertor.h"
-#include "encoding/FlacConvertor.h"
+#include "base/ProgressWindowRunner.h"
+#include "encoding/FormatConvertor.h"
 #include "encoding/Mp3LameConvertor.h"
-#include "encoding/OggConvertor.h"
-#include "encoding/WavConvertor.h"
 #include "processing/TrackFilters.h"
 #include "processing/SpeedCorrection.h"
 #include "processing/TrackFileOps.h"
@@ -62,15 +60,16 @@ TEST (BadInputWindows, EveryEngineRefusesEveryBrokenInputAtOnce)
     AppModel model;
     model.setLameFile (lame_testing::binaryBeside ("lame_enc.so"));
 
-    AiffConvertor aiff;
-    FlacConvertor flac;
-    OggConvertor ogg;
-    WavConvertor wav;
+    FormatConvertor aiff (OutputFormat::aiff), flac (OutputFormat::flac), ogg (OutputFormat::oggVorbis),
+        wav (OutputFormat::wav);
     Mp3LameConvertor lame;
-    const auto convertWith = [&model] (Convertor& convertor)
+    const auto settings = model.getConversionSettings();
+    const auto convertWith = [&settings] (Convertor& convertor)
     {
-        return [&model, &convertor] (const juce::File& source, const juce::File& target)
-        { return convertor.convert (source.getFullPathName(), target.getFullPathName(), &model); };
+        return [&settings, &convertor] (const juce::File& source, const juce::File& target) {
+            return convertor.convert (source.getFullPathName(), target.getFullPathName(), settings,
+                                      progressWindowRunner());
+        };
     };
 
     const Engine engines[] = {
@@ -149,7 +148,8 @@ TEST (BadInputWindows, EveryEngineRefusesEveryBrokenInputAtOnce)
         const auto target = temp.file ("decoded.wav");
         ASSERT_TRUE (target.replaceWithText ("stale"));
         const auto started = juce::Time::getMillisecondCounter();
-        EXPECT_FALSE (wav.convert (bad.file.getFullPathName(), target.getFullPathName(), &model));
+        EXPECT_FALSE (
+            wav.convert (bad.file.getFullPathName(), target.getFullPathName(), settings, progressWindowRunner()));
         EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1000u);
         EXPECT_EQ (target.loadFileAsString(), "stale");
     }

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "app/AppModel.h"
+#include "base/FileRules.h"
 
 #include <taglib/fileref.h>
 #include <taglib/tag.h>
@@ -28,6 +29,13 @@ namespace testing_support
     void pump (int milliseconds)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    void deliverPostedMessages()
+    {
+        auto delivered = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+        ASSERT_TRUE (pumpUntil ([delivered] { return *delivered; }));
     }
 
     TempFolder::TempFolder()
@@ -223,8 +231,21 @@ namespace testing_support
         return values;
     }
 
+    SettingsFileWatch::SettingsFileWatch (AppModel& m) : model (m)
+    {
+        EXPECT_TRUE (model.getSettings().saveIfNeeded());
+        AppModel::getSettingsFile().loadFileAsData (contents);
+    }
+
+    bool SettingsFileWatch::untouched() const
+    {
+        juce::MemoryBlock now;
+        AppModel::getSettingsFile().loadFileAsData (now);
+        return ! model.getSettings().needsToBeSaved() && now == contents;
+    }
+
     ProgramFolderFile::ProgramFolderFile (const juce::String& fileName, const juce::String& content)
-        : file (AppModel::getProgramFolder().getChildFile (fileName))
+        : file (programFolder().getChildFile (fileName))
     {
         EXPECT_FALSE (file.exists()) << file.getFullPathName();
         EXPECT_TRUE (file.replaceWithText (content));

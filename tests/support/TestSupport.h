@@ -16,6 +16,9 @@ namespace testing_support
     bool pumpUntil (std::function<bool()> condition, int timeoutMs = 5000);
     /** Runs the message loop for the given time. */
     void pump (int milliseconds);
+    /** Delivers every message posted so far (the combo boxes' delayed change notifications among them): waits for
+        a marker posted behind them. */
+    void deliverPostedMessages();
 
     /** A fresh folder under TMPDIR, deleted with the object. */
     struct TempFolder
@@ -68,6 +71,17 @@ namespace testing_support
     /** The values of the settings file on disk by key, as written (an XML value as one line of XML); empty when
         there is no file. */
     juce::StringPairArray readSettings();
+
+    /** Notes the settings file as the model has it on disk (what was pending is saved first). untouched() is true
+        while the model has changed no setting since and the file holds the same bytes. */
+    struct SettingsFileWatch
+    {
+        explicit SettingsFileWatch (AppModel& model);
+        bool untouched() const;
+
+        AppModel& model;
+        juce::MemoryBlock contents;
+    };
 
     /** A file of the given text in the program folder (where the program looks for its language files), removed
         with the object. Test binaries share that folder: build the name with uniqueName. */

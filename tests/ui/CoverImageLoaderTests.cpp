@@ -65,14 +65,6 @@ namespace
         std::function<void()> onTick;
     };
 
-    /** Delivers every message posted so far: waits for a marker posted behind them. */
-    void deliverPostedMessages()
-    {
-        auto delivered = std::make_shared<bool> (false);
-        juce::MessageManager::callAsync ([delivered] { *delivered = true; });
-        ASSERT_TRUE (pumpUntil ([delivered] { return *delivered; }));
-    }
-
     /** An image file whose left half is red and right half blue, PNG or JPEG by its extension. */
     juce::File writeHalves (const juce::File& file, int width, int height)
     {

@@ -8,15 +8,6 @@ using namespace testing_support;
 
 namespace
 {
-    /** Delivers every message posted so far (the combo boxes' delayed change notifications among them): waits for
-        a marker posted behind them. */
-    void deliverPostedMessages()
-    {
-        auto delivered = std::make_shared<bool> (false);
-        juce::MessageManager::callAsync ([delivered] { *delivered = true; });
-        ASSERT_TRUE (pumpUntil ([delivered] { return *delivered; }));
-    }
-
     juce::StringArray itemTexts (const juce::ComboBox& box)
     {
         juce::StringArray texts;

@@ -4,8 +4,7 @@
 #include "app/AppModel.h"
 #include "base/FileRules.h"
 #include "base/WorkProgress.h"
-#include "encoding/ConvertorWorker.h"
-#include "encoding/WavConvertor.h"
+#include "encoding/WavDecode.h"
 #include "processing/MergeThread.h"
 #include "processing/SpeedCorrection.h"
 #include "processing/SplitThread.h"
@@ -23,8 +22,6 @@ namespace testing_support
         juce::StringArray ran;
         juce::String cancel;
         /** The model's output format and decoding flag while the last decode ran. */
-        int outputFormatDuringDecode = -1;
-        bool decodingFlagDuringDecode = false;
 
         bool copyFile (const juce::File& source, const juce::File& target, bool move) override
         {
@@ -59,18 +56,22 @@ namespace testing_support
             return filters.applyFiltersWithoutWindow (file, file, denoise, declick, normalize, &progress);
         }
 
-        bool decodeToWav (AppModel& model, const juce::String& sourcePath, const juce::String& wavPath) override
+        bool decodeToWav (const ConversionSettings& settings, const juce::String& sourcePath,
+                          const juce::String& wavPath) override
         {
             auto progress = progressFor ("decode");
-            outputFormatDuringDecode = model.getOutputFormat();
-            decodingFlagDuringDecode = model.isDecodingToWav();
 
-            if (WavConvertor::localDecoderFor (sourcePath) == nullptr)
-                return false;
+            struct Inline : public WorkRunner
+            {
+                explicit Inline (WorkProgress& p) : progress (p) {}
+                bool run (const WorkWindow&, const std::function<bool (WorkProgress&)>& work) override
+                {
+                    return work (progress);
+                }
+                WorkProgress& progress;
+            } runner (progress);
 
-            return runFormatConversion (WavConvertor::makeConversion (juce::File (sourcePath), juce::File (wavPath)),
-                                        progress)
-                   && juce::File (wavPath).existsAsFile();
+            return ::decodeToWav (settings, sourcePath, wavPath, runner);
         }
 
     private:

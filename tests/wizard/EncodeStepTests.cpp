@@ -1,10 +1,12 @@
-// The encode step on real files: real converters, the LAME stand-in, the media-library stand-in with its data in a
-// temporary folder, scripted prompts.
+// The encode step on real files, without a display: real converters run by a runner without windows, the LAME
+// stand-in, the media-library stand-in with its data in a temporary folder, scripted prompts.
 #include "support/TestSupport.h"
+#include "support/RecordingRunner.h"
 
 #include "app/AppModel.h"
 #include "base/FileRules.h"
 #include "encoding/ITunesBridge.h"
+#include "encoding/Convertor.h"
 #include "wizard/EncodeStep.h"
 
 #include <cstdlib>
@@ -131,7 +133,7 @@ namespace
             model->setAlbum ("Album");
             model->setYear ("1977");
             model->setGenre ("Rock");
-            model->setLameFile (AppModel::getProgramFolder().getChildFile ("lame_enc.so"));
+            model->setLameFile (programFolder().getChildFile ("lame_enc.so"));
         }
 
         void TearDown() override
@@ -282,12 +284,14 @@ namespace
             if (c.setup)
                 c.setup (*this);
 
+            const SettingsFileWatch settingsFile (*model);
             bool wentOn = false;
             {
                 std::unique_ptr<FileSizeLimit> limit;
                 if (c.fileSizeLimit > 0)
                     limit = std::make_unique<FileSizeLimit> (c.fileSizeLimit);
-                EncodeStep step (*model);
+                RecordingRunner runner;
+                EncodeStep step (*model, prompts, runner);
                 wentOn = step.run();
             }
 
@@ -310,7 +314,7 @@ namespace
                 }
             }
             EXPECT_EQ (model->getOutputFormat(), c.output);
-            EXPECT_FALSE (model->isDecodingToWav());
+            EXPECT_TRUE (settingsFile.untouched()) << "a run changes no setting of the user's";
 
             if (! c.failed.empty())
             {
@@ -567,22 +571,6 @@ TEST (EncodeStepNaming, LongNamesAreCutTo255BytesTitleFirst)
     EXPECT_EQ (fitFileName ("short", ".wav"), "short.wav");
 }
 
-TEST (EncodeStepNaming, ConverterAndExtensionByOutputCode)
-{
-    const struct
-    {
-        int code;
-        const char* extension;
-    } cases[] = { { 1, ".wav" },  { 2, ".m4a" }, { 3, ".m4a" }, { 4, ".aiff" }, { 5, ".ogg" },
-                  { 6, ".flac" }, { 7, ".mp3" }, { 8, ".mp3" }, { 0, ".wav" },  { 9, ".wav" } };
-
-    for (const auto& c : cases)
-    {
-        EXPECT_EQ (EncodeStep::extensionFor (c.code), c.extension) << c.code;
-        EXPECT_NE (EncodeStep::makeConvertor (c.code), nullptr) << c.code;
-    }
-}
-
 TEST (EncodeStepWritable, ReadsTheModeBitsAlsoForRoot)
 {
     TempFolder temp;
@@ -620,10 +608,11 @@ TEST_F (EncodeStepFixture, TagsReadBackWithTagLib)
 
         ScriptedPrompts prompts;
         prompts.answerFile (out);
-        ASSERT_TRUE (EncodeStep (*model).run());
+        RecordingRunner runner;
+        ASSERT_TRUE (EncodeStep (*model, prompts, runner).run());
 
-        const auto third = out.getChildFile (
-            encodedTrackName ("three", model->getArtist(), true, 3, EncodeStep::extensionFor (output)));
+        const auto third =
+            out.getChildFile (encodedTrackName ("three", model->getArtist(), true, 3, extensionFor (output)));
         ASSERT_TRUE (third.existsAsFile());
         const auto tags = readTags (third);
 
@@ -649,8 +638,10 @@ TEST_F (EncodeStepFixture, AnEmptyTrackListOnlyGoesOn)
     model->setFrontCover (temp.file ("scan.jpg"));
     temp.file ("scan.jpg").replaceWithText ("jpeg");
     ScriptedPrompts prompts;
+    RecordingRunner runner;
 
-    EXPECT_TRUE (EncodeStep (*model).run());
+    EXPECT_TRUE (EncodeStep (*model, prompts, runner).run());
     EXPECT_TRUE (prompts.records.empty());
+    EXPECT_TRUE (runner.windows.empty());
     EXPECT_EQ (listing (root), "");
 }

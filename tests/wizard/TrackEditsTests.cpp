@@ -150,10 +150,7 @@ TEST_F (TrackEditsTest, ANonWavTrackIsConvertedBesideTheUserFileAndAFailedConver
     EXPECT_EQ (readAudio (temp.file ("Song(3).wav")).getNumSamples(), 22050 - 10240);
     EXPECT_EQ (temp.file ("Song.wav").loadFileAsString(), "someone else's");
     EXPECT_EQ (contentOf (flac), flacData) << "the user's file stays as it was";
-    EXPECT_EQ (workers.outputFormatDuringDecode, OutputFormat::wav);
-    EXPECT_TRUE (workers.decodingFlagDuringDecode);
     EXPECT_EQ (model.getOutputFormat(), OutputFormat::oggVorbis);
-    EXPECT_FALSE (model.isDecodingToWav());
 
     // A track that cannot be converted is not split, and its file is never overwritten with WAV data.
     const auto ogg = temp.file ("Broken.ogg");
@@ -336,10 +333,7 @@ TEST_F (TrackEditsTest, ANonWavTrackIsDecodedWhereTheUserSaysAndTheWavTakesItsPl
     const auto tempFiles = model.getTempFiles();
     EXPECT_NE (std::find (tempFiles.begin(), tempFiles.end(), wav.getFullPathName()), tempFiles.end());
     EXPECT_NEAR (peakOf (outcome.file), 0.8f, 0.01f);
-    EXPECT_EQ (workers.outputFormatDuringDecode, OutputFormat::wav);
-    EXPECT_TRUE (workers.decodingFlagDuringDecode);
     EXPECT_EQ (model.getOutputFormat(), OutputFormat::oggVorbis);
-    EXPECT_FALSE (model.isDecodingToWav());
 
     // The same row and effects again: the cached copy, no new question.
     EXPECT_EQ (edits().runEffects (1, normalize).file, outcome.file);

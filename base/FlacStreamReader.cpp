@@ -287,8 +287,12 @@ bool FlacStreamReader::checkLength()
     const auto last = lengthInSamples - 1;
     frameDelivered = false;
 
-    if (! FLAC__stream_decoder_seek_absolute (decoder->flac, (FLAC__uint64) last) || ! frameDelivered
-        || frameStart != last)
+    const auto found = FLAC__stream_decoder_seek_absolute (decoder->flac, (FLAC__uint64) last);
+
+    if (failed) // the last frame itself is refused (its rate, channels or width differ from the stream's)
+        return false;
+
+    if (! found || ! frameDelivered || frameStart != last)
     {
         openProblem = OpenProblem::truncated;
         error = "The FLAC stream ends before the " + juce::String (lengthInSamples)

@@ -59,7 +59,7 @@ bool TrackFilters::process (const juce::File& input, const juce::File& output, i
     {
         source.close();
         samples.free();
-        showErrorMessage ("Error while opening input file");
+        showErrorMessage (textWithReason ("Error while opening input file", source.getReason()));
         return false;
     }
 

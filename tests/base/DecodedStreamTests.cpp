@@ -49,9 +49,39 @@ namespace
         }
     }
 
-    /** 16-bit stereo frames, interleaved, from every channel of a 16-bit file read by JUCE's own reader (the
-        reference decoder's WAV output): more than two channels mixed with the weights, rounded and clipped. */
-    std::vector<int> referenceStereo (const juce::File& wavFile)
+    /** 16-bit stereo frames, interleaved, from 16-bit channels: more than two mixed with the weights, rounded and
+        clipped; one channel on both sides. */
+    std::vector<int> mixToStereo (const std::vector<std::vector<int>>& channels)
+    {
+        const auto numChannels = (int) channels.size();
+        const auto weights = weightsInWavOrder (numChannels);
+        std::vector<int> stereo;
+
+        for (size_t i = 0; numChannels > 0 && i < channels[0].size(); ++i)
+        {
+            for (int side = 0; side < 2; ++side)
+            {
+                if (numChannels <= 2)
+                {
+                    stereo.push_back (channels[(size_t) juce::jmin (side, numChannels - 1)][i]);
+                    continue;
+                }
+
+                double sum = 0.0;
+
+                for (int c = 0; c < numChannels; ++c)
+                    sum += (side == 0 ? weights[(size_t) c].first : weights[(size_t) c].second)
+                           * (double) channels[(size_t) c][i];
+
+                stereo.push_back ((int) juce::jlimit (-32768.0, 32767.0, std::round (sum)));
+            }
+        }
+
+        return stereo;
+    }
+
+    /** The channels of a 16-bit WAV file, as JUCE's own reader reads them, mixed to stereo. */
+    std::vector<int> wavStereo (const juce::File& wavFile)
     {
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatReader> reader (
@@ -60,39 +90,49 @@ namespace
         if (reader == nullptr)
             return {};
 
-        const auto channels = (int) reader->numChannels;
         const auto length = (int) reader->lengthInSamples;
-        std::vector<std::vector<int>> samples ((size_t) channels, std::vector<int> ((size_t) length));
+        std::vector<std::vector<int>> channels (reader->numChannels, std::vector<int> ((size_t) length));
         std::vector<int*> pointers;
 
-        for (auto& channel : samples)
+        for (auto& channel : channels)
             pointers.push_back (channel.data());
 
-        reader->read (pointers.data(), channels, 0, length, false);
-        const auto weights = weightsInWavOrder (channels);
-        std::vector<int> stereo;
+        reader->read (pointers.data(), (int) pointers.size(), 0, length, false);
 
-        for (int i = 0; i < length; ++i)
-        {
-            for (int side = 0; side < 2; ++side)
-            {
-                if (channels <= 2)
-                {
-                    stereo.push_back (samples[(size_t) juce::jmin (side, channels - 1)][(size_t) i] >> 16);
-                    continue;
-                }
+        for (auto& channel : channels)
+            for (auto& sample : channel)
+                sample >>= 16;
 
-                double sum = 0.0;
+        return mixToStereo (channels);
+    }
 
-                for (int c = 0; c < channels; ++c)
-                    sum += (side == 0 ? weights[(size_t) c].first : weights[(size_t) c].second)
-                           * (double) (samples[(size_t) c][(size_t) i] >> 16);
+    /** What the reference decoder makes of a 16-bit stream, as raw samples (its WAV output is malformed for a
+        stream without STREAMINFO), mixed to stereo; false when it refuses the stream. */
+    bool referenceStereo (const juce::File& flacFile, int numChannels, std::vector<int>& stereo)
+    {
+        const auto raw = flacFile.getSiblingFile ("reference.raw");
+        raw.deleteFile();
 
-                stereo.push_back ((int) juce::jlimit (-32768.0, 32767.0, std::round (sum)));
-            }
-        }
+        const auto decoded = runCommand ("flac -d -s -f --force-raw-format --endian=little --sign=signed -o "
+                                         + raw.getFullPathName().quoted() + " " + flacFile.getFullPathName().quoted())
+                             == 0;
+        juce::MemoryBlock bytes;
+        raw.loadFileAsData (bytes);
+        raw.deleteFile();
 
-        return stereo;
+        if (! decoded)
+            return false;
+
+        const auto* samples = static_cast<const juce::int16*> (bytes.getData());
+        const auto frames = bytes.getSize() / 2 / (size_t) numChannels;
+        std::vector<std::vector<int>> channels ((size_t) numChannels, std::vector<int> (frames));
+
+        for (size_t i = 0; i < frames; ++i)
+            for (size_t c = 0; c < (size_t) numChannels; ++c)
+                channels[c][i] = juce::ByteOrder::swapIfBigEndian (samples[i * (size_t) numChannels + c]);
+
+        stereo = mixToStereo (channels);
+        return true;
     }
 
     /** Every frame the checked input gives, as 16-bit stereo frames (interleaved); false when a read failed. */
@@ -186,12 +226,6 @@ namespace
         ConversionProgress quiet;
         return runFormatConversion (WavConvertor::makeConversion (source, target), quiet);
     }
-
-    /** The 16-bit stereo frames of a WAV file the converters wrote. */
-    std::vector<int> wavStereo (const juce::File& file)
-    {
-        return referenceStereo (file);
-    }
 } // namespace
 
 TEST (DecodedStreamTest, FlacStreamsDecodeAsTheReferenceDecoderDoesOrAreRefusedWithItsReason)
@@ -205,6 +239,7 @@ TEST (DecodedStreamTest, FlacStreamsDecodeAsTheReferenceDecoderDoesOrAreRefusedW
         const char* name;
         std::function<FlacStream()> make;
         const char* refusal; // a word of the reason; none when the stream decodes
+        int channels = 2;
     };
 
     const Case cases[] = {
@@ -259,12 +294,28 @@ TEST (DecodedStreamTest, FlacStreamsDecodeAsTheReferenceDecoderDoesOrAreRefusedW
               return stream;
           },
           nullptr },
-        { "3 channels", [] { return encode (3); }, nullptr },
-        { "4 channels", [] { return encode (4); }, nullptr },
-        { "5 channels", [] { return encode (5); }, nullptr },
-        { "6 channels", [] { return encode (6); }, nullptr },
-        { "7 channels", [] { return encode (7); }, nullptr },
-        { "8 channels", [] { return encode (8); }, nullptr },
+        { "no STREAMINFO",
+          []
+          {
+              auto stream = encode();
+              stream.blocks.erase (stream.blocks.begin());
+              return stream;
+          },
+          nullptr },
+        { "no metadata, the stream starts with its first frame",
+          []
+          {
+              auto stream = encode();
+              stream.blocks.clear();
+              return stream;
+          },
+          nullptr },
+        { "3 channels", [] { return encode (3); }, nullptr, 3 },
+        { "4 channels", [] { return encode (4); }, nullptr, 4 },
+        { "5 channels", [] { return encode (5); }, nullptr, 5 },
+        { "6 channels", [] { return encode (6); }, nullptr, 6 },
+        { "7 channels", [] { return encode (7); }, nullptr, 7 },
+        { "8 channels", [] { return encode (8); }, nullptr, 8 },
     };
 
     int index = 0;
@@ -277,11 +328,8 @@ TEST (DecodedStreamTest, FlacStreamsDecodeAsTheReferenceDecoderDoesOrAreRefusedW
         const auto file = folder.getChildFile ("stream.flac");
         ASSERT_TRUE (c.make().writeTo (file));
 
-        const auto reference = temp.file ("reference.wav");
-        reference.deleteFile();
-        const bool referenceDecodes = runCommand ("flac -d -s -f -o " + reference.getFullPathName().quoted() + " "
-                                                  + file.getFullPathName().quoted())
-                                      == 0;
+        std::vector<int> expected;
+        const bool referenceDecodes = referenceStereo (file, c.channels, expected);
 
         auto input = CheckedAudioInput::open (file, formats);
         std::vector<int> decoded;
@@ -291,7 +339,6 @@ TEST (DecodedStreamTest, FlacStreamsDecodeAsTheReferenceDecoderDoesOrAreRefusedW
         {
             ASSERT_TRUE (referenceDecodes);
             ASSERT_TRUE (read) << input.getReason();
-            const auto expected = referenceStereo (reference);
             EXPECT_TRUE (decoded == expected) << firstDifference (decoded, expected);
         }
         else
@@ -451,7 +498,7 @@ TEST (DecodedStreamTest, FilterRunTakesEveryChannelOfAWavOrRefusesItWithTheReaso
         SCOPED_TRACE (name);
         const auto source = temp.file (name);
         ASSERT_TRUE (writeWav (source, channels, layout));
-        const auto expected = referenceStereo (source);
+        const auto expected = wavStereo (source);
         ASSERT_EQ (expected.size(), (size_t) frames * 2);
 
         const auto output = temp.file (juce::String ("filtered-") + name);

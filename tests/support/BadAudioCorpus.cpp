@@ -287,7 +287,9 @@ namespace testing_support
     juce::MemoryBlock FlacStream::bytes() const
     {
         juce::MemoryOutputStream out;
-        out.write ("fLaC", 4);
+
+        if (! blocks.empty())
+            out.write ("fLaC", 4);
 
         for (size_t i = 0; i < blocks.size(); ++i)
         {

@@ -47,7 +47,7 @@ namespace testing_support
         std::vector<Block> blocks; // in stream order
         std::vector<juce::MemoryBlock> frames;
 
-        /** The signature, the blocks (the last one marked as last) and the frames. */
+        /** The signature and the blocks (the last one marked as last), when there are blocks, then the frames. */
         juce::MemoryBlock bytes() const;
         bool writeTo (const juce::File& file) const;
 

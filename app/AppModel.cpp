@@ -100,6 +100,12 @@ AppModel::~AppModel()
 }
 
 //==============================================================================
+void AppModel::removeInstalledCallback (juce::AudioIODeviceCallback* callback)
+{
+    if (callback != nullptr && callback == installedCallback)
+        setInstalledCallback (nullptr);
+}
+
 void AppModel::setInstalledCallback (juce::AudioIODeviceCallback* callback)
 {
     if (callback == installedCallback)
@@ -171,12 +177,6 @@ void AppModel::setOutputFormat (int f)
 {
     outputFormat = f;
     settings->setValue (keyOutputFormat, f);
-}
-
-bool AppModel::isItunesFormat() const
-{
-    return outputFormat == OutputFormat::itunesAac || outputFormat == OutputFormat::itunesLossless
-           || outputFormat == OutputFormat::itunesMp3;
 }
 
 void AppModel::setLameFile (const juce::File& f)

@@ -4,23 +4,9 @@
 #include <atomic>
 #include <vector>
 
-class TrackPlayer;
+#include "encoding/OutputFormat.h"
 
-/** Output-format codes of tracks and of the chosen output. */
-namespace OutputFormat
-{
-    enum
-    {
-        wav = 1,
-        itunesAac = 2,
-        itunesLossless = 3,
-        aiff = 4,
-        oggVorbis = 5,
-        flac = 6,
-        itunesMp3 = 7,
-        lameMp3 = 8
-    };
-}
+class TrackPlayer;
 
 /** 0 records records, 1 converts existing files. */
 namespace ProjectType
@@ -67,6 +53,8 @@ public:
 
     /** Makes the given callback the one installed device callback (removes the previous one). nullptr removes it. */
     void setInstalledCallback (juce::AudioIODeviceCallback* callback);
+    /** Removes the callback when it is the installed one; a callback that another object installed stays. */
+    void removeInstalledCallback (juce::AudioIODeviceCallback* callback);
     juce::AudioIODeviceCallback* getInstalledCallback() const { return installedCallback; }
 
     void restoreDeviceState();
@@ -104,7 +92,6 @@ public:
 
     int getOutputFormat() const { return outputFormat; }
     void setOutputFormat (int f);
-    bool isItunesFormat() const;
 
     int getProjectType() const { return projectType; }
     int setProjectType (int t) { return projectType = t; }

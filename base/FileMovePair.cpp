@@ -16,16 +16,3 @@ juce::String FileMovePair::chooseOtherTarget()
 
     return chosen.getFullPathName();
 }
-
-char* toNewCharArray (const juce::String& text)
-{
-    const auto length = (size_t) text.length();
-    auto* chars = new char[length + 1];
-    size_t i = 0;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-        chars[i++] = (char) (*p & 0xff);
-
-    chars[length] = 0;
-    return chars;
-}

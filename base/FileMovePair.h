@@ -16,7 +16,3 @@ struct FileMovePair
 
     juce::File source, target;
 };
-
-/** A new zero-terminated array of the text's characters, each reduced to its low 8 bits. The caller deletes it
-    with delete[]. */
-char* toNewCharArray (const juce::String& text);

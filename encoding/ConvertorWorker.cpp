@@ -58,8 +58,8 @@ void StereoBlockReader::copyInterleaved16 (juce::int16* destination, int numFram
 }
 
 //==============================================================================
-BlockCopyResult copyBlocks (const CheckedAudioInput& source, juce::AudioFormatWriter& writer,
-                            ConversionProgress& progress, int blockSize, const std::function<bool()>& outputFailed)
+BlockCopyResult copyBlocks (const CheckedAudioInput& source, juce::AudioFormatWriter& writer, WorkProgress& progress,
+                            int blockSize, const std::function<bool()>& outputFailed)
 {
     auto& reader = *source.getReader();
     StereoBlockReader blocks (reader, blockSize, &source);
@@ -113,7 +113,7 @@ FormatConversion makeFormatConversion (const juce::File& source, const juce::Fil
     return conversion;
 }
 
-bool runFormatConversion (const FormatConversion& conversion, ConversionProgress& progress)
+bool runFormatConversion (const FormatConversion& conversion, WorkProgress& progress)
 {
     jassert (conversion.sourceFormat != nullptr && conversion.destinationFormat != nullptr);
 
@@ -179,6 +179,6 @@ FormatConvertorThread::FormatConvertorThread (const juce::String& title, FormatC
 
 void FormatConvertorThread::run()
 {
-    WindowConversionProgress windowProgress (*this);
+    WindowWorkProgress windowProgress (*this);
     result = runFormatConversion (conversion, windowProgress);
 }

@@ -2,37 +2,10 @@
 
 #include <JuceHeader.h>
 
+#include "base/WorkProgress.h"
+
 class AppModel;
 class CheckedAudioInput;
-
-/** What a conversion core reports to and asks of whoever runs it: a progress value, a status line and whether it
-    should stop. The progress-window shells forward these to their window and their thread's exit request; tests
-    and benchmarks use their own. */
-class ConversionProgress
-{
-public:
-    virtual ~ConversionProgress() = default;
-
-    virtual void setProgress (double) {}
-    virtual void setStatus (const juce::String&) {}
-    /** Looked at once per block. */
-    virtual bool shouldStop() { return false; }
-};
-
-/** Forwards a conversion core's reports to a juce::ThreadWithProgressWindow (its bar, its status line and its
-    thread's exit request, which Cancel raises). */
-class WindowConversionProgress : public ConversionProgress
-{
-public:
-    explicit WindowConversionProgress (juce::ThreadWithProgressWindow& w) : window (w) {}
-
-    void setProgress (double p) override { window.setProgress (p); }
-    void setStatus (const juce::String& s) override { window.setStatusMessage (s); }
-    bool shouldStop() override { return window.threadShouldExit(); }
-
-private:
-    juce::ThreadWithProgressWindow& window;
-};
 
 //==============================================================================
 /** Reads a source block by block as two channels of 16-bit values, each held left-justified in a 32-bit integer
@@ -89,9 +62,8 @@ enum class BlockCopyResult
     Looks at shouldStop() before each block and reports position / length as the progress. The writer must take
     two channels. When outputFailed is given and answers true after a block, that counts as a failed write too
     (the Vorbis writer does not look at its stream's results). */
-BlockCopyResult copyBlocks (const CheckedAudioInput& source, juce::AudioFormatWriter& writer,
-                            ConversionProgress& progress, int blockSize = 100000,
-                            const std::function<bool()>& outputFailed = {});
+BlockCopyResult copyBlocks (const CheckedAudioInput& source, juce::AudioFormatWriter& writer, WorkProgress& progress,
+                            int blockSize = 100000, const std::function<bool()>& outputFailed = {});
 
 //==============================================================================
 /** One file conversion with JUCE's readers and writers: what the AIFF, FLAC and Ogg Vorbis encoders and the local
@@ -127,7 +99,7 @@ FormatConversion makeFormatConversion (const juce::File& source, const juce::Fil
     The writer writes through a stream that forwards to a file stream owned here and notes every failed or short
     write and the furthest byte written, so that after the writer's last bytes and the final flush the file can be
     checked to hold all of them. */
-bool runFormatConversion (const FormatConversion& conversion, ConversionProgress& progress);
+bool runFormatConversion (const FormatConversion& conversion, WorkProgress& progress);
 
 /** The file name without its extension, the status line of the converters. */
 juce::String conversionStatusLine (const juce::File& source);

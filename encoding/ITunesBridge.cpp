@@ -356,22 +356,6 @@ int ITunesBridge::convertFile (const juce::String& source, const juce::String& d
 }
 
 //==============================================================================
-juce::String ITunesBridge::namePrefix (AppModel* model)
-{
-    juce::String prefix;
-    if (model == nullptr || model->isDecodingToWav())
-        return prefix;
-
-    if (model->getAddTrackNumbers())
-    {
-        const int number = model->getCurrentTrackNumber();
-        prefix << (number <= 9 ? "0" : "") << juce::String (number) << " - ";
-    }
-    if (model->getArtist().isNotEmpty())
-        prefix << juce::File::createLegalFileName (model->getArtist()) << " - ";
-    return prefix;
-}
-
 juce::String ITunesBridge::moveConvertedTrack (const juce::String& convertedPath, AppModel* model)
 {
     const juce::File converted (convertedPath);
@@ -381,20 +365,23 @@ juce::String ITunesBridge::moveConvertedTrack (const juce::String& convertedPath
         return {};
     }
 
-    const auto prefix = namePrefix (model);
     juce::File folder = converted.getParentDirectory();
     if (model != nullptr && model->getEncodeDestination().isNotEmpty())
         folder = juce::File (model->getEncodeDestination());
 
-    const auto baseName = prefix + juce::File::createLegalFileName (converted.getFileNameWithoutExtension());
+    // A decoded file keeps its plain name.
+    const bool named = model != nullptr && ! model->isDecodingToWav();
     const auto extension = converted.getFileExtension();
-    auto target = folder.getChildFile (baseName + extension);
+    const auto name =
+        encodedTrackName (converted.getFileNameWithoutExtension(), named ? model->getArtist() : "",
+                          named && model->getAddTrackNumbers(), named ? model->getCurrentTrackNumber() : 0, extension);
+    auto target = folder.getChildFile (name);
     if (target == converted)
         return target.getFullPathName();
 
     // Never replace another file: take a free sibling name instead.
-    for (int n = 2; target.exists(); ++n)
-        target = folder.getChildFile (baseName + " (" + juce::String (n) + ")" + extension);
+    if (target.exists())
+        target = firstFreeSibling (folder, name.dropLastCharacters (extension.length()), extension);
 
     if (folder != converted.getParentDirectory())
     {
@@ -438,7 +425,9 @@ int ITunesBridge::addFileAndTag (const juce::String& path, AppModel* model)
     const juce::File file (path);
     // The track's title: the file's name without the number and artist that the move put in front.
     title = file.getFileNameWithoutExtension();
-    const auto prefix = namePrefix (model);
+    const auto prefix = model->isDecodingToWav() ? juce::String()
+                                                 : encodedNamePrefix (model->getArtist(), model->getAddTrackNumbers(),
+                                                                      model->getCurrentTrackNumber());
     if (prefix.isNotEmpty() && title.startsWith (prefix) && title.length() > prefix.length())
         title = title.substring (prefix.length());
     const int year = juce::jmax (0, model->getYear().trim().getIntValue());

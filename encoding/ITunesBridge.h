@@ -70,10 +70,6 @@ public:
     /** The library file the bridge loads by default. */
     static juce::File getDefaultLibraryFile();
 
-    /** What moveConvertedTrack puts in front of a file's name: "07 - " when track numbers are added, then the
-        artist and " - "; nothing while decoding. */
-    static juce::String namePrefix (AppModel* model);
-
 private:
     int findEncoder (int outputFormat);
     int getCurrentEncoder();

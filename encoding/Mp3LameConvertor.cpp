@@ -26,6 +26,6 @@ Mp3LameConvertorThread::Mp3LameConvertorThread (const juce::String& sourcePath, 
 
 void Mp3LameConvertorThread::run()
 {
-    WindowConversionProgress windowProgress (*this);
+    WindowWorkProgress windowProgress (*this);
     result = core.run (windowProgress);
 }

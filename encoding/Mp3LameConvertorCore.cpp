@@ -94,7 +94,7 @@ bool Mp3LameConvertorCore::prepare()
     return true;
 }
 
-bool Mp3LameConvertorCore::run (ConversionProgress& progress)
+bool Mp3LameConvertorCore::run (WorkProgress& progress)
 {
     progress.setStatus (conversionStatusLine (source));
 

@@ -49,7 +49,7 @@ public:
     bool prepare();
 
     /** Encodes the source into the destination; true when the whole source was encoded and written. */
-    bool run (ConversionProgress& progress);
+    bool run (WorkProgress& progress);
 
     /** The record given to the library (filled by prepare()). */
     const BE_CONFIG& getConfig() const noexcept { return config; }

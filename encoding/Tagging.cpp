@@ -32,8 +32,7 @@ void tagEncodedFile (const AppModel& model, const juce::String& title, const juc
 {
     const auto format = model.getOutputFormat();
 
-    if (format == OutputFormat::itunesAac || format == OutputFormat::itunesMp3
-        || format == OutputFormat::itunesLossless)
+    if (isMediaLibraryFormat (format))
         return;
 
     TagLib::FileRef ref (file.getFullPathName().toRawUTF8(), true, TagLib::AudioProperties::Average);

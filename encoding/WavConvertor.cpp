@@ -43,7 +43,7 @@ void WavConvertorThread::run()
 {
     if (WavConvertor::localDecoderFor (sourcePath) != nullptr)
     {
-        WindowConversionProgress windowProgress (*this);
+        WindowWorkProgress windowProgress (*this);
         result = runFormatConversion (
             WavConvertor::makeConversion (juce::File (sourcePath), juce::File (destinationPath)), windowProgress);
         return;

@@ -19,12 +19,6 @@
 
 namespace
 {
-    bool isMediaLibraryFormat (int code)
-    {
-        return code == OutputFormat::itunesAac || code == OutputFormat::itunesLossless
-               || code == OutputFormat::itunesMp3;
-    }
-
     /** A track is decoded to WAV first when the output's converter cannot read it: every non-WAV track before a
     format this program writes, only a FLAC track before a media-library format. */
     bool needsDecode (int trackFormat, int outputFormat)
@@ -103,32 +97,6 @@ juce::String EncodeStep::extensionFor (int outputFormat)
         default:
             return ".wav";
     }
-}
-
-juce::String EncodeStep::resultName (const juce::String& title, const juce::String& artist, bool addTrackNumbers,
-                                     int trackNumber, const juce::String& extension)
-{
-    juce::String numberPart, artistPart;
-
-    if (addTrackNumbers)
-        numberPart << (trackNumber <= 9 ? "0" : "") << juce::String (trackNumber) << " - ";
-
-    if (artist.isNotEmpty())
-        artistPart << juce::File::createLegalFileName (artist) << " - ";
-
-    auto titlePart = juce::File::createLegalFileName (title);
-
-    // Too long for a file name: the title gives way first, then the artist.
-    const auto bytesOf = [] (const juce::String& text) { return (int) text.getNumBytesAsUTF8(); };
-    const auto room = juce::jmax (0, maxFileNameBytes - bytesOf (numberPart + extension));
-
-    if (bytesOf (artistPart + titlePart) > room)
-    {
-        titlePart = cutToUtf8Bytes (titlePart, juce::jmax (0, room - bytesOf (artistPart)));
-        artistPart = cutToUtf8Bytes (artistPart, room - bytesOf (titlePart));
-    }
-
-    return numberPart + artistPart + titlePart + extension;
 }
 
 bool EncodeStep::isWritable (const juce::File& file)
@@ -399,13 +367,13 @@ juce::File EncodeStep::chooseWritableTarget (juce::File target) const
 
 juce::File EncodeStep::moveTrackToAlbumFolder (const juce::String& title, const juce::File& file, int trackNumber)
 {
-    if (model.isItunesFormat())
+    if (isMediaLibraryFormat (model.getOutputFormat()))
         return file;
 
     const juce::File folder (model.getEncodeDestination().isNotEmpty() ? model.getEncodeDestination()
                                                                        : model.getDestDir());
     const auto newFile = folder.getChildFile (
-        resultName (title, model.getArtist(), model.getAddTrackNumbers(), trackNumber, file.getFileExtension()));
+        encodedTrackName (title, model.getArtist(), model.getAddTrackNumbers(), trackNumber, file.getFileExtension()));
 
     if (newFile.getFullPathName() == file.getFullPathName())
         return file;

@@ -36,12 +36,6 @@ public:
     /** The extension, with its dot, of an output-format code's files. */
     static juce::String extensionFor (int outputFormat);
 
-    /** The final name of a result: "NN - " when track numbers are on (at least two digits), the artist made a
-        legal file name and " - " when there is one, the title made a legal file name, then the extension. Names
-        longer than 255 bytes of UTF-8 are cut, the title part first; the extension is kept. */
-    static juce::String resultName (const juce::String& title, const juce::String& artist, bool addTrackNumbers,
-                                    int trackNumber, const juce::String& extension);
-
     /** True when nothing exists at the path, or a file whose mode has a write bit that this process may write.
         Root passes access() for any file, so the mode bits are read too. */
     static bool isWritable (const juce::File& file);

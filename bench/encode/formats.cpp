@@ -44,7 +44,7 @@ int main (int argc, char** argv)
             format.name, setup.rounds,
             [&]
             {
-                ConversionProgress progress;
+                WorkProgress progress;
                 return runFormatConversion (format.make (setup.wav, ours), progress);
             },
             command, bestOurs, bestTheirs);

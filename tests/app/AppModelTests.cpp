@@ -415,11 +415,6 @@ TEST_F (AppModelTest, RequestsAreTakenExactlyOnce)
 
 TEST_F (AppModelTest, ItunesFormatsAreTwoThreeAndSeven)
 {
-    AppModel model;
-
     for (int format = 0; format <= 9; ++format)
-    {
-        model.setOutputFormat (format);
-        EXPECT_EQ (model.isItunesFormat(), format == 2 || format == 3 || format == 7) << format;
-    }
+        EXPECT_EQ (isMediaLibraryFormat (format), format == 2 || format == 3 || format == 7) << format;
 }

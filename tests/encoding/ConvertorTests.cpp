@@ -26,7 +26,7 @@ namespace
 
     /** Records what a conversion reports; asks to stop at the given call of shouldStop (1 = before the first
         block). */
-    struct RecordingProgress : public ConversionProgress
+    struct RecordingProgress : public WorkProgress
     {
         void setProgress (double p) override { progress.push_back (p); }
         void setStatus (const juce::String& s) override { status = s; }

@@ -383,8 +383,12 @@ TEST_F (BridgeFixture, NamingOfTheMovedTrack)
         int number;
         const char* artist;
         bool addNumbers, decoding, toEncodeFolder;
-        const char* expected;
+        juce::String expected;
+        juce::String title = "Song";
     };
+
+    const auto e = juce::String::charToString (0xe9); // two bytes in UTF-8
+    const auto longTitle = juce::String::repeatedString (e, 120);
 
     const Case cases[] = {
         { "number and artist", 7, "A/B", true, false, false, "07 - AB - Song.m4a" },
@@ -393,6 +397,8 @@ TEST_F (BridgeFixture, NamingOfTheMovedTrack)
         { "numbers off", 3, "Band", false, false, false, "Band - Song.m4a" },
         { "decoding keeps the plain name", 7, "A/B", true, true, false, "Song.m4a" },
         { "into the encoding folder", 7, "A", true, false, true, "07 - A - Song.m4a" },
+        { "cut to 255 bytes, the title first", 7, "Band", true, false, false,
+          "07 - Band - " + longTitle.dropLastCharacters (1) + ".m4a", longTitle },
     };
 
     for (const auto& c : cases)
@@ -400,8 +406,8 @@ TEST_F (BridgeFixture, NamingOfTheMovedTrack)
         SCOPED_TRACE (c.name);
         ScriptedPrompts prompts;
         TempFolder folder;
-        const auto file = folder.file ("Song.m4a");
-        file.replaceWithText ("x");
+        const auto file = folder.file (c.title + ".m4a");
+        file.appendText ("x"); // a long name leaves no room for the temporary name replaceWithText uses
         model.setCurrentTrackNumber (c.number);
         model.setArtist (c.artist);
         model.setAddTrackNumbers (c.addNumbers);

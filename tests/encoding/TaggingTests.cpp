@@ -31,7 +31,7 @@ namespace
         }
 
         const auto out = folder.file ("Song" + extension);
-        ConversionProgress progress;
+        WorkProgress progress;
 
         if (extension == ".ogg")
             EXPECT_TRUE (runFormatConversion (OggConvertor::makeConversion (wav, out), progress));

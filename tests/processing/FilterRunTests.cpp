@@ -80,7 +80,7 @@ namespace
     }
 
     /** A progress sink that records what it is told and asks to stop after a number of blocks. */
-    struct RecordingProgress : FilterRun::Progress
+    struct RecordingProgress : WorkProgress
     {
         explicit RecordingProgress (int stopAfter = -1) : stopAfterChecks (stopAfter) {}
 
@@ -94,7 +94,7 @@ namespace
     };
 
     bool runFilters (const juce::File& in, const juce::File& out, int denoise, int declick, bool normalize,
-                     FilterRun::Progress* progress = nullptr)
+                     WorkProgress* progress = nullptr)
     {
         TrackFilters filters;
         return filters.applyFiltersWithoutWindow (in, out, denoise, declick, normalize, progress);

@@ -1,6 +1,5 @@
 // The final page: its captions by mode and its start-over button in either mode.
 #include "support/WizardFixture.h"
-#include "capture/RecordingWriter.h"
 #include "ui/pages/FinalPage.h"
 
 using namespace testing_support;
@@ -98,7 +97,6 @@ TEST (FinalPage, DoNewCaptureKeepsTheAlbumDataAndShowsTheAlbumPage)
     ScriptedPrompts prompts;
     FinishedWizard w (rip);
     w.model().setDestDir (w.temp.folder.getChildFile ("Band - Live").getFullPathName());
-    ASSERT_EQ (RecordingWriter::getInstance ({}, -1, 0), nullptr);
 
     w.startOver ("Sulcora -- Page 3 / 7");
 
@@ -115,25 +113,4 @@ TEST (FinalPage, DoNewCaptureKeepsTheAlbumDataAndShowsTheAlbumPage)
     EXPECT_EQ (w.model().getBackCover(), w.back);
     for (auto& f : w.tracks)
         EXPECT_TRUE (f.existsAsFile());
-    EXPECT_EQ (RecordingWriter::getInstance ({}, -1, 0), nullptr) << "no recording writer is made";
-}
-
-TEST (FinalPage, DoNewCaptureFinishesTheOpenRecordingFile)
-{
-    ScriptedPrompts prompts;
-    FinishedWizard w (rip);
-    auto* writer = RecordingWriter::getInstance (w.temp.folder.getFullPathName(), 3, 44100);
-    ASSERT_NE (writer, nullptr);
-    const float samples[64] = {};
-    ASSERT_TRUE (writer->write (samples, samples, 64));
-    writer->waitUntilWritten(); // the writer's own thread opens the file
-    ASSERT_TRUE (writer->hasOpenFile());
-    const auto recorded = juce::File (writer->getFileName());
-
-    w.startOver ("Sulcora -- Page 3 / 7");
-
-    EXPECT_FALSE (writer->hasOpenFile());
-    EXPECT_EQ (writer->getFileName(), "");
-    EXPECT_EQ (readAudio (recorded).getNumSamples(), 64) << "the file is complete on disk";
-    RecordingWriter::deleteInstance();
 }

@@ -9,6 +9,7 @@
 #include "support/WizardFixture.h"
 #include "ui/WizardFrame.h"
 #include "ui/pages/AlbumPage.h"
+#include "ui/pages/CapturePage.h"
 #include "ui/pages/FinalPage.h"
 #include "ui/pages/TrackPage.h"
 
@@ -163,10 +164,27 @@ TEST (WizardNavigation, SpecialNextMoves)
     {
         SCOPED_TRACE ("a locked output folder goes on from the album page at once");
         Wizard w;
+        w.model().setArtist ("Band"); // an unlocked step would ask about the folder
         w.model().lockDestDir();
         w.frame->showPage (2);
         w.next();
         EXPECT_EQ (currentPageIndex, 3);
+    }
+    {
+        SCOPED_TRACE ("otherwise the album-folder step decides: cancel stays, yes goes on into the album folder");
+        Wizard w;
+        w.model().setRootDir (w.temp.folder.getFullPathName());
+        w.model().setArtist ("Band");
+        w.frame->showPage (2);
+        prompts.answer (0);
+        w.next();
+        EXPECT_EQ (currentPageIndex, 2);
+        prompts.answer (1);
+        w.next();
+        EXPECT_EQ (currentPageIndex, 3);
+        EXPECT_EQ (w.model().getDestDir(), w.temp.file ("Band").getFullPathName());
+        EXPECT_EQ (prompts.records.size(), 2u);
+        prompts.records.clear();
     }
     {
         SCOPED_TRACE ("tracks on the format page go through the encode step to the final page");
@@ -287,12 +305,12 @@ TEST (WizardHelp, EveryPageHasItsText)
           "Select what type of project you want:\nRip vinyl (or any other audio source)\nor\nEncode or "
           "Reencode existing audio files" },
         { rip, 1,
-          "Select the location for recording (if other than 'My Documents')\nChoose the sound card to use "
+          "Select the location for recording (if other than the Documents folder)\nChoose the sound card to use "
           "(if other than the default)\nIf you keep 'no' ticked for Preamp, an RIAA emulation filter will "
           "be applied" },
         { rip, 2,
           "Change info about the tracks you're about to rip.\nA new folder will be created to keep things "
-          "organized.\nYou can drag cover (back and front) from any explorer/finder window.\nClick reset "
+          "organized.\nYou can drag cover (back and front) from any file manager window.\nClick reset "
           "to reset all info, including covers" },
         { rip, 3,
           "Click Test to test the volume (not too loud, not too low)\nClick Calibrate to calibrate the "
@@ -304,7 +322,7 @@ TEST (WizardHelp, EveryPageHasItsText)
           "edited in place" },
         { rip, 5,
           "Select the format of audio file you want to generate.\nFor Itunes convertion, you need Itunes "
-          "installed.\nFor lame you need to select the location of 'lame_enc.so'" },
+          "installed.\nFor lame you need to select the location of the LAME library" },
         { rip, 6, "Start over again by clicking on the 'Do new capture' button" },
         { encode, 6, "Start over again by clicking on the 'Encode again' button" },
     };
@@ -590,7 +608,7 @@ TEST (WizardQuit, TeardownStopsAudioAndLeavesNoPageBehind)
 
     EXPECT_EQ (w.quits, 1);
     EXPECT_TRUE (w.frame->isTornDown());
-    EXPECT_EQ (w.model().getInstalledCallback(), nullptr);
+    EXPECT_EQ (w.model().getInstalledCallback(), &callback) << "a callback the wizard did not install is not its own";
     EXPECT_TRUE (wizardPages.isEmpty());
     EXPECT_EQ (w.frame->getNumChildComponents(), 0);
     EXPECT_EQ (w.frame->getTrackPage(), nullptr);
@@ -625,23 +643,19 @@ TEST (WizardQuit, DestroyingTheWindowTearsDownFirst)
     pump (100);
 }
 
-TEST (WizardQuit, CaptureEngineGoesWithThePagesAndAnIdlePlayerIsLeftAlone)
+TEST (WizardQuit, AnIdlePlayerIsLeftAloneWhenTheTrackPageIsLeft)
 {
     ScriptedPrompts prompts;
     Wizard w;
     TrackPlayer player (&w.model());
     w.model().setPreviewPlayer (&player);
-    ASSERT_NE (CaptureController::getInstance (&w.model(), nullptr), nullptr);
 
-    // Leaving the track page stops the engine (nothing runs here) and leaves a player that is not playing.
     w.frame->showPage (4);
     w.next();
     EXPECT_EQ (currentPageIndex, 5);
     EXPECT_FALSE (player.isStopRequested());
-    EXPECT_NE (CaptureController::getInstanceWithoutCreating(), nullptr);
 
     w.frame->tearDown();
-    EXPECT_EQ (CaptureController::getInstanceWithoutCreating(), nullptr) << "no engine left holding the model";
     w.model().setPreviewPlayer (nullptr);
 }
 
@@ -685,8 +699,8 @@ namespace
 
         ~WizardWithDevice()
         {
-            CaptureController::deleteInstance();
-            RecordingWriter::deleteInstance();
+            frame->tearDown();
+            EXPECT_TRUE (RecordingWriter::waitForAbandonedWriters (20000));
             CaptureCallback::setClock (nullptr);
             CaptureCallback::resetSameTimeCount();
         }
@@ -694,7 +708,7 @@ namespace
         /** Starts a recording run and feeds it a second of tone. */
         CaptureController* startRecording()
         {
-            auto* audio = CaptureController::getInstance (&model(), nullptr);
+            auto* audio = &frame->getCaptureController();
             EXPECT_TRUE (audio->startCapture (true));
             model().setCapturing (true);
             device->queueSignal (makeTone (2, 44100, 440.0, 44100.0, 0.5f), 512);
@@ -736,20 +750,63 @@ TEST (WizardQuit, AQuitDuringARecordingFinishesTheFileBeforeThePagesGo)
     ScriptedPrompts prompts;
     WizardWithDevice w;
     w.frame->showPage (3);
-    w.startRecording();
-    RecordingWriter::getInstance ({}, -1, 0)->waitUntilWritten(); // the writer's own thread opens the file
+    w.startRecording()->getWriter()->waitUntilWritten(); // the writer's own thread opens the file
     const auto trackFile = w.temp.file ("Track1.wav");
     ASSERT_TRUE (trackFile.existsAsFile());
 
     w.frame->tearDown();
+    ASSERT_TRUE (RecordingWriter::waitForAbandonedWriters (20000));
 
-    EXPECT_EQ (CaptureController::getInstanceWithoutCreating(), nullptr);
-    EXPECT_EQ (RecordingWriter::getInstance ({}, -1, 0), nullptr);
     EXPECT_EQ (w.model().getInstalledCallback(), nullptr);
     const auto recorded = readAudio (trackFile);
     EXPECT_EQ (recorded.getNumChannels(), 2);
     EXPECT_GT (recorded.getNumSamples(), 40000);
     pump (200); // whatever the engine had posted finds no page
+}
+
+TEST (WizardNavigation, LeavingTheCapturePageEndsATestOrACalibrationAndTheEcho)
+{
+    for (const bool calibrate : { false, true })
+    {
+        SCOPED_TRACE (calibrate ? "calibrate" : "test");
+        ScriptedPrompts prompts;
+        WizardWithDevice w;
+        auto& capture = w.frame->getCaptureController();
+        auto* page = dynamic_cast<CapturePage*> (wizardPages[3]);
+        ASSERT_NE (page, nullptr);
+        w.frame->showPage (3);
+
+        if (calibrate)
+            prompts.answer (1); // the calibration question
+        auto& button = calibrate ? page->getCalibrateButton() : page->getTestButton();
+        page->buttonClicked (&button);
+        ASSERT_TRUE (pumpUntil ([&] { return button.getState(); }));
+        if (! calibrate)
+        {
+            w.model().setEcho (true);
+            page->getEchoButton().setToggleState (true, juce::dontSendNotification);
+            w.device->queueSignal (makeTone (2, 4096, 440.0, 44100.0, 0.5f), 512);
+            ASSERT_TRUE (w.device->waitUntilDelivered());
+            EXPECT_GT (w.device->getRecordedOutput().getMagnitude (0, 0, 4096), 0.1f) << "the echo plays the input";
+        }
+
+        w.next();
+        EXPECT_EQ (currentPageIndex, 4);
+        EXPECT_EQ (w.model().getInstalledCallback(), nullptr) << "no capture callback on the track page";
+        EXPECT_FALSE (w.model().isEchoOn());
+        EXPECT_FALSE (page->getEchoButton().getToggleState());
+        EXPECT_FALSE (w.model().isCalibrating());
+
+        // The device has no callback: what it is given plays nowhere, and the run has ended on the page too.
+        w.device->clearRecordedOutput();
+        w.device->queueSignal (makeTone (2, 4096, 440.0, 44100.0, 0.5f), 512);
+        ASSERT_TRUE (pumpUntil ([&] { return ! capture.isRunning() && ! button.getState(); }));
+        pump (50);
+        EXPECT_EQ (w.device->getRecordedOutput().getMagnitude (0, 0, w.device->getRecordedOutput().getNumSamples()),
+                   0.0f);
+        EXPECT_FALSE (page->isTesting());
+        EXPECT_FALSE (page->isCalibrating());
+    }
 }
 
 TEST (WizardNavigation, LeavingTheTrackPageAsksAPlayingPlayerToStop)
@@ -770,10 +827,9 @@ TEST (WizardNavigation, LeavingTheTrackPageAsksAPlayingPlayerToStop)
     EXPECT_EQ (currentPageIndex, 5);
     EXPECT_TRUE (player.isStopRequested()) << "the track page stops and deletes it";
 
-    // A quit stops it at once and takes it off the device.
+    // A quit stops it at once; the player takes its own callback off the device when it goes.
     w.frame->tearDown();
     EXPECT_FALSE (player.isPlaying());
-    EXPECT_EQ (w.model().getInstalledCallback(), nullptr);
     w.model().setPreviewPlayer (nullptr);
 }
 

@@ -538,7 +538,7 @@ TEST (EncodeStepNaming, NumbersArtistAndLegalNames)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (EncodeStep::resultName (c.title, c.artist, c.numbers, c.track, ".flac"), c.expected) << c.title;
+        EXPECT_EQ (encodedTrackName (c.title, c.artist, c.numbers, c.track, ".flac"), c.expected) << c.title;
 }
 
 TEST (EncodeStepNaming, LongNamesAreCutTo255BytesTitleFirst)
@@ -551,12 +551,12 @@ TEST (EncodeStepNaming, LongNamesAreCutTo255BytesTitleFirst)
         longArtist << e;
 
     // 12 bytes of "01 - Band - ", 5 of ".flac": 119 letters of the title fill the 255 bytes exactly.
-    const auto name = EncodeStep::resultName (longTitle, "Band", true, 1, ".flac");
+    const auto name = encodedTrackName (longTitle, "Band", true, 1, ".flac");
     EXPECT_EQ (name.getNumBytesAsUTF8(), 255u);
     EXPECT_EQ (name, "01 - Band - " + longTitle.substring (0, 119) + ".flac");
 
     // An artist part that alone passes the limit: the title goes first, then the artist is cut.
-    const auto crowded = EncodeStep::resultName (juce::String::repeatedString ("t", 100), longArtist, false, 1, ".ogg");
+    const auto crowded = encodedTrackName (juce::String::repeatedString ("t", 100), longArtist, false, 1, ".ogg");
     EXPECT_LE (crowded.getNumBytesAsUTF8(), 255u);
     EXPECT_GE (crowded.getNumBytesAsUTF8(), 254u);
     EXPECT_TRUE (crowded.startsWith (e));
@@ -623,7 +623,7 @@ TEST_F (EncodeStepFixture, TagsReadBackWithTagLib)
         ASSERT_TRUE (EncodeStep (*model).run());
 
         const auto third = out.getChildFile (
-            EncodeStep::resultName ("three", model->getArtist(), true, 3, EncodeStep::extensionFor (output)));
+            encodedTrackName ("three", model->getArtist(), true, 3, EncodeStep::extensionFor (output)));
         ASSERT_TRUE (third.existsAsFile());
         const auto tags = readTags (third);
 

@@ -2,9 +2,7 @@
 #include "app/AppModel.h"
 #include "base/FileMovePair.h"
 #include "base/Prompts.h"
-#include "capture/CaptureController.h"
 #include "capture/TrackPlayer.h"
-#include "capture/RecordingWriter.h"
 #include "encoding/WavConvertor.h"
 #include "processing/TrackFilters.h"
 #include "base/FileCopyWindow.h"
@@ -375,7 +373,8 @@ bool TrackPage::clickSplit (const EffectSettings& settings)
     {
         // The user's file stays as it is: its WAV goes to a free name beside it, and the split stops when the
         // conversion fails.
-        const auto wav = track.withFileExtension ("wav").getNonexistentSibling();
+        const auto wav = firstFreeSibling (track.getParentDirectory(), track.getFileNameWithoutExtension(), ".wav",
+                                           SiblingNumbering::bracketed);
 
         if (! convertToWav (*model, track.getFullPathName(), wav.getFullPathName()))
             return true;
@@ -406,7 +405,8 @@ bool TrackPage::clickSplit (const EffectSettings& settings)
         pausedPosition = -1.0;
 
         // The second part is put in place first: once the first part replaces the track, both halves are listed.
-        const auto secondPlace = track.getNonexistentSibling (true);
+        const auto secondPlace = firstFreeSibling (track.getParentDirectory(), track.getFileNameWithoutExtension(),
+                                                   track.getFileExtension(), SiblingNumbering::bracketed);
 
         if (copyOrMoveFile (second, secondPlace, true) && copyOrMoveFile (first, track, true))
         {
@@ -476,9 +476,7 @@ void TrackPage::clickApply (const EffectSettings& settings)
 
 void TrackPage::stopCaptureAndPlayer()
 {
-    if (auto* audio = CaptureController::getInstanceWithoutCreating())
-        audio->stopCapture();
-
+    // A capture never runs here: the capture page ends its runs when it is left.
     if (player != nullptr)
     {
         if (player->isPlaying())
@@ -503,12 +501,6 @@ void TrackPage::clickNewCapture()
             model->resetProject();
             trackList.updateContent();
             jumpToPage (albumPageIndex, *this);
-
-            if (auto* writer = RecordingWriter::getInstance ({}, -1, 0))
-            {
-                writer->closeFile();
-                writer->setFileName ({});
-            }
         }
     }
     else
@@ -725,9 +717,8 @@ juce::File TrackPage::applyEffectsToTrack (int row, int denoise, int declick, bo
 
     if (ok && (denoise != -1 || declick != -1 || normalize))
     {
-        std::unique_ptr<char[]> path (toNewCharArray (processedFile.getFullPathName()));
         TrackFilters filters;
-        filters.applyFilters (path.get(), path.get(), denoise, declick, normalize);
+        filters.applyFilters (processedFile, processedFile, denoise, declick, normalize);
     }
 
     cachedRow = row;

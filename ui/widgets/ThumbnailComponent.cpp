@@ -24,12 +24,9 @@ void ThumbnailComponent::timerCallback()
     thumbnail = {};
     repaint();
 
-    const auto image = CoverImage::load (currentFile);
-    if (image.isValid())
-    {
-        thumbnail = image.rescaled (image.getWidth(), image.getHeight(), juce::Graphics::mediumResamplingQuality);
+    thumbnail = CoverImage::load (currentFile);
+    if (thumbnail.isValid())
         repaint();
-    }
 }
 
 void ThumbnailComponent::paint (juce::Graphics& g)

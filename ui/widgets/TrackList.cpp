@@ -219,7 +219,9 @@ void TrackList::mergeWithNext (int row)
 
     // The merge writes WAV: a track of another format keeps its file, and its entry moves to a WAV beside it.
     const bool firstIsWav = first.getFileExtension().equalsIgnoreCase (".wav");
-    const auto target = firstIsWav ? first : first.withFileExtension ("wav").getNonexistentSibling();
+    const auto target = firstIsWav ? first
+                                   : firstFreeSibling (first.getParentDirectory(), first.getFileNameWithoutExtension(),
+                                                       ".wav", SiblingNumbering::bracketed);
 
     FileCopyWindow mover (merged, target, true);
     mover.runThread (juce::Thread::Priority::normal);

@@ -39,7 +39,7 @@ int main (int argc, char** argv)
             format.name, setup.rounds,
             [&]
             {
-                ConversionProgress progress;
+                WorkProgress progress;
                 return runFormatConversion (WavConvertor::makeConversion (format.source, ours), progress);
             },
             command, bestOurs, bestTheirs);

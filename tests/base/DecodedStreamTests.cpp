@@ -1,12 +1,14 @@
 // What the checked opener decodes is what the file holds, or a refusal with its reason: FLAC streams built here
 // (valid, uncommon and faulty ones) against the reference decoder (flac -d), Ogg Vorbis streams, and sources of
-// more than two channels mixed down to stereo. A refused source leaves no file behind a conversion or a filter run.
+// more than two channels, mixed down to stereo for the engines that write two and kept by the filter run. A refused
+// source leaves no file behind a conversion or a filter run.
 #include "support/TestSupport.h"
 #include "support/BadAudioCorpus.h"
 
 #include "base/CheckedAudioInput.h"
 #include "base/OggVorbisStreamReader.h"
 #include "encoding/ConvertorWorker.h"
+#include "encoding/FlacConvertor.h"
 #include "encoding/WavConvertor.h"
 #include "processing/TrackFilters.h"
 
@@ -223,7 +225,7 @@ namespace
     /** Runs the local WAV decoder (the conversion every non-WAV track goes through) on its own, without a window. */
     bool decodeToWavFile (const juce::File& source, const juce::File& target)
     {
-        ConversionProgress quiet;
+        WorkProgress quiet;
         return runFormatConversion (WavConvertor::makeConversion (source, target), quiet);
     }
 } // namespace
@@ -468,14 +470,16 @@ TEST (DecodedStreamTest, OggVorbisDecoderErrorsAndChangingLinksAreRefusedWithThe
     }
 }
 
-TEST (DecodedStreamTest, FilterRunTakesEveryChannelOfAWavOrRefusesItWithTheReasonAndLeavesNoFile)
+TEST (DecodedStreamTest, MoreThanTwoChannelsAreMixedDownForTheConvertersAndKeptByTheFilterRun)
 {
     TempFolder temp;
     constexpr int frames = 3000;
+    WorkProgress quiet;
 
-    // A 16-bit WAV of the given channel count: the test samples, with a channel mask (the layout's) or none.
-    const auto writeWav = [] (const juce::File& file, int channels, const juce::AudioChannelSet& layout)
+    // A 16-bit WAV of the test samples with the layout's channel mask.
+    const auto writeWav = [] (const juce::File& file, const juce::AudioChannelSet& layout)
     {
+        const auto channels = layout.size();
         const auto samples = makeTestSamples (channels, frames, 16);
         juce::AudioBuffer<float> buffer (channels, frames);
 
@@ -490,42 +494,45 @@ TEST (DecodedStreamTest, FilterRunTakesEveryChannelOfAWavOrRefusesItWithTheReaso
         return writer != nullptr && writer->writeFromAudioSampleBuffer (buffer, 0, frames);
     };
 
-    // 5.1 with its mask, and three channels without one (left, right, centre, as WAV files have them).
-    for (const auto& [name, channels, layout] :
-         { std::tuple<const char*, int, juce::AudioChannelSet> { "5.1.wav", 6, juce::AudioChannelSet::create5point1() },
-           std::tuple<const char*, int, juce::AudioChannelSet> { "lcr.wav", 3, juce::AudioChannelSet::createLCR() } })
+    const auto channelsOf = [] (const juce::File& file)
     {
-        SCOPED_TRACE (name);
-        const auto source = temp.file (name);
-        ASSERT_TRUE (writeWav (source, channels, layout));
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            wav.createReaderFor (file.createInputStream().release(), true));
+        return reader != nullptr ? (int) reader->numChannels : 0;
+    };
+
+    // 5.1 with its mask, and three channels in a plain header without one (left, right, centre).
+    const auto fiveOne = temp.file ("5.1.wav"), plain = temp.file ("three.wav");
+    ASSERT_TRUE (writeWav (fiveOne, juce::AudioChannelSet::create5point1()));
+    const auto plainBytes = makeWavBytes (1, 3, 44100, 16, 6 * frames, 6 * frames);
+    ASSERT_TRUE (plain.replaceWithData (plainBytes.getData(), plainBytes.getSize()));
+
+    for (const auto& [source, channels] : { std::pair<juce::File, int> { fiveOne, 6 }, { plain, 3 } })
+    {
+        SCOPED_TRACE (source.getFileName());
         const auto expected = wavStereo (source);
         ASSERT_EQ (expected.size(), (size_t) frames * 2);
 
-        const auto output = temp.file (juce::String ("filtered-") + name);
-        ASSERT_TRUE (TrackFilters().applyFiltersWithoutWindow (source, output, -1, -1, false));
+        // The FLAC converter writes two channels: they hold the mix of all, as the reference decoder reads them.
+        const auto flac = source.withFileExtension ("flac");
+        ASSERT_TRUE (runFormatConversion (FlacConvertor::makeConversion (source, flac), quiet));
+        std::vector<int> mixed;
+        ASSERT_TRUE (referenceStereo (flac, 2, mixed));
+        EXPECT_TRUE (mixed == expected) << firstDifference (mixed, expected);
 
-        // Only the gain applies: every channel is in the mix, at 0.8.
-        const auto written = wavStereo (output);
-        ASSERT_EQ (written.size(), (size_t) (frames / 256 * 256) * 2);
-
-        for (size_t i = 0; i < written.size(); ++i)
-            ASSERT_NEAR (written[i], 0.8 * expected[i], 1.0) << i;
+        // The filter run keeps the track's format: every channel stays one of its own.
+        const auto filtered = source.getSiblingFile ("filtered.wav");
+        ASSERT_TRUE (TrackFilters().applyFiltersWithoutWindow (source, filtered, -1, -1, false));
+        EXPECT_EQ (channelsOf (filtered), channels);
     }
 
-    // Refused: three channels whose mask names none of them, and 1-bit samples. The message names why; no output.
-    struct Refused
+    // Three channels under an extensible header whose mask names none of them: no layout to mix them by, so the
+    // converter refuses them with that reason and leaves no file; the filter run keeps them as they are.
     {
-        const char* name;
-        juce::MemoryBlock bytes;
-        const char* reason;
-    };
-
-    auto unmasked = makeWavBytes (1, 3, 44100, 16, 6000, 6000);
-    {
-        // The same data under an extensible header with an empty channel mask.
         juce::MemoryOutputStream out;
         out.write ("RIFF", 4);
-        out.writeInt (60 + 6000);
+        out.writeInt (60 + 6 * frames);
         out.write ("WAVEfmt ", 8);
         out.writeInt (40);
         out.writeShort ((short) 0xfffe);
@@ -540,22 +547,28 @@ TEST (DecodedStreamTest, FilterRunTakesEveryChannelOfAWavOrRefusesItWithTheReaso
         const juce::uint8 pcm[] = { 1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71 };
         out.write (pcm, sizeof (pcm));
         out.write ("data", 4);
-        out.writeInt (6000);
-        out.write (static_cast<const char*> (unmasked.getData()) + 44, 6000);
-        unmasked = out.getMemoryBlock();
+        out.writeInt (6 * frames);
+        out.write (static_cast<const char*> (plainBytes.getData()) + 44, (size_t) (6 * frames));
+
+        const auto folder = temp.file ("unmasked");
+        ASSERT_TRUE (folder.createDirectory());
+        const auto source = folder.getChildFile ("unmasked.wav");
+        ASSERT_TRUE (source.replaceWithData (out.getData(), out.getDataSize()));
+
+        EXPECT_FALSE (
+            runFormatConversion (FlacConvertor::makeConversion (source, folder.getChildFile ("out.flac")), quiet));
+        EXPECT_EQ (filesIn (folder), 1);
+        EXPECT_TRUE (CheckedAudioInput::getLastFailureReason (source).contains ("no known layout"));
+
+        ASSERT_TRUE (TrackFilters().applyFiltersWithoutWindow (source, temp.file ("kept.wav"), -1, -1, false));
+        EXPECT_EQ (channelsOf (temp.file ("kept.wav")), 3);
     }
 
-    const Refused refused[] = {
-        { "unmasked.wav", unmasked, "no known layout" },
-        { "onebit.wav", makeWavBytes (1, 1, 44100, 1, 2000, 2000), "1-bit" },
-    };
-
-    for (const auto& r : refused)
+    // 1-bit samples: the filter run's message names why below its text, and no output is written.
     {
-        SCOPED_TRACE (r.name);
-        const auto source = temp.file (r.name);
-        ASSERT_TRUE (source.replaceWithData (r.bytes.getData(), r.bytes.getSize()));
-        const auto output = temp.file (juce::String ("filtered-") + r.name);
+        const auto bytes = makeWavBytes (1, 1, 44100, 1, 2000, 2000);
+        const auto source = temp.file ("onebit.wav"), output = temp.file ("filtered-onebit.wav");
+        ASSERT_TRUE (source.replaceWithData (bytes.getData(), bytes.getSize()));
 
         ScriptedPrompts prompts;
         prompts.answer (0);
@@ -566,6 +579,6 @@ TEST (DecodedStreamTest, FilterRunTakesEveryChannelOfAWavOrRefusesItWithTheReaso
         const auto lines = juce::StringArray::fromLines (prompts.records[0].text);
         ASSERT_EQ (lines.size(), 2);
         EXPECT_EQ (lines[0], "Error while opening input file");
-        EXPECT_TRUE (lines[1].contains (r.reason)) << lines[1];
+        EXPECT_TRUE (lines[1].contains ("1-bit")) << lines[1];
     }
 }

@@ -521,10 +521,8 @@ int AppModel::formatFromExtension (const juce::String& path)
 
 void AppModel::importAudioFile (const juce::String& path)
 {
-    // Only a regular file is a track: a folder, a FIFO or a device dropped on the page is left alone.
-    if (! CheckedAudioInput::isRegularFile (juce::File::createFileWithoutCheckingPath (path)))
-        return;
-
+    // Nothing is opened or tested here: a file that cannot be read is refused, with its reason, where it is first
+    // used (the media-library decode below never reads anything but a regular file).
     if (path.endsWithIgnoreCase (".wav") || path.endsWithIgnoreCase (".ogg") || path.endsWithIgnoreCase (".flac")
         || path.endsWithIgnoreCase (".aif") || path.endsWithIgnoreCase (".aiff"))
     {

@@ -35,7 +35,7 @@ bool TrackSampleFormat::operator== (const TrackSampleFormat& other) const
 TrackFrameSource::TrackFrameSource (const juce::File& file)
 {
     formatManager.registerBasicFormats();
-    input = CheckedAudioInput::open (file, formatManager);
+    input = CheckedAudioInput::open (file, formatManager, CheckedAudioInput::Channels::asInFile); // kept as they are
 
     if (auto* reader = input.getReader())
     {

@@ -35,7 +35,7 @@ bool TrackFilters::process (const juce::File& input, const juce::File& output, i
     {
         source.close();
         samples.free();
-        showErrorMessage ("Error while opening input file");
+        showErrorMessage (textWithReason ("Error while opening input file", source.getReason()));
         return false;
     }
 
@@ -81,7 +81,7 @@ bool TrackFilters::process (const juce::File& input, const juce::File& output, i
 bool TrackFilters::openInput (const juce::File& file)
 {
     juce::WavAudioFormat wav;
-    source = CheckedAudioInput::open (file, wav);
+    source = CheckedAudioInput::open (file, wav, CheckedAudioInput::Channels::asInFile); // the output keeps them
     return source.isOpen();
 }
 

@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "base/FileMovePair.h"
 #include "base/FileRules.h"
+#include "base/CheckedAudioInput.h"
 #include "base/Prompts.h"
 #include "encoding/Convertor.h"
 #include "encoding/FormatConvertor.h"
@@ -124,6 +125,12 @@ void EncodeStep::chooseEncodingFolder()
 void EncodeStep::addFailure (const juce::String& sourcePath)
 {
     failures << "\n" << sourcePath;
+
+    // When the file itself could not be read, why, on the line below its path.
+    const auto reason = CheckedAudioInput::getLastFailureReason (juce::File (sourcePath));
+
+    if (reason.isNotEmpty())
+        failures << "\n" << reason;
 }
 
 //==============================================================================

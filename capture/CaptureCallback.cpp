@@ -377,9 +377,10 @@ void CaptureCallback::record (const float* left, const float* right, int n, floa
 
     if (step.endOfRun)
     {
+        // From here on the callback hands nothing over: the controller has the last file finished, then shows the
+        // notice.
         stopped = true;
-        writer->endFile(); // the last file is finished before the notice is shown
-        post (s, CaptureController::Event::endNotice, ((juce::int64) s.generation << 1) | (step.anySound ? 1 : 0));
+        post (s, CaptureController::Event::endOfRun, ((juce::int64) s.generation << 1) | (step.anySound ? 1 : 0));
     }
 }
 

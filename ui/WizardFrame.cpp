@@ -3,6 +3,7 @@
 #include "base/Prompts.h"
 #include "capture/CaptureController.h"
 #include "capture/TrackPlayer.h"
+#include "ui/FinishRecordingWindow.h"
 #include "ui/pages/AlbumPage.h"
 #include "ui/pages/FinalPage.h"
 #include "ui/pages/CapturePage.h"
@@ -481,6 +482,7 @@ void WizardFrame::help()
 
 void WizardFrame::quit()
 {
+    finishAudioBeforeQuit();
     tearDown();
     if (onQuit != nullptr)
         onQuit();
@@ -496,6 +498,25 @@ void WizardFrame::stopCaptureAndPlayback()
     if (auto* player = model->getPreviewPlayer())
         if (player->isPlaying())
             player->setStopRequested (true);
+}
+
+void WizardFrame::finishAudioBeforeQuit()
+{
+    if (tornDown || captureController == nullptr)
+        return;
+
+    stopCaptureAndPlayback();
+
+    // The window's modal loop keeps the message thread answering while the disk catches up.
+    if (! quitWithoutWaiting && captureController->isWriting())
+    {
+        FinishRecordingWindow window (*captureController, tr ("Quit Sulcora"),
+                                      tr ("The track files are being written to disk..."), tr ("Quit anyway"));
+        quitWithoutWaiting = ! window.runThread();
+    }
+
+    // The files finished meanwhile are listed before anything that follows looks at the list.
+    captureController->deliverPendingEvents();
 }
 
 void WizardFrame::stopAudioForQuit()

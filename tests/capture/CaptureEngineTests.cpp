@@ -1,4 +1,5 @@
 #include "CaptureFixture.h"
+#include "StallingStream.h"
 
 #include <unistd.h>
 
@@ -534,6 +535,63 @@ TEST_F (Capture, AStopTakesOnlyItsOwnCallbackOffAndAnotherFolderGetsAWriterOfIts
     EXPECT_EQ (blockValues (dest.getChildFile ("Track1.wav")).size(), 2u);
     EXPECT_EQ (blockValues (second.getChildFile ("Track2.wav")).size(), 2u);
     EXPECT_EQ (listedNames(), juce::StringArray ({ "Track1.wav", "Track2.wav" }));
+}
+
+TEST_F (Capture, OnAHungDiskAStopAndTheEndBySilenceReturnAtOnceAndWhatFollowsWaitsForTheFile)
+{
+    struct Case
+    {
+        const char* name;
+        std::string pattern;
+        bool userStop; // the user stops; otherwise the run ends by silence
+        juce::StringArray notices;
+    };
+    const Case cases[] = { { "a stop", "ssss", true, {} },
+                           { "the end by silence", "ssss" + repeat ('.', 25), false, { "End Capture" } } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TearDown();
+        SetUp();
+        messages.clear();
+        setUpSlowRecording();
+        ScriptedPrompts prompts;
+        if (! c.userStop)
+            prompts.answer (1);
+        juce::StringArray listedAtNotice;
+        prompts.onPrompt = [&] (const PromptRecord&) { listedAtNotice = listedNames(); };
+
+        {
+            ScopedHungDisk disk;
+            ASSERT_TRUE (audio->startCapture (true));
+            feed (c.pattern);
+
+            if (c.userStop)
+                audio->stopCapture();
+
+            // The message thread goes on while nothing reaches the disk; what depends on the file waits for it.
+            TickCounter counter;
+            ASSERT_TRUE (pumpUntil ([&] { return counter.ticks >= 20; }));
+            EXPECT_EQ (countOf ("END"), 0);
+            EXPECT_TRUE (prompts.records.empty()) << "no notice before the last file is complete";
+            EXPECT_EQ (model->getNumTracks(), 0);
+            EXPECT_TRUE (audio->isRunning());
+            EXPECT_TRUE (audio->isWriting());
+            EXPECT_FALSE (audio->startCapture (true)) << "the next capture waits for the file";
+        }
+
+        ASSERT_TRUE (waitFor ("END"));
+        juce::StringArray notices;
+        for (auto& r : prompts.records)
+            notices.add (r.title);
+        EXPECT_EQ (notices, c.notices);
+        if (! c.userStop)
+            EXPECT_EQ (listedAtNotice, juce::StringArray ({ "Track1.wav" })) << "listed before the notice";
+        EXPECT_EQ (listedNames(), juce::StringArray ({ "Track1.wav" }));
+        EXPECT_EQ (blockValues (dest.getChildFile ("Track1.wav")), expectedValues (c.pattern, 0, c.userStop ? 4 : 25));
+        EXPECT_FALSE (audio->isRunning());
+    }
 }
 
 TEST_F (Capture, NoDeviceMeansNoStartAndTheControllerCanBeDeletedWhileItWatches)

@@ -20,6 +20,7 @@ struct CaptureFixture : public ::testing::Test, public juce::ActionListener
 
     void SetUp() override
     {
+        messages.clear();
         model = std::make_unique<AppModel>();
         static int runs = 0;
         dest = temp.file ("run" + juce::String (++runs));

@@ -3,6 +3,8 @@
 #include <JuceHeader.h>
 #include <atomic>
 
+#include "capture/RecordingWriter.h"
+
 namespace testing_support
 {
     /** A disk that falls behind: forwards everything to the stream it wraps, and every 150th write through the
@@ -33,5 +35,42 @@ namespace testing_support
 
         std::unique_ptr<juce::OutputStream> target;
         StallCounts& counts;
+    };
+
+    /** A disk that hangs: every write through it waits until the gate (a manual-reset event) is open. */
+    struct HungStream : public juce::OutputStream
+    {
+        HungStream (std::unique_ptr<juce::OutputStream> s, juce::WaitableEvent& g) : target (std::move (s)), gate (g) {}
+
+        void flush() override { target->flush(); }
+        bool setPosition (juce::int64 p) override { return target->setPosition (p); }
+        juce::int64 getPosition() override { return target->getPosition(); }
+
+        bool write (const void* data, size_t numBytes) override
+        {
+            gate.wait();
+            return target->write (data, numBytes);
+        }
+
+        std::unique_ptr<juce::OutputStream> target;
+        juce::WaitableEvent& gate;
+    };
+
+    /** Every track file opened from now on, until the object goes, hangs until the gate opens. */
+    struct ScopedHungDisk
+    {
+        ScopedHungDisk()
+        {
+            RecordingWriter::setStreamWrapper ([this] (std::unique_ptr<juce::OutputStream> s)
+                                               { return std::make_unique<HungStream> (std::move (s), gate); });
+        }
+
+        ~ScopedHungDisk()
+        {
+            gate.signal();
+            RecordingWriter::setStreamWrapper (nullptr);
+        }
+
+        juce::WaitableEvent gate { true };
     };
 }

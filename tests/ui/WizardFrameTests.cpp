@@ -5,6 +5,8 @@
 #include "capture/CaptureCallback.h"
 #include "capture/TrackPlayer.h"
 #include "capture/RecordingWriter.h"
+#include "capture/StallingStream.h"
+#include "support/ProgressWindowWatcher.h"
 #include "support/TestAudioDevice.h"
 #include "support/WizardFixture.h"
 #include "ui/WizardFrame.h"
@@ -712,7 +714,8 @@ TEST (WizardCancel, StopsTheRecordingBeforeItAsks)
     ASSERT_TRUE (audio->isRunning());
 
     bool runningWhenAsked = true;
-    prompts.onPrompt = [&] (const PromptRecord&) { runningWhenAsked = audio->isRunning(); };
+    prompts.onPrompt = [&] (const PromptRecord&)
+    { runningWhenAsked = w.model().getInstalledCallback() == (juce::AudioIODeviceCallback*) audio->getCallback(); };
     prompts.answer (0);
     w.cancel();
 
@@ -789,6 +792,66 @@ TEST (WizardNavigation, LeavingTheCapturePageEndsATestOrACalibrationAndTheEcho)
                    0.0f);
         EXPECT_FALSE (page->isTesting());
         EXPECT_FALSE (page->isCalibrating());
+    }
+}
+
+TEST (WizardQuit, AQuitWhileTheDiskHangsWaitsInAProgressWindowForTheFilesOrQuitsAnyway)
+{
+    /** Calls the action once the condition holds, from the message thread's timers. */
+    struct WhenTrue : private juce::Timer
+    {
+        WhenTrue (std::function<bool()> c, std::function<void()> a) : condition (std::move (c)), action (std::move (a))
+        {
+            startTimer (5);
+        }
+        ~WhenTrue() override { stopTimer(); }
+        void timerCallback() override
+        {
+            if (condition())
+            {
+                stopTimer();
+                action();
+            }
+        }
+        std::function<bool()> condition;
+        std::function<void()> action;
+    };
+
+    for (const bool quitAnyway : { true, false })
+    {
+        SCOPED_TRACE (quitAnyway ? "quit anyway" : "the disk comes back");
+        ScriptedPrompts prompts;
+        WizardWithDevice w;
+        ScopedHungDisk disk;
+        w.frame->showPage (3);
+        w.startRecording();
+        const auto trackFile = w.temp.file ("Track1.wav");
+        int framesAtQuit = -1;
+        w.frame->onQuit = [&]
+        {
+            ++w.quits;
+            framesAtQuit = readAudio (trackFile).getNumSamples();
+        };
+
+        ProgressWindowWatcher watcher;
+        if (quitAnyway)
+            watcher.buttonToPress = "Quit anyway";
+        WhenTrue diskComesBack ([&] { return ! quitAnyway && watcher.seen(); }, [&] { disk.gate.signal(); });
+        TickCounter counter;
+
+        prompts.answer (1); // "Are you sure you want to quit ?"
+        w.cancel();
+
+        EXPECT_EQ (w.quits, 1);
+        EXPECT_GT (counter.ticks, 0) << "the message thread answered while the quit waited";
+        EXPECT_EQ (watcher.titles, juce::StringArray ({ "Quit Sulcora" }));
+        EXPECT_TRUE (watcher.buttons.contains ("Quit anyway"));
+        EXPECT_EQ (framesAtQuit > 40000, ! quitAnyway) << "the file is complete when the window waited for it";
+
+        // Quitting anyway leaves the writer to finish on its own: what reaches the disk stays in the file.
+        disk.gate.signal();
+        ASSERT_TRUE (RecordingWriter::waitForAbandonedWriters (20000));
+        EXPECT_GT (readAudio (trackFile).getNumSamples(), 40000);
     }
 }
 

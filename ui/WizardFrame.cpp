@@ -426,8 +426,9 @@ void WizardFrame::cancel()
 {
     refreshTitle();
     refreshButtons();
-    stopCaptureAndPlayback();
 
+    // Nothing stops before the answer: "cancel" leaves a recording, a test and the player as they were. Quitting
+    // stops them (quit), after the file being recorded is complete.
     auto& prompts = Prompts::get();
 
     if (model->getNumTracks() == 0)
@@ -444,7 +445,11 @@ void WizardFrame::cancel()
                                                     tr ("Are you sure to delete all your tracks"), tr ("yes"),
                                                     tr ("no"), tr ("cancel"));
         if (choice == 1)
+        {
+            // The file being recorded is one of the tracks: it is finished and listed before they all go.
+            finishAudioBeforeQuit();
             model->deleteAllTrackFiles (true);
+        }
         if (choice != 0)
             quit();
         return;

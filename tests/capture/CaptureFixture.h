@@ -88,12 +88,14 @@ struct CaptureFixture : public ::testing::Test, public juce::ActionListener
         return e;
     }
 
-    juce::StringArray listedNames() const
+    juce::StringArray listedNames() const { return listedNames (*model); }
+
+    static juce::StringArray listedNames (const AppModel& m)
     {
         juce::StringArray names;
 
-        for (int i = 0; i < model->getNumTracks(); ++i)
-            names.add (juce::File (model->getTrackPath (i)).getFileName());
+        for (int i = 0; i < m.getNumTracks(); ++i)
+            names.add (juce::File (m.getTrackPath (i)).getFileName());
 
         return names;
     }

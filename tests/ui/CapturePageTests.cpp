@@ -334,10 +334,12 @@ TEST_F (CapturePageTest, EachRunKeepsTheOtherButtonsFromStartingAnother)
     EXPECT_EQ (log.events, juce::StringArray ({ "STARTED", "END", "STARTED", "END" }));
 }
 
-TEST_F (CapturePageTest, WithoutADeviceTheButtonsStayIdle)
+TEST_F (CapturePageTest, WithoutADeviceTheButtonsStayIdleAndChangeNothing)
 {
+    model->setThreshold (17); // the user's calibrated threshold
+    model->setEcho (true);
+    page->getEchoButton().setToggleState (true, juce::dontSendNotification);
     model->getDeviceManager().closeAudioDevice();
-    prompts.answer (1);
 
     click (page->getTestButton());
     click (page->getCaptureButton());
@@ -350,7 +352,10 @@ TEST_F (CapturePageTest, WithoutADeviceTheButtonsStayIdle)
     EXPECT_FALSE (page->getMeterTimer().isTimerRunning());
     EXPECT_FALSE (statusShown());
     EXPECT_FALSE (model->isDestDirLocked());
+    EXPECT_EQ (model->getThreshold(), 17) << "the calibrated threshold stays";
+    EXPECT_TRUE (model->isEchoOn());
     EXPECT_FALSE (model->exchangeCalibrationRequest (false)) << "no request left for a later run";
+    EXPECT_TRUE (prompts.records.empty()) << "nothing to calibrate, nothing asked";
     EXPECT_TRUE (log.events.isEmpty());
 }
 

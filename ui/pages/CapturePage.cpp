@@ -274,6 +274,10 @@ void CapturePage::testClicked()
 
 void CapturePage::calibrateClicked()
 {
+    // Without a device nothing can be calibrated: nothing is asked and nothing changes.
+    if (! calibrating && model->getDeviceManager().getCurrentAudioDevice() == nullptr)
+        return;
+
     echoButton.setToggleState (false, juce::sendNotification);
     model->setEcho (false);
 
@@ -295,16 +299,13 @@ void CapturePage::calibrateClicked()
             return;
         }
 
+        // The user's threshold stays unless a run is there to calibrate it; the run takes the request from its
+        // next block on.
+        if (! audio.startCapture (false))
+            return;
+
         model->setThreshold (-65);
         model->exchangeCalibrationRequest (true);
-
-        if (! audio.startCapture (false))
-        {
-            // No run takes the request: it must not turn the next test into a calibration.
-            model->exchangeCalibrationRequest (false);
-            return;
-        }
-
         meterTimer->startTimer (testTimerMs);
         calibrating = true;
     }

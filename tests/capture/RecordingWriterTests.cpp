@@ -170,7 +170,7 @@ TEST_F (WriterTest, AStalledDiskFillsTheFifoWhichThenRefusesAndKeepsEverythingIt
 
     EXPECT_GE (accepted, 4 * 8000);
     EXPECT_LE (accepted, w->getCapacity());
-    disk.gate.signal();
+    disk.release();
     w->closeFile();
     EXPECT_EQ (readInts (t.file ("Track1.wav"))[0].size(), (size_t) accepted);
 }

@@ -2,6 +2,7 @@
 
 #include <JuceHeader.h>
 #include <atomic>
+#include <memory>
 
 #include "capture/RecordingWriter.h"
 
@@ -40,7 +41,10 @@ namespace testing_support
     /** A disk that hangs: every write through it waits until the gate (a manual-reset event) is open. */
     struct HungStream : public juce::OutputStream
     {
-        HungStream (std::unique_ptr<juce::OutputStream> s, juce::WaitableEvent& g) : target (std::move (s)), gate (g) {}
+        HungStream (std::unique_ptr<juce::OutputStream> s, std::shared_ptr<juce::WaitableEvent> g)
+            : target (std::move (s)), gate (std::move (g))
+        {
+        }
 
         void flush() override { target->flush(); }
         bool setPosition (juce::int64 p) override { return target->setPosition (p); }
@@ -48,29 +52,31 @@ namespace testing_support
 
         bool write (const void* data, size_t numBytes) override
         {
-            gate.wait();
+            gate->wait();
             return target->write (data, numBytes);
         }
 
         std::unique_ptr<juce::OutputStream> target;
-        juce::WaitableEvent& gate;
+        std::shared_ptr<juce::WaitableEvent> gate; // shared: a stream may outlive the disk that made it
     };
 
-    /** Every track file opened from now on, until the object goes, hangs until the gate opens. */
+    /** Every track file opened from now on, until the object goes, hangs until release() (or the object's end). */
     struct ScopedHungDisk
     {
         ScopedHungDisk()
         {
-            RecordingWriter::setStreamWrapper ([this] (std::unique_ptr<juce::OutputStream> s)
-                                               { return std::make_unique<HungStream> (std::move (s), gate); });
+            RecordingWriter::setStreamWrapper ([g = gate] (std::unique_ptr<juce::OutputStream> s)
+                                               { return std::make_unique<HungStream> (std::move (s), g); });
         }
 
         ~ScopedHungDisk()
         {
-            gate.signal();
+            release();
             RecordingWriter::setStreamWrapper (nullptr);
         }
 
-        juce::WaitableEvent gate { true };
+        void release() { gate->signal(); }
+
+        std::shared_ptr<juce::WaitableEvent> gate = std::make_shared<juce::WaitableEvent> (true);
     };
 }

@@ -872,7 +872,7 @@ TEST (WizardQuit, AQuitWhileTheDiskHangsWaitsInAProgressWindowForTheFilesOrQuits
         ProgressWindowWatcher watcher;
         if (quitAnyway)
             watcher.buttonToPress = "Quit anyway";
-        WhenTrue diskComesBack ([&] { return ! quitAnyway && watcher.seen(); }, [&] { disk.gate.signal(); });
+        WhenTrue diskComesBack ([&] { return ! quitAnyway && watcher.seen(); }, [&] { disk.release(); });
         TickCounter counter;
 
         prompts.answer (1); // "Are you sure you want to quit ?"
@@ -885,7 +885,7 @@ TEST (WizardQuit, AQuitWhileTheDiskHangsWaitsInAProgressWindowForTheFilesOrQuits
         EXPECT_EQ (framesAtQuit > 40000, ! quitAnyway) << "the file is complete when the window waited for it";
 
         // Quitting anyway leaves the writer to finish on its own: what reaches the disk stays in the file.
-        disk.gate.signal();
+        disk.release();
         ASSERT_TRUE (RecordingWriter::waitForAbandonedWriters (20000));
         EXPECT_GT (readAudio (trackFile).getNumSamples(), 40000);
     }

@@ -352,10 +352,6 @@ void CaptureCallback::record (const float* left, const float* right, int n, floa
 
     if (step.destination == TrackCutter::Destination::file)
     {
-        // Positions are reported inside a track; the silence after it goes on into the file unannounced.
-        if (s.trackBlocks > 0)
-            post (s, CaptureController::Event::trackTimeMessage, writer->getSamplesQueued());
-
         written = writer->write (left, right, n) && written;
     }
     else if (step.destination == TrackCutter::Destination::hold)
@@ -371,6 +367,9 @@ void CaptureCallback::record (const float* left, const float* right, int n, floa
         stopForWriteError();
         return;
     }
+
+    // Where the recording stands inside its track, for the status line: -1 once the track has ended.
+    s.trackSamples = s.trackBlocks > 0 ? (juce::int64) writer->getSamplesQueued() : -1;
 
     if (step.staled)
         post (s, CaptureController::Event::staledMessage);

@@ -169,6 +169,7 @@ bool CaptureController::startCapture (bool record)
     s.soundSamples = 0;
     s.soundSeen = false;
     s.trackBlocks = 0;
+    s.trackSamples = -1;
     s.generation = ++generation;
     s.firstTrackNumber = firstFreeTrackNumber (model->getNumTracksAdded() + 1);
 
@@ -313,10 +314,7 @@ void CaptureController::run()
 //==============================================================================
 bool CaptureController::postEvent (Event type, juce::int64 value)
 {
-    const int free = fifo.getFreeSpace();
-
-    // Position reports give way to the events that change files and state when the queue runs full.
-    if (free < 1 || (type == Event::trackTimeMessage && free < 256))
+    if (fifo.getFreeSpace() < 1)
         return false;
 
     int start1, size1, start2, size2;
@@ -400,9 +398,6 @@ void CaptureController::handleEvent (Event type, juce::int64 value, const juce::
     {
         case Event::trackMessage:
             sendMessage ("TRACK");
-            break;
-        case Event::trackTimeMessage:
-            sendMessage ("TRACK TIME " + juce::String (value));
             break;
         case Event::staledMessage:
             sendMessage ("STALED");

@@ -43,6 +43,10 @@ struct CaptureState
     /** Counts the starts: a hand-over that arrives after its run ended never stops a later run. */
     int generation = 0;
 
+    /** Samples handed to the current track's file so far; -1 while no track is in progress. Written by the
+        callback, read by the capture page's meter timer. */
+    std::atomic<juce::int64> trackSamples { -1 };
+
     /** Where the callback hands its events and its recorded blocks: the controller and its writer. */
     CaptureController* controller = nullptr;
     RecordingWriter* writer = nullptr;
@@ -51,7 +55,8 @@ struct CaptureState
 //==============================================================================
 /** The capture controller: starts and stops captures on the model's audio device, watches the shared state from its
     own thread and tells its listeners (the capture page) what happens through action messages:
-    "STARTED", "END", "TRACK", "TRACK TIME n", "STALED", "ERROR".
+    "STARTED", "END", "TRACK", "STALED", "ERROR". Where the recording stands within its track is not a message: the
+    callback counts it in the shared state, and the capture page reads it on its meter timer.
 
     It owns the device callback and the recording writer of the capture folder; its owner (the wizard frame) keeps it
     from after the model is made until the pages are gone. */
@@ -86,6 +91,8 @@ public:
     CaptureState* getState() const { return state.get(); }
     bool isRunning() const { return running; }
     CaptureCallback* getCallback() const { return callback.get(); }
+    /** Samples recorded into the current track's file so far; -1 while no track is in progress. Any thread. */
+    juce::int64 getTrackSamples() const { return state->trackSamples; }
     /** The writer of the capture folder: made by the first recording start, replaced when the folder changes. */
     RecordingWriter* getWriter() const { return writer.get(); }
 
@@ -94,7 +101,6 @@ public:
     enum class Event
     {
         trackMessage, // "TRACK"
-        trackTimeMessage, // "TRACK TIME n"
         staledMessage, // "STALED"
         errorMessage, // "ERROR"
         addTrack, // list a finished track file

@@ -57,10 +57,13 @@ struct Capture : public CaptureFixture
         just before the block. */
     void feed (const std::string& pattern)
     {
+        positions.clear();
         device->setBlockHook (
             [this, pattern, first = device->getNumBlocksDelivered()] (int index)
             {
                 const int i = index - first;
+                if (i > 0 && i <= (int) pattern.size())
+                    positions.push_back (audio->getTrackSamples());
                 if (i >= 0 && i < (int) pattern.size() && (pattern[(size_t) i] == '>' || pattern[(size_t) i] == ','))
                     model->requestNextTrack();
             });
@@ -72,7 +75,11 @@ struct Capture : public CaptureFixture
         }
 
         ASSERT_TRUE (device->waitUntilDelivered());
+        positions.push_back (audio->getTrackSamples());
     }
+
+    /** Where the recording stood in its track after each block fed, as the status line reads it. */
+    std::vector<juce::int64> positions;
 
     void setUpSlowRecording()
     {
@@ -204,26 +211,30 @@ TEST_F (Capture, TheSilenceStateMachineCutsTracksAsTheBlockTablesSay)
         EXPECT_EQ (listedNames(), expectedNames);
         EXPECT_FALSE (dest.getChildFile ("Track" + juce::String ((int) c.files.size() + 1) + ".wav").exists());
 
-        // Position reports count the samples already in the current file: within a file they grow, in whole
-        // blocks, and stay below its length.
-        int file = -1, last = -1;
-        for (auto& m : messages)
+        // The track's position counts whole blocks of the current file, block by block, and is -1 once the track
+        // has ended (or before it began); a new file counts from its own start.
+        juce::int64 longest = 0;
+        for (auto& f : c.files)
+            longest = std::max (longest, (juce::int64) (f.second - f.first) * 800);
+        ASSERT_EQ (positions.size(), c.pattern.size());
+        bool counted = false;
+        for (size_t i = 0; i < positions.size(); ++i)
         {
-            if (m == "TRACK")
+            const auto v = positions[i];
+            counted = counted || v > 0;
+            if (v < 0)
             {
-                ++file;
-                last = -1;
+                EXPECT_EQ (v, -1) << i;
+                continue;
             }
-            if (m.startsWith ("TRACK TIME "))
-            {
-                const int n = m.fromLastOccurrenceOf (" ", false, false).getIntValue();
-                ASSERT_GE (file, 0);
-                EXPECT_EQ (n % 800, 0) << m;
-                EXPECT_GT (n, last) << m;
-                EXPECT_LT (n, (c.files[(size_t) file].second - c.files[(size_t) file].first) * 800) << m;
-                last = n;
-            }
+            EXPECT_EQ (v % 800, 0) << i;
+            EXPECT_GT (v, 0) << i;
+            EXPECT_LE (v, longest) << i;
+            if (i > 0 && positions[i - 1] > 0 && v > positions[i - 1])
+                EXPECT_EQ (v - positions[i - 1], 800) << i;
         }
+        EXPECT_EQ (counted, ! c.files.empty());
+        EXPECT_EQ (positions.back(), -1) << "the run ended after its track";
     }
 }
 

@@ -76,17 +76,8 @@ struct CaptureFixture : public ::testing::Test, public juce::ActionListener
         return n;
     }
 
-    /** The messages without the position reports. */
-    juce::StringArray events() const
-    {
-        juce::StringArray e;
-
-        for (auto& m : messages)
-            if (! m.startsWith ("TRACK TIME "))
-                e.add (m);
-
-        return e;
-    }
+    /** The action messages so far, in order. */
+    juce::StringArray events() const { return messages; }
 
     juce::StringArray listedNames() const { return listedNames (*model); }
 

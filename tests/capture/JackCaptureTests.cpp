@@ -306,7 +306,14 @@ TEST_F (JackCapture, ToneGapToneIsRecordedFrameForFrameFromTheLeadToTheEndOfTheR
     messages.clear();
     ASSERT_TRUE (audio->startCapture (true));
     feeder->play (programme);
-    ASSERT_TRUE (waitFor ("END", 1, 60000));
+    std::vector<juce::int64> positions;
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            positions.push_back (audio->getTrackSamples());
+            return countOf ("END") >= 1;
+        },
+        60000));
 
     EXPECT_EQ (events(), juce::StringArray ({ "STARTED", "TRACK", "STALED", "TRACK", "STALED", "END" }));
     ASSERT_EQ (prompts.records.size(), 1u);
@@ -322,20 +329,18 @@ TEST_F (JackCapture, ToneGapToneIsRecordedFrameForFrameFromTheLeadToTheEndOfTheR
     EXPECT_EQ (lastFileFramesAtNotice, (cuts.endBlock + 1 - (cuts.trackStarts[1] - 44)) * block);
     EXPECT_EQ (listedAtNotice, juce::StringArray ({ "Track1.wav", "Track2.wav" }));
 
-    // Position reports: whole blocks, growing within each file.
-    int last = -1;
-    for (auto& m : messages)
+    // Where the run stood in its track, as the meter timer read it: whole blocks, growing within each track.
+    ASSERT_GT (positions.size(), 2u);
+    juce::int64 last = -1;
+    bool counted = false;
+    for (auto v : positions)
     {
-        if (m == "TRACK")
-            last = -1;
-        if (m.startsWith ("TRACK TIME "))
-        {
-            const int n = m.fromLastOccurrenceOf (" ", false, false).getIntValue();
-            EXPECT_EQ (n % block, 0);
-            EXPECT_GT (n, last);
-            last = n;
-        }
+        EXPECT_TRUE (v == -1 || (v > 0 && v % block == 0)) << v;
+        EXPECT_TRUE (v == -1 || v >= last) << v << " after " << last;
+        counted = counted || v > 0;
+        last = v;
     }
+    EXPECT_TRUE (counted);
 
     // The echo reached the outputs: the programme, sample for sample, somewhere in what the recorder got. On a
     // loaded machine the echo can begin a few cycles into the programme's lead, after what came before it, so

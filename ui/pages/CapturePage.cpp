@@ -32,6 +32,7 @@ CapturePage::CapturePage (AppModel* m, CaptureController& controller) : Page ("P
     addAndMakeVisible (waveform);
 
     meterTimer = std::make_unique<CaptureMeterTimer> (model, &leftMeter, &rightMeter, &waveform, &clipLight);
+    meterTimer->onTick = [this] { showTrackTime(); };
 
     captureButton.setButtonText (tr ("Capture"));
     captureButton.setTooltip (tr ("Start the rip"));
@@ -342,6 +343,7 @@ void CapturePage::actionListenerCallback (const juce::String& message)
 {
     if (message == "END")
     {
+        inTrack = false;
         captureState = audio.getState();
         recording = audio.isRecordToFile();
 
@@ -372,6 +374,7 @@ void CapturePage::actionListenerCallback (const juce::String& message)
     }
     else if (message == "STARTED")
     {
+        inTrack = false;
         captureState = audio.getState();
         trackCounter = model->getNumTracksAdded();
 
@@ -396,10 +399,12 @@ void CapturePage::actionListenerCallback (const juce::String& message)
     else if (message == "TRACK" && captureRequested)
     {
         ++trackCounter;
+        inTrack = true;
         setStatus (tr ("Track ") + juce::String (trackCounter));
     }
     else if (message == "STALED")
     {
+        inTrack = false;
         setStatus (tr ("Waiting..."));
     }
     else if (message == "ERROR")
@@ -414,11 +419,20 @@ void CapturePage::actionListenerCallback (const juce::String& message)
                                         "default)"),
                                     "ok");
     }
-    else if (message.startsWith ("TRACK TIME"))
-    {
-        const int samples = message.fromLastOccurrenceOf (" ", false, false).getIntValue();
-        setStatus (tr ("Track ") + juce::String (trackCounter) + tr (" (") + trackTimeText (samples) + tr (")"));
-    }
+}
+
+void CapturePage::showTrackTime()
+{
+    const auto samples = audio.getTrackSamples();
+
+    if (! captureRequested || ! inTrack || samples < 0)
+        return;
+
+    const auto text =
+        tr ("Track ") + juce::String (trackCounter) + tr (" (") + trackTimeText ((int) samples) + tr (")");
+
+    if (text != trackLabel.getText())
+        setStatus (text);
 }
 
 void CapturePage::setStatus (const juce::String& text)

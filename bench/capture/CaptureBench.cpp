@@ -167,11 +167,7 @@ namespace
     struct Counter : public juce::ActionListener
     {
         juce::StringArray events;
-        void actionListenerCallback (const juce::String& m) override
-        {
-            if (! m.startsWith ("TRACK TIME"))
-                events.add (m);
-        }
+        void actionListenerCallback (const juce::String& m) override { events.add (m); }
     };
 
     /** Records minutes of a tone fed into JUCE's JACK device; true when the file holds every frame fed. */

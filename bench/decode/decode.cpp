@@ -1,7 +1,7 @@
 // FLAC and Ogg Vorbis decoding: the local WAV decoder (the checked opener's FLAC and Ogg Vorbis readers feeding the
 // 16-bit stereo WAV writer) against the command-line decoders, each pair timed in the same run.
 #include "EncodeBench.h"
-#include "encoding/WavConvertor.h"
+#include "encoding/FormatConvertor.h"
 
 int main (int argc, char** argv)
 {
@@ -36,7 +36,8 @@ int main (int argc, char** argv)
         const auto run = [&]
         {
             WorkProgress progress;
-            return runFormatConversion (WavConvertor::makeConversion (format.source, ours), progress);
+            return runFormatConversion (FormatConvertor::makeConversion (OutputFormat::wav, format.source, ours),
+                                        progress);
         };
 
         if (! encode_bench::timeRow (format.name, setup.rounds, run, ours, command, theirs, format.theirSettings))

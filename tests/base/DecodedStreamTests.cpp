@@ -8,8 +8,7 @@
 #include "base/CheckedAudioInput.h"
 #include "base/OggVorbisStreamReader.h"
 #include "encoding/ConvertorWorker.h"
-#include "encoding/FlacConvertor.h"
-#include "encoding/WavConvertor.h"
+#include "encoding/FormatConvertor.h"
 #include "processing/TrackFilters.h"
 
 #include <algorithm>
@@ -226,7 +225,7 @@ namespace
     bool decodeToWavFile (const juce::File& source, const juce::File& target)
     {
         WorkProgress quiet;
-        return runFormatConversion (WavConvertor::makeConversion (source, target), quiet);
+        return runFormatConversion (FormatConvertor::makeConversion (OutputFormat::wav, source, target), quiet);
     }
 } // namespace
 
@@ -516,7 +515,7 @@ TEST (DecodedStreamTest, MoreThanTwoChannelsAreMixedDownForTheConvertersAndKeptB
 
         // The FLAC converter writes two channels: they hold the mix of all, as the reference decoder reads them.
         const auto flac = source.withFileExtension ("flac");
-        ASSERT_TRUE (runFormatConversion (FlacConvertor::makeConversion (source, flac), quiet));
+        ASSERT_TRUE (runFormatConversion (FormatConvertor::makeConversion (OutputFormat::flac, source, flac), quiet));
         std::vector<int> mixed;
         ASSERT_TRUE (referenceStereo (flac, 2, mixed));
         EXPECT_TRUE (mixed == expected) << firstDifference (mixed, expected);
@@ -555,8 +554,8 @@ TEST (DecodedStreamTest, MoreThanTwoChannelsAreMixedDownForTheConvertersAndKeptB
         const auto source = folder.getChildFile ("unmasked.wav");
         ASSERT_TRUE (source.replaceWithData (out.getData(), out.getDataSize()));
 
-        EXPECT_FALSE (
-            runFormatConversion (FlacConvertor::makeConversion (source, folder.getChildFile ("out.flac")), quiet));
+        EXPECT_FALSE (runFormatConversion (
+            FormatConvertor::makeConversion (OutputFormat::flac, source, folder.getChildFile ("out.flac")), quiet));
         EXPECT_EQ (filesIn (folder), 1);
         EXPECT_TRUE (CheckedAudioInput::getLastFailureReason (source).contains ("no known layout"));
 

@@ -20,6 +20,17 @@ namespace testing_support
         a marker posted behind them. */
     void deliverPostedMessages();
 
+    /** A timer of the message thread that counts its ticks: while it ticks, the message thread answers. */
+    struct TickCounter : private juce::Timer
+    {
+        explicit TickCounter (int intervalMs = 10) { startTimer (intervalMs); }
+        ~TickCounter() override { stopTimer(); }
+        int ticks = 0;
+
+    private:
+        void timerCallback() override { ++ticks; }
+    };
+
     /** A fresh folder under TMPDIR, deleted with the object. */
     struct TempFolder
     {

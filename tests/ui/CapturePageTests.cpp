@@ -16,11 +16,7 @@ namespace
     /** Keeps every action message of the capture engine. */
     struct MessageLog : public juce::ActionListener
     {
-        void actionListenerCallback (const juce::String& message) override
-        {
-            if (! message.startsWith ("TRACK TIME "))
-                events.add (message);
-        }
+        void actionListenerCallback (const juce::String& message) override { events.add (message); }
         int countOf (const juce::String& message) const
         {
             int n = 0;
@@ -168,22 +164,24 @@ TEST_F (CapturePageTest, StatusLineFollowsTheMessagesOfARecording)
     EXPECT_TRUE (model->isCapturing());
     EXPECT_EQ (page->getMeterTimer().getTimerInterval(), 22);
 
-    // What the device callback sends while it records.
+    // What the device callback sends and counts while it records, and what a tick of the meter timer then shows.
     const struct
     {
         const char* message;
+        juce::int64 samples; // where the recording stands in its track
         const char* status;
-    } steps[] = { { "TRACK", "Track 3" },
-                  { "TRACK TIME 441000", "Track 3 (10.00)" },
-                  { "TRACK TIME 2666727", "Track 3 (1:00.47)" },
-                  { "STALED", "Waiting..." },
-                  { "TRACK", "Track 4" },
-                  { "TRACK TIME 0", "Track 4 (0.00)" } };
+    } steps[] = { { "TRACK", -1, "Track 3" },           { "", 441000, "Track 3 (10.00)" },
+                  { "", 2666727, "Track 3 (1:00.47)" }, { "STALED", -1, "Waiting..." },
+                  { "", 4410, "Waiting..." }, // a count ahead of "TRACK" does not show
+                  { "TRACK", 0, "Track 4 (0.00)" } };
 
     for (auto& s : steps)
     {
-        page->actionListenerCallback (s.message);
-        EXPECT_EQ (status(), s.status) << s.message;
+        if (*s.message != 0)
+            page->actionListenerCallback (s.message);
+        controller->getState()->trackSamples = s.samples;
+        page->getMeterTimer().timerCallback();
+        EXPECT_EQ (status(), s.status) << s.message << " " << s.samples;
         EXPECT_TRUE (statusShown()) << s.message;
     }
 
@@ -231,11 +229,11 @@ TEST_F (CapturePageTest, ARecordingEndedBySilenceLeavesThePageIdle)
     EXPECT_EQ (prompts.records[0].title, "End Capture");
     EXPECT_EQ (log.events, juce::StringArray ({ "STARTED", "TRACK", "STALED", "END" }));
 
-    // "Waiting..." at the start is the label's first text already.
-    ASSERT_GE (statusLog.texts.size(), 3);
+    // "Waiting..." at the start is the label's first text already; the meter timer shows the track's time between.
+    ASSERT_GE (statusLog.texts.size(), 2);
     EXPECT_EQ (statusLog.texts[0], "Track 1");
-    EXPECT_EQ (statusLog.texts[1], "Track 1 (0.00)");
-    EXPECT_EQ (statusLog.texts[2], "Track 1 (0.01)");
+    for (int i = 1; i + 1 < statusLog.texts.size(); ++i)
+        EXPECT_TRUE (statusLog.texts[i].startsWith ("Track 1 (")) << statusLog.texts[i];
     EXPECT_EQ (statusLog.texts.strings.getLast(), "Waiting...");
 
     EXPECT_FALSE (page->getCaptureButton().getState());
@@ -334,10 +332,12 @@ TEST_F (CapturePageTest, EachRunKeepsTheOtherButtonsFromStartingAnother)
     EXPECT_EQ (log.events, juce::StringArray ({ "STARTED", "END", "STARTED", "END" }));
 }
 
-TEST_F (CapturePageTest, WithoutADeviceTheButtonsStayIdle)
+TEST_F (CapturePageTest, WithoutADeviceTheButtonsStayIdleAndChangeNothing)
 {
+    model->setThreshold (17); // the user's calibrated threshold
+    model->setEcho (true);
+    page->getEchoButton().setToggleState (true, juce::dontSendNotification);
     model->getDeviceManager().closeAudioDevice();
-    prompts.answer (1);
 
     click (page->getTestButton());
     click (page->getCaptureButton());
@@ -350,7 +350,10 @@ TEST_F (CapturePageTest, WithoutADeviceTheButtonsStayIdle)
     EXPECT_FALSE (page->getMeterTimer().isTimerRunning());
     EXPECT_FALSE (statusShown());
     EXPECT_FALSE (model->isDestDirLocked());
+    EXPECT_EQ (model->getThreshold(), 17) << "the calibrated threshold stays";
+    EXPECT_TRUE (model->isEchoOn());
     EXPECT_FALSE (model->exchangeCalibrationRequest (false)) << "no request left for a later run";
+    EXPECT_TRUE (prompts.records.empty()) << "nothing to calibrate, nothing asked";
     EXPECT_TRUE (log.events.isEmpty());
 }
 

@@ -53,7 +53,7 @@ namespace
     };
 
     /** Counts its ticks on the message thread. */
-    struct TickCounter : public juce::Timer
+    struct CallbackTicker : public juce::Timer
     {
         void timerCallback() override
         {
@@ -88,7 +88,7 @@ TEST (CoverImageLoader, TheMessageThreadAnswersWhileACoverIsRead)
     ASSERT_TRUE (r.started.wait (5000));
 
     // While the reading is held, the message thread keeps running its timers.
-    TickCounter ticker;
+    CallbackTicker ticker;
     ticker.startTimer (1);
     ASSERT_TRUE (pumpUntil ([&] { return ticker.ticks >= 5; }));
     EXPECT_TRUE (shown.isEmpty());
@@ -178,7 +178,7 @@ TEST (CoverImageLoader, AThumbnailReadingACoverLeavesTheWindowAnswering)
     ASSERT_FALSE (r.ranOnMessageThread);
     EXPECT_EQ (requested, juce::Rectangle<int> (80, 70)) << "read at the size it is drawn at";
 
-    TickCounter ticker;
+    CallbackTicker ticker;
     ticker.startTimer (1);
     ASSERT_TRUE (pumpUntil ([&] { return ticker.ticks >= 5; }));
     EXPECT_TRUE (thumbnail.isLoadPending());

@@ -33,6 +33,7 @@ CapturePage::CapturePage (AppModel* m, CaptureController& controller) : Page ("P
     addAndMakeVisible (waveform);
 
     meterTimer = std::make_unique<CaptureMeterTimer> (model, &leftMeter, &rightMeter, &waveform, &clipLight);
+    meterTimer->onTick = [this] { showTrackTime(); };
 
     captureButton.setButtonText (tr ("Capture"));
     captureButton.setTooltip (tr ("Start the rip"));
@@ -275,6 +276,10 @@ void CapturePage::testClicked()
 
 void CapturePage::calibrateClicked()
 {
+    // Without a device nothing can be calibrated: nothing is asked and nothing changes.
+    if (! calibrating && model->getDeviceManager().getCurrentAudioDevice() == nullptr)
+        return;
+
     echoButton.setToggleState (false, juce::sendNotification);
     model->setEcho (false);
 
@@ -296,16 +301,13 @@ void CapturePage::calibrateClicked()
             return;
         }
 
+        // The user's threshold stays unless a run is there to calibrate it; the run takes the request from its
+        // next block on.
+        if (! audio.startCapture (false))
+            return;
+
         model->setThreshold (-65);
         model->exchangeCalibrationRequest (true);
-
-        if (! audio.startCapture (false))
-        {
-            // No run takes the request: it must not turn the next test into a calibration.
-            model->exchangeCalibrationRequest (false);
-            return;
-        }
-
         meterTimer->startTimer (testTimerMs);
         calibrating = true;
     }
@@ -342,6 +344,7 @@ void CapturePage::actionListenerCallback (const juce::String& message)
 {
     if (message == "END")
     {
+        inTrack = false;
         captureState = audio.getState();
         recording = audio.isRecordToFile();
 
@@ -372,6 +375,7 @@ void CapturePage::actionListenerCallback (const juce::String& message)
     }
     else if (message == "STARTED")
     {
+        inTrack = false;
         captureState = audio.getState();
         trackCounter = model->getNumTracksAdded();
 
@@ -396,10 +400,12 @@ void CapturePage::actionListenerCallback (const juce::String& message)
     else if (message == "TRACK" && captureRequested)
     {
         ++trackCounter;
+        inTrack = true;
         setStatus (tr ("Track ") + juce::String (trackCounter));
     }
     else if (message == "STALED")
     {
+        inTrack = false;
         setStatus (tr ("Waiting..."));
     }
     else if (message == "ERROR")
@@ -414,11 +420,20 @@ void CapturePage::actionListenerCallback (const juce::String& message)
                                         "been reset to the default)"),
                                     "ok");
     }
-    else if (message.startsWith ("TRACK TIME"))
-    {
-        const int samples = message.fromLastOccurrenceOf (" ", false, false).getIntValue();
-        setStatus (tr ("Track ") + juce::String (trackCounter) + tr (" (") + trackTimeText (samples) + tr (")"));
-    }
+}
+
+void CapturePage::showTrackTime()
+{
+    const auto samples = audio.getTrackSamples();
+
+    if (! captureRequested || ! inTrack || samples < 0)
+        return;
+
+    const auto text =
+        tr ("Track ") + juce::String (trackCounter) + tr (" (") + trackTimeText ((int) samples) + tr (")");
+
+    if (text != trackLabel.getText())
+        setStatus (text);
 }
 
 void CapturePage::setStatus (const juce::String& text)

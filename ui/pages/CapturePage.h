@@ -60,6 +60,8 @@ private:
     void endRunsOnLeaving();
 
     void setStatus (const juce::String& text);
+    /** "Track n (time)" while a track is being recorded, from what the device callback counted (meter timer). */
+    void showTrackTime();
     void setButtonOn (TwoStateButton& button, bool on);
     juce::String tr (const juce::String& text) const;
 
@@ -70,6 +72,7 @@ private:
     bool testing = false;
     bool calibrating = false;
     bool captureRequested = false;
+    bool inTrack = false; // between "TRACK" and "STALED": the status line shows the track's time
     int trackCounter = 0;
 
     juce::Label titleTestLabel { "titleTestLabel" }, testLabel { "testLabel" }, trackLabel { "TrackCt" };

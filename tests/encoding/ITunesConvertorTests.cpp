@@ -152,7 +152,7 @@ TEST_F (ConvertorFixture, CancelStopsTheConversionAndRestoresTheEncoder)
     EXPECT_TRUE (library.stopped);
     EXPECT_EQ (library.calls ("getStatusTracks"), 0) << "a stopped conversion looks for no result";
 
-    pump (200); // a box raised after Cancel would be shown now
+    ASSERT_TRUE (drainMessages()); // the worker has ended: a box it raised after Cancel has been shown by now
     EXPECT_TRUE (prompts.records.empty());
     EXPECT_EQ (albumFolder.getNumberOfChildFiles (juce::File::findFiles), 0);
     EXPECT_EQ (library.encoderNames[(size_t) library.currentEncoder], "MP3");

@@ -4,6 +4,7 @@
 #include <taglib/fileref.h>
 #include <taglib/tag.h>
 
+#include <atomic>
 #include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -28,6 +29,17 @@ namespace testing_support
     void pump (int milliseconds)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    bool drainMessages (int timeoutMs)
+    {
+        // Shared with the message, which may outlive this call when the time runs out.
+        auto handled = std::make_shared<std::atomic<bool>> (false);
+
+        if (! juce::MessageManager::callAsync ([handled] { *handled = true; }))
+            return false;
+
+        return pumpUntil ([&] { return handled->load(); }, timeoutMs);
     }
 
     TempFolder::TempFolder()

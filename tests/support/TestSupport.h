@@ -16,6 +16,10 @@ namespace testing_support
     bool pumpUntil (std::function<bool()> condition, int timeoutMs = 5000);
     /** Runs the message loop for the given time. */
     void pump (int milliseconds);
+    /** Runs the message loop until every message posted before the call has been handled: a message posted now
+        comes after them, and it has been handled. A check that nothing more comes waits for this once whatever could
+        post it (a worker, a device callback) has ended. False when that takes longer than the time given. */
+    bool drainMessages (int timeoutMs = 5000);
 
     /** A fresh folder under TMPDIR, deleted with the object. */
     struct TempFolder

@@ -283,7 +283,7 @@ TEST_F (CapturePageTest, AFastDoubleClickStartsOneRunAndStopsIt)
         click (*button);
         click (*button);
         ASSERT_TRUE (waitFor ("END"));
-        pump (50);
+        ASSERT_TRUE (drainMessages()); // the messages of a second run would have come by now
         EXPECT_EQ (log.events, juce::StringArray ({ "STARTED", "END" }));
         EXPECT_FALSE (CaptureController::getInstanceWithoutCreating()->isRunning());
         EXPECT_FALSE (button->getState());
@@ -340,7 +340,7 @@ TEST_F (CapturePageTest, WithoutADeviceTheButtonsStayIdle)
     click (page->getTestButton());
     click (page->getCaptureButton());
     click (page->getCalibrateButton());
-    pump (50);
+    ASSERT_TRUE (drainMessages());
 
     EXPECT_FALSE (page->isTesting());
     EXPECT_FALSE (page->isCaptureRequested());
@@ -373,7 +373,7 @@ TEST_F (CapturePageTest, CalibrationAsksFirstThenSetsTheThresholdFromFiveSeconds
     EXPECT_EQ (prompts.records[0].buttons, juce::StringArray ({ "ok", "cancel" }));
     EXPECT_FALSE (page->isCalibrating());
     EXPECT_EQ (model->getThreshold(), 20);
-    pump (50);
+    ASSERT_TRUE (drainMessages());
     EXPECT_TRUE (log.events.isEmpty());
 
     // OK: from -65, the highest block level of five seconds plus 5.

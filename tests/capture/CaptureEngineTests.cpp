@@ -479,7 +479,7 @@ TEST_F (Capture, StopsAreServedOnceAndAStartIsRefusedWhileARunIsActive)
     audio->stopCapture();
     audio->stopCapture();
     ASSERT_TRUE (waitFor ("END"));
-    pump (200);
+    ASSERT_TRUE (drainMessages()); // a second END, sent by the second stop, would have come by now
     EXPECT_EQ (events(), juce::StringArray ({ "STARTED", "END" }));
 
     // A user stop while the end notice is up races the stop the notice would request: one END, one listed file.
@@ -636,8 +636,9 @@ TEST_F (Capture, AFileThatCannotBeWrittenStopsTheCaptureWithOneErrorBox)
     ASSERT_TRUE (audio->startCapture (true));
     feed ("ssssss");
     ASSERT_TRUE (waitFor ("END"));
-    ASSERT_TRUE (pumpUntil ([&] { return ! prompts.records.empty(); }));
-    pump (100); // a second box would come now
+    // END comes once everything the callback and the writer handed over has been delivered: a second box would
+    // have been shown before it.
+    ASSERT_TRUE (drainMessages());
     ASSERT_EQ (prompts.records.size(), 1u);
     EXPECT_EQ (prompts.records[0].title, "Sulcora : Error");
     EXPECT_TRUE (prompts.records[0].text.startsWith ("Error while writing output file"));

@@ -283,7 +283,7 @@ TEST_F (CapturePageTest, AFastDoubleClickStartsOneRunAndStopsIt)
         click (*button);
         click (*button);
         ASSERT_TRUE (waitFor ("END"));
-        pump (50);
+        ASSERT_TRUE (drainMessages()); // the messages of a second run would have come by now
         EXPECT_EQ (log.events, juce::StringArray ({ "STARTED", "END" }));
         EXPECT_FALSE (controller->isRunning());
         EXPECT_FALSE (button->getState());
@@ -342,7 +342,7 @@ TEST_F (CapturePageTest, WithoutADeviceTheButtonsStayIdleAndChangeNothing)
     click (page->getTestButton());
     click (page->getCaptureButton());
     click (page->getCalibrateButton());
-    pump (50);
+    ASSERT_TRUE (drainMessages());
 
     EXPECT_FALSE (page->isTesting());
     EXPECT_FALSE (page->isCaptureRequested());
@@ -378,7 +378,7 @@ TEST_F (CapturePageTest, CalibrationAsksFirstThenSetsTheThresholdFromFiveSeconds
     EXPECT_EQ (prompts.records[0].buttons, juce::StringArray ({ "ok", "cancel" }));
     EXPECT_FALSE (page->isCalibrating());
     EXPECT_EQ (model->getThreshold(), 20);
-    pump (50);
+    ASSERT_TRUE (drainMessages());
     EXPECT_TRUE (log.events.isEmpty());
 
     // OK: from -65, the highest block level of five seconds plus 5.

@@ -557,7 +557,7 @@ TEST (WizardQuit, TeardownStopsAudioAndLeavesNoPageBehind)
 
     // Queued messages, a repaint, clicks, drops and a second teardown all find nothing to touch.
     const auto titleAtQuit = w.title();
-    pump (100);
+    ASSERT_TRUE (drainMessages());
     w.frame->actionListenerCallback ("REFRESH");
     w.frame->refreshButtons();
     w.frame->refreshTitle();
@@ -566,7 +566,7 @@ TEST (WizardQuit, TeardownStopsAudioAndLeavesNoPageBehind)
     w.frame->filesDropped ({ "/tmp/x.wav" }, 10, 10);
     w.window.setVisible (true);
     w.frame->repaint();
-    pump (100);
+    ASSERT_TRUE (drainMessages());
     w.frame->tearDown();
     EXPECT_EQ (w.quits, 1);
     EXPECT_EQ (w.title(), titleAtQuit);
@@ -582,7 +582,7 @@ TEST (WizardQuit, DestroyingTheWindowTearsDownFirst)
     w->frame->getTrackPage()->sendMessage ("REFRESH");
     w = nullptr;
     EXPECT_TRUE (wizardPages.isEmpty());
-    pump (100);
+    ASSERT_TRUE (drainMessages()); // the REFRESH sent before finds no page
 }
 
 TEST (WizardQuit, AnIdlePlayerIsLeftAloneWhenTheTrackPageIsLeft)
@@ -716,7 +716,7 @@ TEST (WizardQuit, AQuitDuringARecordingFinishesTheFileBeforeThePagesGo)
     const auto recorded = readAudio (trackFile);
     EXPECT_EQ (recorded.getNumChannels(), 2);
     EXPECT_GT (recorded.getNumSamples(), 40000);
-    pump (200); // whatever the engine had posted finds no page
+    ASSERT_TRUE (drainMessages()); // whatever the engine had posted finds no page
 }
 
 TEST (WizardNavigation, LeavingTheCapturePageEndsATestOrACalibrationAndTheEcho)

@@ -32,8 +32,6 @@ public:
     /** The last block as interleaved 16-bit values, left and right alternating (2 * numFrames values). */
     void copyInterleaved16 (juce::int16* destination, int numFrames) const noexcept;
 
-    int getBlockSize() const noexcept { return blockSize; }
-
     /** The float-to-16-bit rule used for floating-point sources: round (clamp (32767 * x, -32767, 32767)). */
     static int floatTo16Bit (float x) noexcept;
 

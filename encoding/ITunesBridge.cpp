@@ -73,28 +73,6 @@ namespace
                 return {};
         }
     }
-
-    /** Stands in for the helper that hid the application's window while it started: there is no window, but the
-        start and end handshake with the constructor is kept. */
-    class WindowHidingThread : public juce::Thread
-    {
-    public:
-        WindowHidingThread (juce::WaitableEvent& s, juce::WaitableEvent& e)
-            : juce::Thread ("ITunesWindowHider"), threadStart (s), threadEnd (e)
-        {
-        }
-
-        void run() override
-        {
-            threadStart.signal();
-            while (! threadEnd.wait (0))
-                ITunesBridge::hideITunesWindow();
-        }
-
-    private:
-        juce::WaitableEvent& threadStart;
-        juce::WaitableEvent& threadEnd;
-    };
 }
 
 //==============================================================================
@@ -108,7 +86,7 @@ void ITunesBridge::Ref::reset (ItObject* newObject)
 ITunesBridge::ITunesBridge() : api (getAutomation())
 {
     for (auto* ref : { &app, &libraryPlaylist, &encoders, &tracks, &previousEncoder, &wantedEncoder, &convertStatus,
-                       &addStatus, &track, &fileTrack, &artwork })
+                       &addStatus, &track, &fileTrack })
         ref->api = api;
 
     if (api == nullptr)
@@ -118,21 +96,6 @@ ITunesBridge::ITunesBridge() : api (getAutomation())
 
     if (IT_FAILED (lastResult) || ! app)
         status = -1;
-
-    hideITunesWindow();
-
-    {
-        juce::WaitableEvent threadStart, threadEnd;
-        WindowHidingThread hider (threadStart, threadEnd);
-        if (hider.startThread())
-        {
-            threadStart.wait (-1);
-            threadEnd.signal();
-            hider.waitForThreadToExit (-1);
-        }
-    }
-
-    hideITunesWindow();
 }
 
 ITunesBridge::~ITunesBridge() = default;
@@ -185,7 +148,7 @@ int ITunesBridge::findEncoder (int outputFormat)
     lastResult = api->getEncoderCount (encoders.get(), &count);
     if (IT_FAILED (lastResult))
         return fail ("Can't retrieve encoder number");
-    encoderCount = count;
+    const int encoderCount = count;
     if (encoderCount <= 0)
         return fail ("No Encoders available");
 
@@ -422,7 +385,7 @@ int ITunesBridge::addFileAndTag (const juce::String& path, const ConversionSetti
 
     const juce::File file (path);
     // The track's title: the file's name without the number and artist that the move put in front.
-    title = file.getFileNameWithoutExtension();
+    auto title = file.getFileNameWithoutExtension();
     const auto& tags = settings.tags;
     const auto prefix = settings.decoding
                             ? juce::String()
@@ -440,6 +403,9 @@ int ITunesBridge::addFileAndTag (const juce::String& path, const ConversionSetti
         lastResult = api->getTrackItem (tracks.get(), i, track.put());
         if (IT_FAILED (lastResult) || ! track)
             return fail ("Can't retrieve a track");
+
+        Ref artwork; // what adding artwork gives is only released
+        artwork.api = api;
 
         if (IT_FAILED (lastResult = api->putArtist (track.get(), tags.artist.toRawUTF8())))
             return fail ("Can't set artist");

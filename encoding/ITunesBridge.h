@@ -39,9 +39,6 @@ public:
         file. Returns the new path, or "" on failure. Needs no bridge. */
     static juce::String moveConvertedTrack (const juce::String& convertedPath, const ConversionSettings& settings);
 
-    /** The application has no window on this platform: nothing to hide. */
-    static void hideITunesWindow() {}
-
     /** A check that convertFile's wait calls; when it answers true the conversion is stopped, convertFile gives -1
         without an error box and every later operation stays silent. */
     void setStopCheck (std::function<bool()> shouldStop) { stopCheck = std::move (shouldStop); }
@@ -100,13 +97,11 @@ private:
 
     const ItAutomationApi* api = nullptr;
     Ref app, libraryPlaylist, encoders, tracks, previousEncoder, wantedEncoder, convertStatus, addStatus, track,
-        fileTrack, artwork;
+        fileTrack;
     int trackCount = 0;
     ItResult lastResult = 0;
-    int encoderCount = 0;
     int encoderChanged = 0;
     int status = 0;
-    juce::String title;
     std::function<bool()> stopCheck;
     bool stopped = false;
 

@@ -15,17 +15,13 @@ bool runITunesConversion (const juce::String& source, juce::String& destination,
     {
         ITunesBridge bridge;
         bridge.setStopCheck ([&progress] { return progress.shouldStop(); });
-        ITunesBridge::hideITunesWindow();
 
         auto stopRequested = [&] { return bridge.wasStopped() || progress.shouldStop(); };
 
         if (bridge.selectEncoder (settings.outputFormat) == 0)
         {
-            ITunesBridge::hideITunesWindow();
             if (bridge.convertFile (source, destination) == 0)
             {
-                ITunesBridge::hideITunesWindow();
-
                 if (stopRequested())
                 {
                     // Cancelled after the library finished: the run ends as a failure without a result file.
@@ -50,14 +46,9 @@ bool runITunesConversion (const juce::String& source, juce::String& destination,
 
         bridge.restoreEncoder();
 
-        if (succeeded)
-        {
-            ITunesBridge::hideITunesWindow();
-            // A failure to add or tag leaves the converted file in place: the run still succeeded.
-            if (settings.outputFormat != OutputFormat::wav)
-                bridge.addFileAndTag (destination, settings);
-            ITunesBridge::hideITunesWindow();
-        }
+        // A failure to add or tag leaves the converted file in place: the run still succeeded.
+        if (succeeded && settings.outputFormat != OutputFormat::wav)
+            bridge.addFileAndTag (destination, settings);
     }
 
     if (initialised)

@@ -39,9 +39,6 @@ public:
     /** Encodes the source into the destination; true when the whole source was encoded and written. */
     bool run (WorkProgress& progress);
 
-    /** The record given to the library (filled by prepare()). */
-    const BE_CONFIG& getConfig() const noexcept { return config; }
-
 private:
     enum class Ending
     {

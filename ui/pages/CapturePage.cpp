@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "base/Prompts.h"
 #include "capture/CaptureController.h"
+#include "processing/TrackFileOpsAudio.h"
 #include "ui/pages/CaptureMeterTimer.h"
 
 namespace
@@ -376,7 +377,6 @@ void CapturePage::actionListenerCallback (const juce::String& message)
     {
         inTrack = false;
         captureState = audio.getState();
-        trackCounter = model->getNumTracksAdded();
 
         if (captureRequested)
         {
@@ -398,9 +398,8 @@ void CapturePage::actionListenerCallback (const juce::String& message)
     }
     else if (message == "TRACK" && captureRequested)
     {
-        ++trackCounter;
         inTrack = true;
-        setStatus (tr ("Track ") + juce::String (trackCounter));
+        setStatus (trackText());
     }
     else if (message == "STALED")
     {
@@ -428,8 +427,7 @@ void CapturePage::showTrackTime()
     if (! captureRequested || ! inTrack || samples < 0)
         return;
 
-    const auto text =
-        tr ("Track ") + juce::String (trackCounter) + tr (" (") + trackTimeText ((int) samples) + tr (")");
+    const auto text = trackText() + tr (" (") + formatSampleTime (samples, audio.getSampleRate()) + tr (")");
 
     if (text != trackLabel.getText())
         setStatus (text);
@@ -448,17 +446,7 @@ void CapturePage::setButtonOn (TwoStateButton& button, bool on)
     button.repaint();
 }
 
-juce::String CapturePage::trackTimeText (int samples)
+juce::String CapturePage::trackText() const
 {
-    const int seconds = samples / 44100;
-    const int hundredths = (int) ((double) (samples % 44100) / 44100.0 * 100.0);
-    const int minutes = seconds / 60;
-    const int s = seconds - 60 * minutes;
-
-    const auto tail = "." + juce::String (hundredths <= 9 ? "0" : "") + juce::String (hundredths);
-
-    if (minutes > 0)
-        return juce::String (minutes) + ":" + juce::String (s <= 9 ? "0" : "") + juce::String (s) + tail;
-
-    return juce::String (s) + tail;
+    return tr ("Track ") + juce::String (audio.getTrackFileNumber());
 }

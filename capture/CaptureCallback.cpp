@@ -324,9 +324,6 @@ void CaptureCallback::record (const float* left, const float* right, int n, floa
         cutter.step (s, model.recordState(), level, model.getThreshold(), n, model.takeNextTrackRequest());
     [[maybe_unused]] const int chunk = work.getNumSamples(); // checked by an assertion only
 
-    if (step.trackMessage)
-        post (s, CaptureController::Event::trackMessage);
-
     if (step.firstTrack)
     {
         writer->setTrackNumber (s.firstTrackNumber);
@@ -335,6 +332,10 @@ void CaptureCallback::record (const float* left, const float* right, int n, floa
 
     if (step.nextFile)
         writer->addToTrackNumber (1); // the writer finishes and lists the previous file
+
+    // After the number: the page names the file of the track that begins.
+    if (step.trackMessage)
+        post (s, CaptureController::Event::trackMessage);
 
     bool written = true;
 

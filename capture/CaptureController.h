@@ -93,6 +93,10 @@ public:
     CaptureCallback* getCallback() const { return callback.get(); }
     /** Samples recorded into the current track's file so far; -1 while no track is in progress. Any thread. */
     juce::int64 getTrackSamples() const { return state->trackSamples; }
+    /** The number of the track file being recorded ("Track3.wav": 3); 0 before the first recording. */
+    int getTrackFileNumber() const { return writer != nullptr ? writer->getFileNumber() : 0; }
+    /** The rate of the capture, that of the device at its start. */
+    int getSampleRate() const { return state->sampleRate; }
     /** The writer of the capture folder: made by the first recording start, replaced when the folder changes. */
     RecordingWriter* getWriter() const { return writer.get(); }
 

@@ -128,27 +128,6 @@ TEST_F (CapturePageTest, TheScaleFollowsThePreamplifierSetting)
 }
 
 //==============================================================================
-TEST (CapturePageTime, TextOfASampleCountAt44100Hz)
-{
-    const struct
-    {
-        int samples;
-        const char* text;
-    } cases[] = { { 0, "0.00" },
-                  { 5000, "0.11" },
-                  { 441000, "10.00" },
-                  { 44100 * 9 + 22050, "9.50" },
-                  { 44100 * 60 + 441 * 47, "1:00.47" },
-                  { 44100 * 61 + 441 * 5, "1:01.05" },
-                  { 44100 * 69 + 44099, "1:09.99" },
-                  { 44100 * 600, "10:00.00" },
-                  { 44100 * 3600, "60:00.00" } };
-
-    for (auto& c : cases)
-        EXPECT_EQ (CapturePage::trackTimeText (c.samples), c.text) << c.samples;
-}
-
-//==============================================================================
 TEST_F (CapturePageTest, StatusLineFollowsTheMessagesOfARecording)
 {
     // Two tracks were recorded before: this run's first track is the third.
@@ -177,6 +156,9 @@ TEST_F (CapturePageTest, StatusLineFollowsTheMessagesOfARecording)
 
     for (auto& s : steps)
     {
+        // A track after the first goes to the next file, as the device callback numbers it.
+        if (juce::String (s.message) == "TRACK" && &s != steps)
+            controller->getWriter()->addToTrackNumber (1);
         if (*s.message != 0)
             page->actionListenerCallback (s.message);
         controller->getState()->trackSamples = s.samples;
@@ -208,6 +190,40 @@ TEST_F (CapturePageTest, StatusLineFollowsTheMessagesOfARecording)
     page->actionListenerCallback ("TRACK");
     EXPECT_FALSE (statusShown());
     EXPECT_TRUE (prompts.records.empty());
+}
+
+TEST_F (CapturePageTest, TheStatusLineCountsAtTheDevicesRateAndNamesTheFileBeingWritten)
+{
+    // A 48 kHz device, and Track1.wav and Track2.wav kept on disk from an earlier project (not in the list).
+    device = installTestDevice (model->getDeviceManager(), { 2, 2, 48000.0, 512 });
+    ASSERT_NE (device, nullptr);
+    CaptureCallback::setClock (device->clock());
+    for (auto* kept : { "Track1.wav", "Track2.wav" })
+        ASSERT_TRUE (writeWav (temp.file (kept), makeTone (2, 480, 440.0, 48000.0), 48000.0));
+    StatusLog statusLog;
+    page->getTrackLabel().addListener (&statusLog);
+
+    click (page->getCaptureButton());
+    ASSERT_TRUE (waitFor ("STARTED"));
+    page->getMeterTimer().stopTimer(); // ticked by hand below
+    const auto second = makeTone (2, 48000, 441.0, 48000.0, 0.5f); // whole periods: a second joins the next
+    for (int s = 0; s < 60; ++s)
+    {
+        // A second at a time, so that the test device, which runs far faster than real time, never outruns the disk.
+        device->queueSignal (second, 512);
+        ASSERT_TRUE (device->waitUntilDelivered());
+        controller->getWriter()->waitUntilWritten();
+    }
+    ASSERT_TRUE (waitFor ("TRACK"));
+    page->getMeterTimer().timerCallback();
+
+    EXPECT_EQ (statusLog.texts[0], "Track 3") << "the file being written is Track3.wav";
+    EXPECT_EQ (status(), "Track 3 (1:00.00)") << "sixty seconds at 48 kHz";
+    page->getTrackLabel().removeListener (&statusLog);
+
+    click (page->getCaptureButton());
+    ASSERT_TRUE (waitFor ("END"));
+    EXPECT_EQ (readAudio (temp.file ("Track3.wav")).getNumSamples(), 48000 * 60);
 }
 
 TEST_F (CapturePageTest, ARecordingEndedBySilenceLeavesThePageIdle)

@@ -377,7 +377,6 @@ void CapturePage::actionListenerCallback (const juce::String& message)
     {
         inTrack = false;
         captureState = audio.getState();
-        trackCounter = model->getNumTracksAdded();
 
         if (captureRequested)
         {
@@ -399,9 +398,8 @@ void CapturePage::actionListenerCallback (const juce::String& message)
     }
     else if (message == "TRACK" && captureRequested)
     {
-        ++trackCounter;
         inTrack = true;
-        setStatus (tr ("Track ") + juce::String (trackCounter));
+        setStatus (trackText());
     }
     else if (message == "STALED")
     {
@@ -429,8 +427,7 @@ void CapturePage::showTrackTime()
     if (! captureRequested || ! inTrack || samples < 0)
         return;
 
-    const auto text =
-        tr ("Track ") + juce::String (trackCounter) + tr (" (") + trackTimeText ((int) samples) + tr (")");
+    const auto text = trackText() + tr (" (") + formatSampleTime (samples, audio.getSampleRate()) + tr (")");
 
     if (text != trackLabel.getText())
         setStatus (text);
@@ -449,7 +446,7 @@ void CapturePage::setButtonOn (TwoStateButton& button, bool on)
     button.repaint();
 }
 
-juce::String CapturePage::trackTimeText (int samples)
+juce::String CapturePage::trackText() const
 {
-    return formatSampleTime (samples, 44100.0);
+    return tr ("Track ") + juce::String (audio.getTrackFileNumber());
 }

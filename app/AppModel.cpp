@@ -2,6 +2,7 @@
 #include "base/Prompts.h"
 #include "base/FileMovePair.h"
 #include "base/VerifiedOutput.h"
+#include "base/FileRules.h"
 #include "base/CheckedAudioInput.h"
 #include "encoding/WavDecode.h"
 
@@ -46,11 +47,6 @@ juce::File AppModel::getDocumentsFolder()
     return folder;
 }
 
-juce::File AppModel::getProgramFolder()
-{
-    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
-}
-
 AppModel::AppModel()
 {
     juce::PropertiesFile::Options options;
@@ -70,16 +66,17 @@ AppModel::AppModel()
     if (settings->containsKey (keyLame))
         lameFile = juce::File::createFileWithoutCheckingPath (settings->getValue (keyLame));
     else
-        lameFile = getProgramFolder().getChildFile ("lame_enc.so");
+        lameFile = programFolder().getChildFile ("lame_enc.so");
 
     // The language code comes from the settings file: it may only name a file in the program folder.
-    auto languageFile = getProgramFolder().getChildFile (
+    auto languageFile = programFolder().getChildFile (
         juce::File::createLegalFileName ("lang-" + settings->getValue (keyLang, "en") + ".txt"));
     language = std::make_unique<juce::LocalisedStrings> (languageFile, false);
 
     threshold = settings->getIntValue (keyThreshold, -55);
     silenceLength = settings->getIntValue (keySilenceLength, 15);
     minSilence = settings->getIntValue (keyMinSilence, 2);
+    reservePreviewSamples (0);
 
     restoreDeviceState();
 
@@ -100,6 +97,12 @@ AppModel::~AppModel()
 }
 
 //==============================================================================
+void AppModel::removeInstalledCallback (juce::AudioIODeviceCallback* callback)
+{
+    if (callback != nullptr && callback == installedCallback)
+        setInstalledCallback (nullptr);
+}
+
 void AppModel::setInstalledCallback (juce::AudioIODeviceCallback* callback)
 {
     if (callback == installedCallback)
@@ -173,12 +176,6 @@ void AppModel::setOutputFormat (int f)
     settings->setValue (keyOutputFormat, f);
 }
 
-bool AppModel::isItunesFormat() const
-{
-    return outputFormat == OutputFormat::itunesAac || outputFormat == OutputFormat::itunesLossless
-           || outputFormat == OutputFormat::itunesMp3;
-}
-
 void AppModel::setLameFile (const juce::File& f)
 {
     lameFile = f;
@@ -216,6 +213,23 @@ juce::String AppModel::translate (const juce::String& text) const
     return language != nullptr ? language->translate (text) : text;
 }
 
+TextTranslator AppModel::getTranslator() const
+{
+    // The language table is loaded once, with the model, and outlives every conversion the model starts.
+    return [this] (const juce::String& text) { return translate (text); };
+}
+
+ConversionSettings AppModel::getConversionSettings() const
+{
+    ConversionSettings conversion;
+    conversion.outputFormat = outputFormat;
+    conversion.addTrackNumbers = addTrackNumbers;
+    conversion.tags = { album, artist, year, genre, frontCover, backCover };
+    conversion.lame = { lameFile, lameVbr, lameQuality };
+    conversion.translator = getTranslator();
+    return conversion;
+}
+
 //==============================================================================
 void AppModel::setLevels (float left, float right)
 {
@@ -237,51 +251,41 @@ const float* AppModel::getSmoothedLevels()
 
 void AppModel::reservePreviewSamples (int count)
 {
-    const juce::ScopedWriteLock sl (previewLock);
-    previewSamples.ensureStorageAllocated (count);
-    previewCapacity = juce::jmax (previewCapacity.load(), count);
+    // Room for a second and a half at 44.1 kHz until a capture asks for its own.
+    constexpr int defaultSize = 65536;
+    const int size = count > 0 ? count : (previewFifo == nullptr ? defaultSize : 0);
+
+    if (size <= 0 || (previewFifo != nullptr && previewFifo->getTotalSize() == size + 1))
+        return;
+
+    previewBuffer.allocate ((size_t) size + 1, true);
+    previewFifo = std::make_unique<juce::AbstractFifo> (size + 1);
 }
 
 void AppModel::addPreviewSamples (const float* samples, int count)
 {
-    if (count < 1)
+    if (count < 1 || previewFifo == nullptr)
         return;
 
-    const juce::ScopedWriteLock sl (previewLock);
-
-    // With storage reserved for the audio thread, samples beyond it are dropped rather than allocated for.
-    if (previewCapacity > 0)
-        count = juce::jmin (count, previewCapacity - previewSamples.size());
-
-    if (count > 0)
-        previewSamples.addArray (samples, count);
+    int start1, size1, start2, size2;
+    previewFifo->prepareToWrite (count, start1, size1, start2, size2);
+    juce::FloatVectorOperations::copy (previewBuffer + start1, samples, size1);
+    juce::FloatVectorOperations::copy (previewBuffer + start2, samples + size1, size2);
+    previewFifo->finishedWrite (size1 + size2);
 }
 
 juce::Array<float> AppModel::takePreviewSamples()
 {
-    // The buffer is swapped out whole, so the lock is held for no allocation or copy.
     juce::Array<float> taken;
 
-    if (previewCapacity > 0)
-    {
-        // The audio thread gets the spare reserved buffer; the samples are copied out of the old one afterwards.
-        spareSamples.clearQuick();
-        spareSamples.ensureStorageAllocated (previewCapacity);
+    if (previewFifo == nullptr)
+        return taken;
 
-        {
-            const juce::ScopedWriteLock sl (previewLock);
-            previewSamples.swapWith (spareSamples);
-        }
-
-        taken.addArray (spareSamples);
-    }
-    else
-    {
-        // Without reserved storage the model keeps none between takes.
-        const juce::ScopedWriteLock sl (previewLock);
-        previewSamples.swapWith (taken);
-    }
-
+    int start1, size1, start2, size2;
+    previewFifo->prepareToRead (previewFifo->getNumReady(), start1, size1, start2, size2);
+    taken.addArray (previewBuffer + start1, size1);
+    taken.addArray (previewBuffer + start2, size2);
+    previewFifo->finishedRead (size1 + size2);
     return taken;
 }
 
@@ -508,10 +512,8 @@ int AppModel::formatFromExtension (const juce::String& path)
 
 void AppModel::importAudioFile (const juce::String& path)
 {
-    // Only a regular file is a track: a folder, a FIFO or a device dropped on the page is left alone.
-    if (! CheckedAudioInput::isRegularFile (juce::File::createFileWithoutCheckingPath (path)))
-        return;
-
+    // Nothing is opened or tested here: a file that cannot be read is refused, with its reason, where it is first
+    // used (the media-library decode below never reads anything but a regular file).
     if (path.endsWithIgnoreCase (".wav") || path.endsWithIgnoreCase (".ogg") || path.endsWithIgnoreCase (".flac")
         || path.endsWithIgnoreCase (".aif") || path.endsWithIgnoreCase (".aiff"))
     {
@@ -523,31 +525,16 @@ void AppModel::importAudioFile (const juce::String& path)
     if (! (path.endsWithIgnoreCase (".mp3") || path.endsWithIgnoreCase (".m4a")))
         return;
 
-    const int previousFormat = outputFormat;
-    setOutputFormat (OutputFormat::wav);
-
     const auto proposed =
         juce::File::createFileWithoutCheckingPath (path.upToLastOccurrenceOf (".", false, false) + ".wav");
     FileMovePair pair (proposed);
     const auto wavPath = pair.chooseOtherTarget();
 
-    if (wavPath.isNotEmpty())
+    if (wavPath.isNotEmpty() && decodeToWav (getConversionSettings(), path, wavPath))
     {
-        decodingToWav = true;
-        const auto previousDestination = encodeDestination;
-        encodeDestination = "";
-
-        if (decodeToWav (*this, path, wavPath))
-        {
-            removeTrack (wavPath);
-            addTrack (wavPath, OutputFormat::wav, true);
-        }
-
-        encodeDestination = previousDestination;
-        decodingToWav = false;
+        removeTrack (wavPath);
+        addTrack (wavPath, OutputFormat::wav, true);
     }
-
-    setOutputFormat (previousFormat);
 }
 
 //==============================================================================

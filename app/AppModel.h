@@ -4,23 +4,9 @@
 #include <atomic>
 #include <vector>
 
-class TrackPlayer;
+#include "encoding/ConversionSettings.h"
 
-/** Output-format codes of tracks and of the chosen output. */
-namespace OutputFormat
-{
-    enum
-    {
-        wav = 1,
-        itunesAac = 2,
-        itunesLossless = 3,
-        aiff = 4,
-        oggVorbis = 5,
-        flac = 6,
-        itunesMp3 = 7,
-        lameMp3 = 8
-    };
-}
+class TrackPlayer;
 
 /** 0 records records, 1 converts existing files. */
 namespace ProjectType
@@ -67,6 +53,8 @@ public:
 
     /** Makes the given callback the one installed device callback (removes the previous one). nullptr removes it. */
     void setInstalledCallback (juce::AudioIODeviceCallback* callback);
+    /** Removes the callback when it is the installed one; a callback that another object installed stays. */
+    void removeInstalledCallback (juce::AudioIODeviceCallback* callback);
     juce::AudioIODeviceCallback* getInstalledCallback() const { return installedCallback; }
 
     void restoreDeviceState();
@@ -79,8 +67,6 @@ public:
     static juce::File getSettingsFile();
     /** The documents folder (created when missing). */
     static juce::File getDocumentsFolder();
-    /** The folder of the running program file. */
-    static juce::File getProgramFolder();
 
     //==============================================================================
     juce::String getDestDir() const { return destDir; }
@@ -104,7 +90,6 @@ public:
 
     int getOutputFormat() const { return outputFormat; }
     void setOutputFormat (int f);
-    bool isItunesFormat() const;
 
     int getProjectType() const { return projectType; }
     int setProjectType (int t) { return projectType = t; }
@@ -141,30 +126,34 @@ public:
     bool isEchoOn() const { return echo; }
     bool setEcho (bool b) { return echo = b; }
 
-    int getCurrentTrackNumber() const { return currentTrackNumber; }
-    void setCurrentTrackNumber (int n) { currentTrackNumber = n; }
-    juce::String getEncodeDestination() const { return encodeDestination; }
-    void setEncodeDestination (const juce::String& d) { encodeDestination = d; }
     bool getKeepWaves() const { return keepWaves; }
     void setKeepWaves (bool b);
     bool getAddTrackNumbers() const { return addTrackNumbers; }
     void setAddTrackNumbers (bool b);
-    bool isDecodingToWav() const { return decodingToWav; }
-    void setDecodingToWav (bool b) { decodingToWav = b; }
     int getNumTracksAdded() const { return tracksAdded; }
 
     /** The language table's translation of the text, or the text itself. */
     juce::String translate (const juce::String& text) const;
+    /** translate as a function, for the parts of the program below the model. */
+    TextTranslator getTranslator() const;
+
+    /** What a conversion needs of the project as it stands: the output format, the track numbering, the album data,
+        the MP3 choices and the translation. The caller changes what its one conversion needs (the encoding folder,
+        the track's number, a decode) in its copy; the model stays as it is. */
+    ConversionSettings getConversionSettings() const;
 
     //==============================================================================
     void setLevels (float left, float right);
     /** Rising levels show at once, falling ones decay by 1/1.23 of the difference per call. */
     const float* getSmoothedLevels();
 
+    /** Appends preview samples (the device callback): a lock-free FIFO, without allocating; samples beyond its room
+        are dropped. */
     void addPreviewSamples (const float* samples, int count);
+    /** Takes every preview sample appended so far (the message thread). */
     juce::Array<float> takePreviewSamples();
-    /** Reserves room so that the audio thread can append this many samples between two takes without allocating;
-        from then on samples beyond that room are dropped. */
+    /** Makes the FIFO hold this many samples between two takes (0 keeps its size). Only while no device callback
+        appends. */
     void reservePreviewSamples (int count);
 
     bool exchangeCalibrationRequest (bool value) { return calibrationRequested.exchange (value); }
@@ -228,9 +217,9 @@ private:
     juce::AudioIODeviceCallback* installedCallback = nullptr;
     std::unique_ptr<juce::PropertiesFile> settings;
     juce::String destDir, rootDir;
-    juce::Array<float> previewSamples;
-    std::atomic<int> previewCapacity { 0 };
-    juce::Array<float> spareSamples; // the reserved buffer swapped in at each take (message thread only)
+    // The preview samples on their way from the device callback to the meter timer.
+    juce::HeapBlock<float> previewBuffer;
+    std::unique_ptr<juce::AbstractFifo> previewFifo;
     std::vector<TrackEntry> tracks;
     std::vector<juce::String> tempFiles;
     std::atomic<bool> preamp { false };
@@ -246,19 +235,15 @@ private:
     TrackPlayer* previewPlayer = nullptr;
     juce::String album, artist, year, genre;
     juce::File frontCover, backCover;
-    juce::ReadWriteLock previewLock;
     juce::File lameFile;
     bool lameVbr = true;
     int lameQuality = 2;
     std::atomic<bool> rumbleFilter { true };
-    int currentTrackNumber = 0;
     std::unique_ptr<juce::LocalisedStrings> language;
     std::atomic<bool> calibrationRequested { false }, calibrating { false };
-    juce::String encodeDestination;
     bool keepWaves = false, addTrackNumbers = true;
     std::atomic<int> tracksAdded { 0 };
     std::atomic<bool> echo { false }, nextTrackRequested { false };
-    bool decodingToWav = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AppModel)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AppModel)

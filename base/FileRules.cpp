@@ -66,9 +66,15 @@ namespace
     }
 }
 
+juce::File programFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+}
+
 juce::File makeStagingFileFor (const juce::File& target)
 {
-    return target.getSiblingFile ("." + target.getFileName() + ".partial").getNonexistentSibling (false);
+    // Like every name, no longer than 255 bytes, also beside a target whose own name is that long.
+    return firstFreeSibling (target.getParentDirectory(), "." + target.getFileName(), ".partial");
 }
 
 bool replaceWithStagingFile (const juce::File& staging, const juce::File& target)
@@ -130,15 +136,63 @@ juce::String fitFileName (const juce::String& stem, const juce::String& extensio
     return cutToUtf8Bytes (stem, room) + extension;
 }
 
-juce::File firstFreeSibling (const juce::File& folder, const juce::String& stem, const juce::String& extension)
+juce::File firstFreeSibling (const juce::File& folder, const juce::String& stem, const juce::String& extension,
+                             SiblingNumbering numbering)
 {
     auto file = folder.getChildFile (fitFileName (stem, extension));
+    auto base = stem;
+    int n = 1;
 
-    for (int n = 2; file.exists(); ++n)
+    if (numbering == SiblingNumbering::bracketed && stem.endsWithChar (')'))
     {
-        const auto suffix = " (" + juce::String (n) + ")" + extension;
-        file = folder.getChildFile (fitFileName (stem, suffix));
+        const int open = stem.lastIndexOfChar ('(');
+        const auto digits = stem.substring (open + 1, stem.length() - 1);
+
+        if (open > 0 && digits.isNotEmpty() && digits.length() <= 9 && digits.containsOnly ("0123456789"))
+        {
+            base = stem.substring (0, open);
+            n = digits.getIntValue();
+        }
     }
 
+    const auto opening = numbering == SiblingNumbering::spaced ? " (" : "(";
+
+    while (file.exists())
+        file = folder.getChildFile (fitFileName (base, opening + juce::String (++n) + ")" + extension));
+
     return file;
+}
+
+//==============================================================================
+juce::String encodedNamePrefix (const juce::String& artist, bool addTrackNumbers, int trackNumber)
+{
+    juce::String prefix;
+
+    if (addTrackNumbers)
+        prefix << (trackNumber <= 9 ? "0" : "") << juce::String (trackNumber) << " - ";
+
+    if (artist.isNotEmpty())
+        prefix << juce::File::createLegalFileName (artist) << " - ";
+
+    return prefix;
+}
+
+juce::String encodedTrackName (const juce::String& title, const juce::String& artist, bool addTrackNumbers,
+                               int trackNumber, const juce::String& extension)
+{
+    const auto numberPart = encodedNamePrefix ({}, addTrackNumbers, trackNumber);
+    auto artistPart = encodedNamePrefix (artist, false, trackNumber);
+    auto titlePart = juce::File::createLegalFileName (title);
+
+    // Too long for a file name: the title gives way first, then the artist.
+    const auto bytesOf = [] (const juce::String& text) { return (int) text.getNumBytesAsUTF8(); };
+    const auto room = juce::jmax (0, maxFileNameBytes - bytesOf (numberPart + extension));
+
+    if (bytesOf (artistPart + titlePart) > room)
+    {
+        titlePart = cutToUtf8Bytes (titlePart, juce::jmax (0, room - bytesOf (artistPart)));
+        artistPart = cutToUtf8Bytes (artistPart, room - bytesOf (titlePart));
+    }
+
+    return numberPart + artistPart + titlePart + extension;
 }

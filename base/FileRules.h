@@ -17,6 +17,9 @@ juce::File makeStagingFileFor (const juce::File& target);
 /** Renames the finished staging file over the target in one step (an existing target is replaced). */
 bool replaceWithStagingFile (const juce::File& staging, const juce::File& target);
 
+/** The folder of the running program file, where its language files and the two stand-in libraries lie. */
+juce::File programFolder();
+
 //==============================================================================
 /** The longest file name, in bytes of UTF-8, that the file systems take. */
 constexpr int maxFileNameBytes = 255;
@@ -27,6 +30,29 @@ juce::String cutToUtf8Bytes (const juce::String& text, int bytes);
 /** The name stem + extension, the stem cut so that the whole name holds at most 255 bytes of UTF-8. */
 juce::String fitFileName (const juce::String& stem, const juce::String& extension);
 
-/** The first name beside stem + extension in the folder at which nothing exists: the name itself, then
-    "stem (2)", "stem (3)"..., each cut to 255 bytes of UTF-8 (the stem is shortened, the extension kept). */
-juce::File firstFreeSibling (const juce::File& folder, const juce::String& stem, const juce::String& extension);
+/** What the name of an encoded track starts with: "NN - " when track numbers are added (at least two digits), then
+    the artist made a legal file name and " - " when there is an artist. */
+juce::String encodedNamePrefix (const juce::String& artist, bool addTrackNumbers, int trackNumber);
+
+/** The name of an encoded track, "01 - Artist - Title.ext": the prefix above, the title made a legal file name and
+    the extension (with its dot). Names longer than 255 bytes of UTF-8 are cut, the title first, then the artist;
+    the number and the extension are kept. */
+juce::String encodedTrackName (const juce::String& title, const juce::String& artist, bool addTrackNumbers,
+                               int trackNumber, const juce::String& extension);
+
+/** How firstFreeSibling numbers the names it tries. */
+enum class SiblingNumbering
+{
+    /** "stem (2)", "stem (3)"...: the results of the encode step. */
+    spaced,
+    /** "stem(2)", "stem(3)"...: the track files the track edits make, as JUCE's File::getNonexistentSibling names
+        them. A stem that already ends in a number in brackets counts on from it: "Track3(2)" is followed by
+        "Track3(3)", not "Track3(2)(2)". */
+    bracketed
+};
+
+/** The one rule for a free name: the first name beside stem + extension in the folder at which nothing exists:
+    the name itself, then the numbered names, each cut to 255 bytes of UTF-8 (the stem is shortened, the number
+    and the extension kept). */
+juce::File firstFreeSibling (const juce::File& folder, const juce::String& stem, const juce::String& extension,
+                             SiblingNumbering numbering = SiblingNumbering::spaced);

@@ -117,9 +117,14 @@ bool JucePrompts::askForText (Icon icon, const juce::String& title, const juce::
 }
 
 //==============================================================================
+void showErrorMessage (const juce::String& message, Prompts& prompts)
+{
+    prompts.showMessage (Prompts::Icon::warning, "Sulcora : Error", message, "ok");
+}
+
 void showErrorMessage (const juce::String& message)
 {
-    auto show = [message] { Prompts::get().showMessage (Prompts::Icon::warning, "Sulcora : Error", message, "ok"); };
+    auto show = [message] { showErrorMessage (message, Prompts::get()); };
 
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
 

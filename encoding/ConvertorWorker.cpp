@@ -1,5 +1,4 @@
 #include "ConvertorWorker.h"
-#include "app/AppModel.h"
 #include "base/CheckedAudioInput.h"
 #include "base/SampleConversion.h"
 #include "base/VerifiedOutput.h"
@@ -58,8 +57,8 @@ void StereoBlockReader::copyInterleaved16 (juce::int16* destination, int numFram
 }
 
 //==============================================================================
-BlockCopyResult copyBlocks (const CheckedAudioInput& source, juce::AudioFormatWriter& writer,
-                            ConversionProgress& progress, int blockSize, const std::function<bool()>& outputFailed)
+BlockCopyResult copyBlocks (const CheckedAudioInput& source, juce::AudioFormatWriter& writer, WorkProgress& progress,
+                            int blockSize, const std::function<bool()>& outputFailed)
 {
     auto& reader = *source.getReader();
     StereoBlockReader blocks (reader, blockSize, &source);
@@ -93,11 +92,6 @@ juce::String conversionStatusLine (const juce::File& source)
     return source.getFileNameWithoutExtension();
 }
 
-juce::String translatedTitle (const juce::String& title, const AppModel* model)
-{
-    return model != nullptr ? model->translate (title) : title;
-}
-
 FormatConversion makeFormatConversion (const juce::File& source, const juce::File& destination,
                                        std::shared_ptr<juce::AudioFormat> sourceFormat,
                                        std::shared_ptr<juce::AudioFormat> destinationFormat, int bitsPerSample,
@@ -113,7 +107,7 @@ FormatConversion makeFormatConversion (const juce::File& source, const juce::Fil
     return conversion;
 }
 
-bool runFormatConversion (const FormatConversion& conversion, ConversionProgress& progress)
+bool runFormatConversion (const FormatConversion& conversion, WorkProgress& progress)
 {
     jassert (conversion.sourceFormat != nullptr && conversion.destinationFormat != nullptr);
 
@@ -169,16 +163,4 @@ bool runFormatConversion (const FormatConversion& conversion, ConversionProgress
     }
 
     return true;
-}
-
-//==============================================================================
-FormatConvertorThread::FormatConvertorThread (const juce::String& title, FormatConversion conversionToRun)
-    : juce::ThreadWithProgressWindow (title, true, true, 10000, "Cancel"), conversion (std::move (conversionToRun))
-{
-}
-
-void FormatConvertorThread::run()
-{
-    WindowConversionProgress windowProgress (*this);
-    result = runFormatConversion (conversion, windowProgress);
 }

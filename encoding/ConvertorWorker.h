@@ -2,37 +2,9 @@
 
 #include <JuceHeader.h>
 
-class AppModel;
+#include "base/WorkProgress.h"
+
 class CheckedAudioInput;
-
-/** What a conversion core reports to and asks of whoever runs it: a progress value, a status line and whether it
-    should stop. The progress-window shells forward these to their window and their thread's exit request; tests
-    and benchmarks use their own. */
-class ConversionProgress
-{
-public:
-    virtual ~ConversionProgress() = default;
-
-    virtual void setProgress (double) {}
-    virtual void setStatus (const juce::String&) {}
-    /** Looked at once per block. */
-    virtual bool shouldStop() { return false; }
-};
-
-/** Forwards a conversion core's reports to a juce::ThreadWithProgressWindow (its bar, its status line and its
-    thread's exit request, which Cancel raises). */
-class WindowConversionProgress : public ConversionProgress
-{
-public:
-    explicit WindowConversionProgress (juce::ThreadWithProgressWindow& w) : window (w) {}
-
-    void setProgress (double p) override { window.setProgress (p); }
-    void setStatus (const juce::String& s) override { window.setStatusMessage (s); }
-    bool shouldStop() override { return window.threadShouldExit(); }
-
-private:
-    juce::ThreadWithProgressWindow& window;
-};
 
 //==============================================================================
 /** Reads a source block by block as two channels of 16-bit values, each held left-justified in a 32-bit integer
@@ -59,8 +31,6 @@ public:
 
     /** The last block as interleaved 16-bit values, left and right alternating (2 * numFrames values). */
     void copyInterleaved16 (juce::int16* destination, int numFrames) const noexcept;
-
-    int getBlockSize() const noexcept { return blockSize; }
 
     /** The float-to-16-bit rule used for floating-point sources: round (clamp (32767 * x, -32767, 32767)). */
     static int floatTo16Bit (float x) noexcept;
@@ -89,9 +59,8 @@ enum class BlockCopyResult
     Looks at shouldStop() before each block and reports position / length as the progress. The writer must take
     two channels. When outputFailed is given and answers true after a block, that counts as a failed write too
     (the Vorbis writer does not look at its stream's results). */
-BlockCopyResult copyBlocks (const CheckedAudioInput& source, juce::AudioFormatWriter& writer,
-                            ConversionProgress& progress, int blockSize = 100000,
-                            const std::function<bool()>& outputFailed = {});
+BlockCopyResult copyBlocks (const CheckedAudioInput& source, juce::AudioFormatWriter& writer, WorkProgress& progress,
+                            int blockSize = 100000, const std::function<bool()>& outputFailed = {});
 
 //==============================================================================
 /** One file conversion with JUCE's readers and writers: what the AIFF, FLAC and Ogg Vorbis encoders and the local
@@ -127,37 +96,7 @@ FormatConversion makeFormatConversion (const juce::File& source, const juce::Fil
     The writer writes through a stream that forwards to a file stream owned here and notes every failed or short
     write and the furthest byte written, so that after the writer's last bytes and the final flush the file can be
     checked to hold all of them. */
-bool runFormatConversion (const FormatConversion& conversion, ConversionProgress& progress);
+bool runFormatConversion (const FormatConversion& conversion, WorkProgress& progress);
 
 /** The file name without its extension, the status line of the converters. */
 juce::String conversionStatusLine (const juce::File& source);
-
-/** The thread-window title of a converter, translated by the model when there is one. */
-juce::String translatedTitle (const juce::String& title, const AppModel* model);
-
-//==============================================================================
-/** The progress-window shell shared by the AIFF, FLAC, Ogg Vorbis and local WAV workers: a window with the given
-    title, a bar, a "Cancel" button and a 10000 ms wait after Cancel, whose thread runs one FormatConversion. */
-class FormatConvertorThread : public juce::ThreadWithProgressWindow
-{
-public:
-    FormatConvertorThread (const juce::String& title, FormatConversion conversionToRun);
-
-    void run() override;
-
-    bool getResult() const noexcept { return result; }
-
-protected:
-    FormatConversion conversion;
-    std::atomic<bool> result { true };
-};
-
-/** What each converter's convert() does: builds its worker on the stack, runs it modally at normal priority (the
-    old priority 5) and returns the worker's result flag, not what runThread says about Cancel. */
-template <typename Worker>
-bool runConvertorWorker (const juce::String& sourcePath, const juce::String& destinationPath, AppModel* model)
-{
-    Worker worker (sourcePath, destinationPath, model);
-    worker.runThread (juce::Thread::Priority::normal);
-    return worker.getResult();
-}

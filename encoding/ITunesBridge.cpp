@@ -1,6 +1,5 @@
 #include "encoding/ITunesBridge.h"
 
-#include "app/AppModel.h"
 #include "base/Prompts.h"
 #include "base/FileRules.h"
 
@@ -74,28 +73,6 @@ namespace
                 return {};
         }
     }
-
-    /** Stands in for the helper that hid the application's window while it started: there is no window, but the
-        start and end handshake with the constructor is kept. */
-    class WindowHidingThread : public juce::Thread
-    {
-    public:
-        WindowHidingThread (juce::WaitableEvent& s, juce::WaitableEvent& e)
-            : juce::Thread ("ITunesWindowHider"), threadStart (s), threadEnd (e)
-        {
-        }
-
-        void run() override
-        {
-            threadStart.signal();
-            while (! threadEnd.wait (0))
-                ITunesBridge::hideITunesWindow();
-        }
-
-    private:
-        juce::WaitableEvent& threadStart;
-        juce::WaitableEvent& threadEnd;
-    };
 }
 
 //==============================================================================
@@ -109,7 +86,7 @@ void ITunesBridge::Ref::reset (ItObject* newObject)
 ITunesBridge::ITunesBridge() : api (getAutomation())
 {
     for (auto* ref : { &app, &libraryPlaylist, &encoders, &tracks, &previousEncoder, &wantedEncoder, &convertStatus,
-                       &addStatus, &track, &fileTrack, &artwork })
+                       &addStatus, &track, &fileTrack })
         ref->api = api;
 
     if (api == nullptr)
@@ -119,21 +96,6 @@ ITunesBridge::ITunesBridge() : api (getAutomation())
 
     if (IT_FAILED (lastResult) || ! app)
         status = -1;
-
-    hideITunesWindow();
-
-    {
-        juce::WaitableEvent threadStart, threadEnd;
-        WindowHidingThread hider (threadStart, threadEnd);
-        if (hider.startThread())
-        {
-            threadStart.wait (-1);
-            threadEnd.signal();
-            hider.waitForThreadToExit (-1);
-        }
-    }
-
-    hideITunesWindow();
 }
 
 ITunesBridge::~ITunesBridge() = default;
@@ -186,7 +148,7 @@ int ITunesBridge::findEncoder (int outputFormat)
     lastResult = api->getEncoderCount (encoders.get(), &count);
     if (IT_FAILED (lastResult))
         return fail ("Can't retrieve encoder number");
-    encoderCount = count;
+    const int encoderCount = count;
     if (encoderCount <= 0)
         return fail ("No Encoders available");
 
@@ -356,23 +318,7 @@ int ITunesBridge::convertFile (const juce::String& source, const juce::String& d
 }
 
 //==============================================================================
-juce::String ITunesBridge::namePrefix (AppModel* model)
-{
-    juce::String prefix;
-    if (model == nullptr || model->isDecodingToWav())
-        return prefix;
-
-    if (model->getAddTrackNumbers())
-    {
-        const int number = model->getCurrentTrackNumber();
-        prefix << (number <= 9 ? "0" : "") << juce::String (number) << " - ";
-    }
-    if (model->getArtist().isNotEmpty())
-        prefix << juce::File::createLegalFileName (model->getArtist()) << " - ";
-    return prefix;
-}
-
-juce::String ITunesBridge::moveConvertedTrack (const juce::String& convertedPath, AppModel* model)
+juce::String ITunesBridge::moveConvertedTrack (const juce::String& convertedPath, const ConversionSettings& settings)
 {
     const juce::File converted (convertedPath);
     if (convertedPath.isEmpty() || ! converted.existsAsFile())
@@ -381,20 +327,22 @@ juce::String ITunesBridge::moveConvertedTrack (const juce::String& convertedPath
         return {};
     }
 
-    const auto prefix = namePrefix (model);
     juce::File folder = converted.getParentDirectory();
-    if (model != nullptr && model->getEncodeDestination().isNotEmpty())
-        folder = juce::File (model->getEncodeDestination());
+    if (settings.encodeDestination.isNotEmpty())
+        folder = juce::File (settings.encodeDestination);
 
-    const auto baseName = prefix + juce::File::createLegalFileName (converted.getFileNameWithoutExtension());
+    // A decoded file keeps its plain name.
+    const bool named = ! settings.decoding;
     const auto extension = converted.getFileExtension();
-    auto target = folder.getChildFile (baseName + extension);
+    const auto name = encodedTrackName (converted.getFileNameWithoutExtension(), named ? settings.tags.artist : "",
+                                        named && settings.addTrackNumbers, settings.trackNumber, extension);
+    auto target = folder.getChildFile (name);
     if (target == converted)
         return target.getFullPathName();
 
     // Never replace another file: take a free sibling name instead.
-    for (int n = 2; target.exists(); ++n)
-        target = folder.getChildFile (baseName + " (" + juce::String (n) + ")" + extension);
+    if (target.exists())
+        target = firstFreeSibling (folder, name.dropLastCharacters (extension.length()), extension);
 
     if (folder != converted.getParentDirectory())
     {
@@ -413,9 +361,9 @@ juce::String ITunesBridge::moveConvertedTrack (const juce::String& convertedPath
 }
 
 //==============================================================================
-int ITunesBridge::addFileAndTag (const juce::String& path, AppModel* model)
+int ITunesBridge::addFileAndTag (const juce::String& path, const ConversionSettings& settings)
 {
-    if (status == -1 || model == nullptr)
+    if (status == -1)
         return -1;
 
     lastResult = api->getLibraryPlaylist (app.get(), libraryPlaylist.put());
@@ -437,11 +385,14 @@ int ITunesBridge::addFileAndTag (const juce::String& path, AppModel* model)
 
     const juce::File file (path);
     // The track's title: the file's name without the number and artist that the move put in front.
-    title = file.getFileNameWithoutExtension();
-    const auto prefix = namePrefix (model);
+    auto title = file.getFileNameWithoutExtension();
+    const auto& tags = settings.tags;
+    const auto prefix = settings.decoding
+                            ? juce::String()
+                            : encodedNamePrefix (tags.artist, settings.addTrackNumbers, settings.trackNumber);
     if (prefix.isNotEmpty() && title.startsWith (prefix) && title.length() > prefix.length())
         title = title.substring (prefix.length());
-    const int year = juce::jmax (0, model->getYear().trim().getIntValue());
+    const int year = juce::jmax (0, tags.year.trim().getIntValue());
 
     // The artwork is the copy that the album folder got: "Front"/"Back" with the cover's own extension.
     auto artworkFor = [&file] (const juce::File& cover, const char* name)
@@ -453,21 +404,24 @@ int ITunesBridge::addFileAndTag (const juce::String& path, AppModel* model)
         if (IT_FAILED (lastResult) || ! track)
             return fail ("Can't retrieve a track");
 
-        if (IT_FAILED (lastResult = api->putArtist (track.get(), model->getArtist().toRawUTF8())))
+        Ref artwork; // what adding artwork gives is only released
+        artwork.api = api;
+
+        if (IT_FAILED (lastResult = api->putArtist (track.get(), tags.artist.toRawUTF8())))
             return fail ("Can't set artist");
-        if (IT_FAILED (lastResult = api->putAlbum (track.get(), model->getAlbum().toRawUTF8())))
+        if (IT_FAILED (lastResult = api->putAlbum (track.get(), tags.album.toRawUTF8())))
             return fail ("Can't set album");
-        if (IT_FAILED (lastResult = api->putTrackNumber (track.get(), model->getCurrentTrackNumber())))
+        if (IT_FAILED (lastResult = api->putTrackNumber (track.get(), settings.trackNumber)))
             return fail ("Can't set track number");
         if (IT_FAILED (lastResult = api->putName (track.get(), title.toRawUTF8())))
             return fail ("Can't set title");
-        if (IT_FAILED (lastResult = api->putGenre (track.get(), model->getGenre().toRawUTF8())))
+        if (IT_FAILED (lastResult = api->putGenre (track.get(), tags.genre.toRawUTF8())))
             return fail ("Can't set genre");
         if (IT_FAILED (lastResult = api->putYear (track.get(), year)))
             return fail ("Can't set year");
 
         // Only a refusal for a bad pointer is reported; an image the library cannot use is skipped.
-        const auto front = model->getFrontCover();
+        const auto& front = tags.frontCover;
         if (front.getFullPathName().isNotEmpty())
         {
             lastResult = api->addArtworkFromFile (track.get(), artworkFor (front, "Front").toRawUTF8(), artwork.put());
@@ -475,7 +429,7 @@ int ITunesBridge::addFileAndTag (const juce::String& path, AppModel* model)
                 return fail ("Can't set artwork");
         }
 
-        const auto back = model->getBackCover();
+        const auto& back = tags.backCover;
         if (back.getFullPathName().isNotEmpty())
         {
             lastResult = api->addArtworkFromFile (track.get(), artworkFor (back, "Back").toRawUTF8(), artwork.put());
@@ -527,5 +481,5 @@ void ITunesBridge::setLibraryFileForTesting (const juce::File& libraryFile)
 
 juce::File ITunesBridge::getDefaultLibraryFile()
 {
-    return AppModel::getProgramFolder().getChildFile ("itunes_automation.so");
+    return programFolder().getChildFile ("itunes_automation.so");
 }

@@ -3,9 +3,8 @@
 #include <JuceHeader.h>
 #include <functional>
 
+#include "encoding/ConversionSettings.h"
 #include "platform/itunes/ITunesAutomation.h"
-
-class AppModel;
 
 /** Drives the media-library application (itunes_automation.so, loaded from the program folder) through one
     conversion: switch its encoder, convert one file, move the result, put the encoder back, add the final file to
@@ -33,15 +32,12 @@ public:
 
     /** Adds the file to the library and writes the album data and the cover images into the added tracks.
         0 on success, -1 on failure. */
-    int addFileAndTag (const juce::String& path, AppModel* model);
+    int addFileAndTag (const juce::String& path, const ConversionSettings& settings);
 
-    /** Renames a converted file by the naming rule (track number, artist, title) and moves it into the encoding
-        folder when one is set; a free sibling name is used rather than replacing another file. Returns the new
-        path, or "" on failure. Needs no bridge. */
-    static juce::String moveConvertedTrack (const juce::String& convertedPath, AppModel* model);
-
-    /** The application has no window on this platform: nothing to hide. */
-    static void hideITunesWindow() {}
+    /** Renames a converted file by the naming rule (track number, artist, title; the plain name for a decode) and
+        moves it into the encoding folder when one is set; a free sibling name is used rather than replacing another
+        file. Returns the new path, or "" on failure. Needs no bridge. */
+    static juce::String moveConvertedTrack (const juce::String& convertedPath, const ConversionSettings& settings);
 
     /** A check that convertFile's wait calls; when it answers true the conversion is stopped, convertFile gives -1
         without an error box and every later operation stays silent. */
@@ -69,10 +65,6 @@ public:
     static void setLibraryFileForTesting (const juce::File& libraryFile);
     /** The library file the bridge loads by default. */
     static juce::File getDefaultLibraryFile();
-
-    /** What moveConvertedTrack puts in front of a file's name: "07 - " when track numbers are added, then the
-        artist and " - "; nothing while decoding. */
-    static juce::String namePrefix (AppModel* model);
 
 private:
     int findEncoder (int outputFormat);
@@ -105,13 +97,11 @@ private:
 
     const ItAutomationApi* api = nullptr;
     Ref app, libraryPlaylist, encoders, tracks, previousEncoder, wantedEncoder, convertStatus, addStatus, track,
-        fileTrack, artwork;
+        fileTrack;
     int trackCount = 0;
     ItResult lastResult = 0;
-    int encoderCount = 0;
     int encoderChanged = 0;
     int status = 0;
-    juce::String title;
     std::function<bool()> stopCheck;
     bool stopped = false;
 

@@ -1,5 +1,4 @@
 #include "LameEncoder.h"
-#include "app/AppModel.h"
 
 #include <sys/stat.h>
 
@@ -81,9 +80,4 @@ namespace LameEncoder
     {
         return loadedLibrary().loaded;
     }
-}
-
-bool loadLameEncoder (AppModel* model)
-{
-    return model != nullptr && LameEncoder::load (model->getLameFile());
 }

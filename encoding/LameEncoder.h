@@ -4,8 +4,6 @@
 
 #include "platform/lame_enc/LameEncInterface.h"
 
-class AppModel;
-
 /** The MP3 encoder library (lame_enc.so), loaded at run time for each MP3 conversion and released at its end.
 
     The handle is process-wide: the conversions run modally, one at a time, so the library is never used by two
@@ -38,6 +36,3 @@ namespace LameEncoder
 
     bool isLoaded();
 }
-
-/** Loads the library named by the model's "lame" setting (see LameEncoder::load). */
-bool loadLameEncoder (AppModel* model);

@@ -1,31 +1,17 @@
 #include "Mp3LameConvertor.h"
-#include "app/AppModel.h"
+#include "Mp3LameConvertorCore.h"
 
-bool Mp3LameConvertor::convert (const juce::String& sourcePath, const juce::String& destinationPath, AppModel* model)
+bool Mp3LameConvertor::convert (const juce::String& sourcePath, const juce::String& destinationPath,
+                                const ConversionSettings& settings, WorkRunner& runner, juce::String* resultPath)
 {
-    if (model == nullptr)
+    if (resultPath != nullptr)
+        *resultPath = destinationPath;
+
+    Mp3LameConvertorCore core (juce::File (sourcePath), juce::File (destinationPath), settings.lame);
+
+    if (! core.prepare())
         return false;
 
-    Mp3LameConvertorThread worker (sourcePath, destinationPath, *model);
-
-    // A conversion that cannot start fails at once, without a window.
-    if (! worker.isReady())
-        return false;
-
-    worker.runThread (juce::Thread::Priority::normal);
-    return worker.getResult();
-}
-
-Mp3LameConvertorThread::Mp3LameConvertorThread (const juce::String& sourcePath, const juce::String& destinationPath,
-                                                AppModel& model)
-    : juce::ThreadWithProgressWindow (translatedTitle ("Converting to mp3...", &model), true, true, 10000, "Cancel"),
-      core (juce::File (sourcePath), juce::File (destinationPath), LameSettings::fromModel (model))
-{
-    ready = core.prepare();
-}
-
-void Mp3LameConvertorThread::run()
-{
-    WindowConversionProgress windowProgress (*this);
-    result = core.run (windowProgress);
+    const WorkWindow window { settings.translate (convertorRowFor (OutputFormat::lameMp3).title) };
+    return runner.run (window, [&core] (WorkProgress& progress) { return core.run (progress); });
 }

@@ -1,32 +1,14 @@
 #pragma once
 
 #include "Convertor.h"
-#include "Mp3LameConvertorCore.h"
 
-/** Encodes a WAV file into an MP3 file through the LAME library named by the "lame" setting, with the
-    "lame_vbr" and "lame_quality" settings. */
+/** Encodes a WAV file into an MP3 file through the LAME library with the user's MP3 choices (the settings'
+    LameSettings: the "lame", "lame_vbr" and "lame_quality" settings). The library is loaded and the encoder stream
+    opened on the caller's thread; a conversion that cannot start fails at once, without a window. The encoding
+    itself runs through the runner and stops on Cancel (see Mp3LameConvertorCore). */
 class Mp3LameConvertor : public Convertor
 {
 public:
-    bool convert (const juce::String& sourcePath, const juce::String& destinationPath, AppModel* model) override;
-};
-
-/** The progress-window worker of Mp3LameConvertor. Building it loads the library and opens the encoder stream
-    (on the caller's thread); its thread encodes. */
-class Mp3LameConvertorThread : public juce::ThreadWithProgressWindow
-{
-public:
-    Mp3LameConvertorThread (const juce::String& sourcePath, const juce::String& destinationPath, AppModel& model);
-
-    /** False when building failed: running the worker then has nothing to do. */
-    bool isReady() const noexcept { return ready; }
-
-    void run() override;
-
-    bool getResult() const noexcept { return result; }
-
-private:
-    Mp3LameConvertorCore core;
-    bool ready = false;
-    std::atomic<bool> result { false };
+    bool convert (const juce::String& sourcePath, const juce::String& destinationPath,
+                  const ConversionSettings& settings, WorkRunner& runner, juce::String* resultPath = nullptr) override;
 };

@@ -1,16 +1,10 @@
 #include "Mp3LameConvertorCore.h"
-#include "app/AppModel.h"
 
 namespace
 {
     // Limits on what a library may report, so that a broken one cannot make the worker allocate without bound.
     constexpr uint32_t maxFramesPerChunk = 1 << 20;
     constexpr uint32_t maxOutputBufferSize = 1 << 26;
-}
-
-LameSettings LameSettings::fromModel (const AppModel& model)
-{
-    return { model.getLameFile(), model.getLameVbr(), model.getLameQuality() };
 }
 
 void fillLameConfig (BE_CONFIG& config, double sampleRate, bool vbr, int quality)
@@ -94,7 +88,7 @@ bool Mp3LameConvertorCore::prepare()
     return true;
 }
 
-bool Mp3LameConvertorCore::run (ConversionProgress& progress)
+bool Mp3LameConvertorCore::run (WorkProgress& progress)
 {
     progress.setStatus (conversionStatusLine (source));
 

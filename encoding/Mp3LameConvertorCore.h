@@ -3,28 +3,16 @@
 #include <JuceHeader.h>
 
 #include "ConvertorWorker.h"
+#include "encoding/ConversionSettings.h"
 #include "base/CheckedAudioInput.h"
 #include "LameEncoder.h"
 #include "base/VerifiedOutput.h"
-
-class AppModel;
-
-/** The user's MP3 choices: where the library lies, VBR or constant bit rate, and the quality (the VBR level, 10
-    standing for level 0, or the bit rate in kbit/s). */
-struct LameSettings
-{
-    juce::File library;
-    bool vbr = true;
-    int quality = 2;
-
-    static LameSettings fromModel (const AppModel& model);
-};
 
 /** Fills the library's configuration record for a source of the given sample rate. */
 void fillLameConfig (BE_CONFIG& config, double sampleRate, bool vbr, int quality);
 
 //==============================================================================
-/** One WAV-to-MP3 encoding through the LAME library: the logic of Mp3LameConvertorThread.
+/** One WAV-to-MP3 encoding through the LAME library: the work of Mp3LameConvertor.
 
     prepare() loads the library, opens the source and the encoder stream; run() then feeds the source to the
     library in chunks of the library's size (the last one padded with silence) and writes the MP3 bytes into the
@@ -49,10 +37,7 @@ public:
     bool prepare();
 
     /** Encodes the source into the destination; true when the whole source was encoded and written. */
-    bool run (ConversionProgress& progress);
-
-    /** The record given to the library (filled by prepare()). */
-    const BE_CONFIG& getConfig() const noexcept { return config; }
+    bool run (WorkProgress& progress);
 
 private:
     enum class Ending

@@ -1,5 +1,4 @@
 #include "Tagging.h"
-#include "app/AppModel.h"
 
 #include <taglib/fileref.h>
 #include <taglib/tag.h>
@@ -28,12 +27,10 @@ namespace
     }
 }
 
-void tagEncodedFile (const AppModel& model, const juce::String& title, const juce::File& file, int trackNumber)
+void tagEncodedFile (const ConversionSettings& settings, const juce::String& title, const juce::File& file,
+                     int trackNumber)
 {
-    const auto format = model.getOutputFormat();
-
-    if (format == OutputFormat::itunesAac || format == OutputFormat::itunesMp3
-        || format == OutputFormat::itunesLossless)
+    if (isMediaLibraryFormat (settings.outputFormat))
         return;
 
     TagLib::FileRef ref (file.getFullPathName().toRawUTF8(), true, TagLib::AudioProperties::Average);
@@ -42,19 +39,20 @@ void tagEncodedFile (const AppModel& model, const juce::String& title, const juc
     if (tag == nullptr)
         return;
 
-    const auto year = model.getYear().getIntValue();
+    const auto& tags = settings.tags;
+    const auto year = tags.year.getIntValue();
 
     tag->setTitle (toTagText (title));
-    tag->setAlbum (toTagText (model.getAlbum()));
-    tag->setArtist (toTagText (model.getArtist()));
+    tag->setAlbum (toTagText (tags.album));
+    tag->setArtist (toTagText (tags.artist));
     tag->setYear (year > 0 ? (unsigned int) year : 0u);
-    tag->setGenre (toTagText (model.getGenre()));
+    tag->setGenre (toTagText (tags.genre));
     tag->setTrack (trackNumber > 0 ? (unsigned int) trackNumber : 0u);
     ref.save();
 }
 
-void copyCoversToAlbumFolder (const AppModel& model)
+void copyCoversToAlbumFolder (const AlbumTags& tags, const juce::String& folder)
 {
-    copyCover (model.getFrontCover(), "Front", model.getDestDir());
-    copyCover (model.getBackCover(), "Back", model.getDestDir());
+    copyCover (tags.frontCover, "Front", folder);
+    copyCover (tags.backCover, "Back", folder);
 }

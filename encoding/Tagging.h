@@ -2,13 +2,15 @@
 
 #include <JuceHeader.h>
 
-class AppModel;
+#include "encoding/ConversionSettings.h"
 
 /** Writes the album data into a finished Ogg Vorbis, FLAC or MP3 file with TagLib: title, album, artist, year,
-    genre and track number, every text as UTF-8. Files of the media-library formats (tagged by the media library)
-    and files TagLib cannot open are left as they are. A year that is not a positive number is written as 0. */
-void tagEncodedFile (const AppModel& model, const juce::String& title, const juce::File& file, int trackNumber);
+    genre and track number, every text as UTF-8. Files of the media-library formats (tagged by the media library,
+    told by the settings' output format) and files TagLib cannot open are left as they are. A year that is not a
+    positive number is written as 0. */
+void tagEncodedFile (const ConversionSettings& settings, const juce::String& title, const juce::File& file,
+                     int trackNumber);
 
 /** Copies the front and back covers into the output folder as "Front" and "Back" with the cover's own
     extension, replacing older copies. A cover that already is its copy is kept; a missing cover copies nothing. */
-void copyCoversToAlbumFolder (const AppModel& model);
+void copyCoversToAlbumFolder (const AlbumTags& tags, const juce::String& folder);

@@ -1,11 +1,12 @@
 #include "WavDecode.h"
-#include "WavConvertor.h"
-#include "app/AppModel.h"
+#include "FormatConvertor.h"
 
-bool decodeToWav (AppModel& model, const juce::String& sourcePath, const juce::String& wavPath)
+bool decodeToWav (const ConversionSettings& settings, const juce::String& sourcePath, const juce::String& wavPath,
+                  WorkRunner& runner)
 {
-    WavConvertor convertor;
+    const juce::File wav (wavPath);
 
     // A conversion that reports success but left nothing at the destination is no decode.
-    return convertor.convert (sourcePath, wavPath, &model) && juce::File (wavPath).existsAsFile();
+    return FormatConvertor (OutputFormat::wav).convert (sourcePath, wavPath, settings.forDecode(), runner)
+           && wav.existsAsFile() && wav.getSize() > 0;
 }

@@ -21,7 +21,7 @@ bool FilterRun::readBlock (const float* source, float* block, juce::int64 frames
     return true;
 }
 
-FilterRun::Result FilterRun::run (Progress& progress)
+FilterRun::Result FilterRun::run (WorkProgress& progress)
 {
     if (normalize)
     {

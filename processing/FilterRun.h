@@ -6,6 +6,7 @@
 #include "DeclickerState.h"
 #include "DenoiserState.h"
 #include "base/SampleConversion.h"
+#include "base/WorkProgress.h"
 
 /** The work of one filter run over a whole-file sample buffer: the optional normaliser, then per channel the
     declicker and the denoiser on blocks of 256 frames, a gain of 0.8 and 16-bit precision, written block by block.
@@ -16,15 +17,6 @@ class FilterRun
 public:
     static constexpr int blockFrames = 256;
     static constexpr float outputGain = 0.8f;
-
-    /** Where the run reports to and asks whether it should stop. */
-    struct Progress
-    {
-        virtual ~Progress() = default;
-        virtual void setProgress (double fraction) = 0;
-        virtual void setStatus (const juce::String& text) = 0;
-        virtual bool shouldStop() = 0;
-    };
 
     enum class Result
     {
@@ -38,7 +30,7 @@ public:
     FilterRun (bool normalize, int denoise, int declick, float* samples, int numChannels, juce::int64 numFrames,
                juce::AudioFormatWriter& writer);
 
-    Result run (Progress& progress);
+    Result run (WorkProgress& progress);
 
     /** Copies the interleaved frames of one block; false when fewer than blockFrames frames are left. */
     static bool readBlock (const float* samples, float* block, juce::int64 numFrames, int numChannels,

@@ -7,5 +7,6 @@ FiltersProgressThread::FiltersProgressThread (FilterRun& workToRun)
 
 void FiltersProgressThread::run()
 {
-    result = work.run (*this);
+    WindowWorkProgress windowProgress (*this);
+    result = work.run (windowProgress);
 }

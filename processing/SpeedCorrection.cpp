@@ -1,32 +1,33 @@
 #include "processing/SpeedCorrection.h"
 
 #include "base/FileRules.h"
+#include "processing/SampleRateConverter.h"
 
-bool correctTrackSpeed (const juce::File& track, const juce::File& temporary, double ratio, const TrackWorkSink& sink)
+bool correctTrackSpeed (const juce::File& track, const juce::File& temporary, double ratio, WorkProgress& sink)
 {
-    sink.status (track.getFileNameWithoutExtension());
+    sink.setStatus (track.getFileNameWithoutExtension());
 
     if (! track.existsAsFile() || temporary == track || ratio <= 0.0)
         return false;
 
-    TrackWavWriter writer;
-
-    if (! writer.open (temporary))
-        return false;
-
-    TrackFrameSource input (track, ratio);
+    TrackFrameSource input (track);
 
     if (! input.isOpen())
         return false;
 
-    const auto length = input.getLengthInFrames();
-    const auto blocks = (length + trackBlockFrames - 1) / trackBlockFrames;
-    const auto frames = blocks * trackBlockFrames;
+    // Played as if recorded at rate x ratio, brought back to the track's own rate.
+    const auto& format = input.getFormat();
+    const auto replayRate = format.sampleRate * ratio;
+    const auto total = SampleRateConverter::outputLength (input.getLengthInFrames(), replayRate, format.sampleRate);
+    TrackWavWriter writer;
 
-    if (! copyTrackFrames (input, writer, frames, 0, frames, sink) || ! writer.finish())
+    if (! writer.open (temporary, format))
         return false;
 
-    sink.progress (1.0);
+    if (resampleTrackFrames (input, replayRate, writer, 0, total, sink) < 0 || ! writer.finish())
+        return false;
+
+    sink.setProgress (1.0);
 
     if (copyOrMoveFile (temporary, track, true))
         return true;
@@ -46,7 +47,8 @@ ResamplerThread::~ResamplerThread() = default;
 
 void ResamplerThread::run()
 {
-    succeeded = source != nullptr && correctTrackSpeed (*source, destination, ratio, TrackWorkSink::forWindow (*this));
+    WindowWorkProgress windowProgress (*this);
+    succeeded = source != nullptr && correctTrackSpeed (*source, destination, ratio, windowProgress);
 }
 
 //==============================================================================

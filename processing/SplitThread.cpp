@@ -1,7 +1,8 @@
 #include "processing/SplitThread.h"
+#include "base/TimeText.h"
 
 bool splitTrackFile (const juce::File& source, const juce::File& firstPart, const juce::File& secondPart,
-                     double positionSeconds, const TrackWorkSink& sink)
+                     double positionSeconds, WorkProgress& sink)
 {
     // Parts are written over whatever has their names: never over the source or each other.
     if (! source.existsAsFile() || firstPart == source || secondPart == source || firstPart == secondPart)
@@ -12,20 +13,22 @@ bool splitTrackFile (const juce::File& source, const juce::File& firstPart, cons
     if (! input.isOpen())
         return false;
 
-    // The small allowance keeps a position computed as samples / rate from landing one frame early.
-    const auto position = (juce::int64) juce::jmax (0.0, positionSeconds * trackOutputRate + 1.0e-6);
+    // The position in the source's own frames; the small allowance keeps a position computed as samples / rate
+    // from landing one frame early.
+    const auto& format = input.getFormat();
+    const auto position = (juce::int64) juce::jmax (0.0, positionSeconds * format.sampleRate + 1.0e-6);
     const auto total = input.getLengthInFrames();
     const auto cut = juce::jmin (position, total);
 
-    sink.status (TRANS ("Splitting ") + source.getFileNameWithoutExtension() + TRANS ("\nat ")
-                 + formatSampleTime (position, trackOutputRate));
+    sink.setStatus (TRANS ("Splitting ") + source.getFileNameWithoutExtension() + TRANS ("\nat ")
+                    + formatSampleTime (position, format.sampleRate));
 
     if (secondPart.existsAsFile())
         secondPart.deleteFile();
 
     TrackWavWriter first;
 
-    if (! first.open (firstPart))
+    if (! first.open (firstPart, format))
         return false;
 
     if (! copyTrackFrames (input, first, cut, 0, total, sink))
@@ -36,7 +39,7 @@ bool splitTrackFile (const juce::File& source, const juce::File& firstPart, cons
 
     TrackWavWriter second;
 
-    if (! second.open (secondPart))
+    if (! second.open (secondPart, format))
         return false;
 
     if (! copyTrackFrames (input, second, total - cut, cut, total, sink) || ! second.finish())
@@ -48,7 +51,7 @@ bool splitTrackFile (const juce::File& source, const juce::File& firstPart, cons
         return false;
     }
 
-    sink.progress (1.0);
+    sink.setProgress (1.0);
     return true;
 }
 
@@ -64,10 +67,6 @@ SplitThread::~SplitThread() = default;
 
 void SplitThread::run()
 {
-    succeeded = splitTrackFile (source, firstPart, secondPart, splitPosition, TrackWorkSink::forWindow (*this));
-}
-
-juce::String SplitThread::formatTime (int samples)
-{
-    return formatSampleTime (samples, trackOutputRate);
+    WindowWorkProgress windowProgress (*this);
+    succeeded = splitTrackFile (source, firstPart, secondPart, splitPosition, windowProgress);
 }

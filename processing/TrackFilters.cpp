@@ -2,37 +2,13 @@
 #include "FiltersProgressThread.h"
 #include "base/Prompts.h"
 
-#include <cstring>
-
-namespace
-{
-    /** The inverse of toNewCharArray: each byte is one character code 0..255. */
-    juce::File fileFromCharArray (const char* path)
-    {
-        std::vector<juce::juce_wchar> chars;
-
-        for (auto* p = path; p != nullptr && *p != 0; ++p)
-            chars.push_back ((juce::juce_wchar) (unsigned char) *p);
-
-        chars.push_back (0);
-        return juce::File (juce::String (juce::CharPointer_UTF32 (chars.data())));
-    }
-
-    struct SilentProgress : FilterRun::Progress
-    {
-        void setProgress (double) override {}
-        void setStatus (const juce::String&) override {}
-        bool shouldStop() override { return false; }
-    };
-}
-
 TrackFilters::TrackFilters() = default;
 TrackFilters::~TrackFilters() = default;
 
-bool TrackFilters::applyFilters (const char* inputPath, const char* outputPath, int denoise, int declick,
+bool TrackFilters::applyFilters (const juce::File& input, const juce::File& output, int denoise, int declick,
                                  bool normalize)
 {
-    return process (fileFromCharArray (inputPath), fileFromCharArray (outputPath), denoise, declick, normalize,
+    return process (input, output, denoise, declick, normalize,
                     [] (FilterRun& work)
                     {
                         FiltersProgressThread thread (work);
@@ -42,12 +18,12 @@ bool TrackFilters::applyFilters (const char* inputPath, const char* outputPath, 
 }
 
 bool TrackFilters::applyFiltersWithoutWindow (const juce::File& input, const juce::File& output, int denoise,
-                                              int declick, bool normalize, FilterRun::Progress* progress)
+                                              int declick, bool normalize, WorkProgress* progress)
 {
     return process (input, output, denoise, declick, normalize,
                     [progress] (FilterRun& work)
                     {
-                        SilentProgress silent;
+                        WorkProgress silent;
                         return work.run (progress != nullptr ? *progress : silent);
                     });
 }
@@ -59,7 +35,7 @@ bool TrackFilters::process (const juce::File& input, const juce::File& output, i
     {
         source.close();
         samples.free();
-        showErrorMessage ("Error while opening input file");
+        showErrorMessage (textWithReason ("Error while opening input file", source.getReason()));
         return false;
     }
 
@@ -105,7 +81,7 @@ bool TrackFilters::process (const juce::File& input, const juce::File& output, i
 bool TrackFilters::openInput (const juce::File& file)
 {
     juce::WavAudioFormat wav;
-    source = CheckedAudioInput::open (file, wav);
+    source = CheckedAudioInput::open (file, wav, CheckedAudioInput::Channels::asInFile); // the output keeps them
     return source.isOpen();
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 class AppModel;
+class CaptureController;
 class Page;
 class ProjectPage;
 class SetupPage;
@@ -39,6 +40,8 @@ public:
     ~WizardFrame() override;
 
     AppModel& getModel() { return *model; }
+    /** The capture engine of the wizard: the capture page drives it. */
+    CaptureController& getCaptureController() { return *captureController; }
 
     //==============================================================================
     void paint (juce::Graphics& g) override;
@@ -67,8 +70,12 @@ public:
     /** The help text of the current page. */
     juce::String getHelpText() const;
 
-    /** Stops the capture engine, the preview player and the recording file, removes the device callback, then
-        deletes the pages and the buttons. Runs once; every quit path goes through it before the model goes. */
+    /** Before a quit: stops the capture and the player, and while the recording writer still writes track files,
+        shows a progress window until they are on disk, from which the user may quit anyway (asked once). */
+    void finishAudioBeforeQuit();
+    /** Stops the capture engine and the preview player, then deletes the pages, the buttons and the capture
+        engine (a writer still busy finishes its files on its own). Runs once; every quit path goes through it
+        before the model goes. */
     void tearDown();
     bool isTornDown() const { return tornDown; }
 
@@ -95,8 +102,8 @@ private:
     void offerSavedTrackList();
     /** Stops a capture that still runs and asks a playing preview player to stop. */
     void stopCaptureAndPlayback();
-    /** Before teardown: also finishes an open recording file and removes the device callback, so that no audio
-        thread touches a page or the model that goes next. */
+    /** Before teardown: also stops a playing player at once, so that no audio thread touches a page or the model
+        that goes next. */
     void stopAudioForQuit();
     /** The Next caption for the current page and mode (tooltip too when asked). */
     void updateNextButton (bool withTooltip);
@@ -105,8 +112,6 @@ private:
     void runPageHooks (bool refreshEmptyTrackList);
     void refreshTrackList();
 
-    /** The album-folder step on Next from the album page: true lets the wizard go on to the capture page. */
-    bool runAlbumFolderStep();
     /** The encode step on Next from the format page; it shows the final page itself when it succeeds. */
     void runEncodeStep();
 
@@ -115,6 +120,7 @@ private:
     //==============================================================================
     juce::DocumentWindow* ownerWindow = nullptr;
     std::unique_ptr<AppModel> model; // declared first: destroyed after the pages, which still use it
+    std::unique_ptr<CaptureController> captureController; // made after the model, gone before it
     juce::TextButton backButton, nextButton, cancelButton, helpButton;
     std::unique_ptr<ProjectPage> projectPage;
     std::unique_ptr<SetupPage> setupPage;
@@ -125,6 +131,7 @@ private:
     std::unique_ptr<FinalPage> finalPage;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     bool tornDown = false;
+    bool quitWithoutWaiting = false; // the user chose to quit while track files were still being written
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WizardFrame)
 };

@@ -3,27 +3,20 @@
 #include "app/AppModel.h"
 #include "base/FileMovePair.h"
 #include "base/FileRules.h"
+#include "base/CheckedAudioInput.h"
 #include "base/Prompts.h"
-#include "encoding/AiffConvertor.h"
-#include "encoding/FlacConvertor.h"
-#include "encoding/ITunesConvertors.h"
+#include "encoding/Convertor.h"
+#include "encoding/FormatConvertor.h"
+#include "encoding/ITunesConversion.h"
 #include "encoding/ITunesNotFound.h"
-#include "encoding/Mp3LameConvertor.h"
-#include "encoding/OggConvertor.h"
 #include "encoding/Tagging.h"
-#include "encoding/WavConvertor.h"
+#include "encoding/WavDecode.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
-    bool isMediaLibraryFormat (int code)
-    {
-        return code == OutputFormat::itunesAac || code == OutputFormat::itunesLossless
-               || code == OutputFormat::itunesMp3;
-    }
-
     /** A track is decoded to WAV first when the output's converter cannot read it: every non-WAV track before a
     format this program writes, only a FLAC track before a media-library format. */
     bool needsDecode (int trackFormat, int outputFormat)
@@ -37,97 +30,16 @@ namespace
     {
         return file.existsAsFile() && file.getSize() > 0;
     }
-
-    /** Runs a media-library worker and takes the final path it gave its result. */
-    template <typename Worker>
-    bool runMediaLibraryWorker (const juce::String& source, const juce::String& target, AppModel& model,
-                                juce::String& resultPath)
-    {
-        Worker worker (source, target, &model);
-        worker.runThread (juce::Thread::Priority::normal);
-        resultPath = worker.getDestination();
-        return worker.getResult();
-    }
 } // namespace
 
 //==============================================================================
-EncodeStep::EncodeStep (AppModel& m) : model (m) {}
+EncodeStep::EncodeStep (AppModel& m, Prompts& p, WorkRunner& r) : model (m), prompts (p), runner (r) {}
 
 EncodeStep::~EncodeStep() = default;
 
 juce::String EncodeStep::tr (const juce::String& text) const
 {
     return model.translate (text);
-}
-
-std::unique_ptr<Convertor> EncodeStep::makeConvertor (int outputFormat)
-{
-    switch (outputFormat)
-    {
-        case OutputFormat::itunesAac:
-            return std::make_unique<AacConvertor>();
-        case OutputFormat::itunesLossless:
-            return std::make_unique<AppleLosslessConvertor>();
-        case OutputFormat::aiff:
-            return std::make_unique<AiffConvertor>();
-        case OutputFormat::oggVorbis:
-            return std::make_unique<OggConvertor>();
-        case OutputFormat::flac:
-            return std::make_unique<FlacConvertor>();
-        case OutputFormat::itunesMp3:
-            return std::make_unique<Mp3Convertor>();
-        case OutputFormat::lameMp3:
-            return std::make_unique<Mp3LameConvertor>();
-        default:
-            return std::make_unique<WavConvertor>();
-    }
-}
-
-juce::String EncodeStep::extensionFor (int outputFormat)
-{
-    switch (outputFormat)
-    {
-        case OutputFormat::itunesAac:
-        case OutputFormat::itunesLossless:
-            return ".m4a";
-        case OutputFormat::aiff:
-            return ".aiff";
-        case OutputFormat::oggVorbis:
-            return ".ogg";
-        case OutputFormat::flac:
-            return ".flac";
-        case OutputFormat::itunesMp3:
-        case OutputFormat::lameMp3:
-            return ".mp3";
-        default:
-            return ".wav";
-    }
-}
-
-juce::String EncodeStep::resultName (const juce::String& title, const juce::String& artist, bool addTrackNumbers,
-                                     int trackNumber, const juce::String& extension)
-{
-    juce::String numberPart, artistPart;
-
-    if (addTrackNumbers)
-        numberPart << (trackNumber <= 9 ? "0" : "") << juce::String (trackNumber) << " - ";
-
-    if (artist.isNotEmpty())
-        artistPart << juce::File::createLegalFileName (artist) << " - ";
-
-    auto titlePart = juce::File::createLegalFileName (title);
-
-    // Too long for a file name: the title gives way first, then the artist.
-    const auto bytesOf = [] (const juce::String& text) { return (int) text.getNumBytesAsUTF8(); };
-    const auto room = juce::jmax (0, maxFileNameBytes - bytesOf (numberPart + extension));
-
-    if (bytesOf (artistPart + titlePart) > room)
-    {
-        titlePart = cutToUtf8Bytes (titlePart, juce::jmax (0, room - bytesOf (artistPart)));
-        artistPart = cutToUtf8Bytes (artistPart, room - bytesOf (titlePart));
-    }
-
-    return numberPart + artistPart + titlePart + extension;
 }
 
 bool EncodeStep::isWritable (const juce::File& file)
@@ -147,10 +59,10 @@ bool EncodeStep::run()
     if (model.getNumTracks() == 0)
         return true;
 
-    if (needsMediaLibrary() && ! checkMediaLibraryInstalled (model))
+    if (needsMediaLibrary() && ! checkMediaLibraryInstalled (model.getTranslator(), prompts))
         return false;
 
-    copyCoversToAlbumFolder (model);
+    copyCoversToAlbumFolder (model.getConversionSettings().tags, model.getDestDir());
     chooseEncodingFolder();
 
     for (const auto& path : model.getTempFiles())
@@ -168,10 +80,10 @@ bool EncodeStep::run()
 
     // A conversion the media library failed brings its notice; what failed here is listed in the message.
     if (mediaLibraryFailed)
-        showITunesNotFound (model);
+        showITunesNotFound (model.getTranslator(), prompts);
 
     if (failures.isNotEmpty())
-        showErrorMessage (tr ("Can't convert audio files !\nLeavings wav files as is:\n") + failures);
+        showErrorMessage (tr ("Can't convert audio files !\nLeavings wav files as is:\n") + failures, prompts);
 
     if (mediaLibraryFailed || failures.isNotEmpty())
         return false;
@@ -189,7 +101,7 @@ bool EncodeStep::needsMediaLibrary() const
 
     for (int i = 0; i < model.getNumTracks(); ++i)
         if (needsDecode (model.getTrackFormat (i), output)
-            && WavConvertor::localDecoderFor (model.getTrackPath (i)) == nullptr)
+            && FormatConvertor::localDecoderFor (model.getTrackPath (i)) == nullptr)
             return true;
 
     return false;
@@ -197,22 +109,28 @@ bool EncodeStep::needsMediaLibrary() const
 
 void EncodeStep::chooseEncodingFolder()
 {
-    model.setEncodeDestination ({});
+    encodeDestination = {};
 
     if (model.getProjectType() != ProjectType::encodeFiles)
         return;
 
     const auto folder =
-        Prompts::get().chooseDirectory (tr ("Please select the encoding destination"), juce::File (model.getRootDir()));
+        prompts.chooseDirectory (tr ("Please select the encoding destination"), juce::File (model.getRootDir()));
 
     // Cancelled: every result is written beside its source.
     if (folder != juce::File() && folder.isDirectory())
-        model.setEncodeDestination (folder.getFullPathName());
+        encodeDestination = folder.getFullPathName();
 }
 
 void EncodeStep::addFailure (const juce::String& sourcePath)
 {
     failures << "\n" << sourcePath;
+
+    // When the file itself could not be read, why, on the line below its path.
+    const auto reason = CheckedAudioInput::getLastFailureReason (juce::File (sourcePath));
+
+    if (reason.isNotEmpty())
+        failures << "\n" << reason;
 }
 
 //==============================================================================
@@ -221,26 +139,24 @@ EncodeStep::TrackOutcome EncodeStep::encodeTrack (int index)
     auto sourcePath = model.getTrackPath (index);
     const juce::File trackFile (sourcePath);
     const auto title = trackFile.getFileNameWithoutExtension();
-    const auto folder = model.getEncodeDestination().isNotEmpty() ? juce::File (model.getEncodeDestination())
-                                                                  : trackFile.getParentDirectory();
+    const auto folder =
+        encodeDestination.isNotEmpty() ? juce::File (encodeDestination) : trackFile.getParentDirectory();
     const int output = model.getOutputFormat();
     const int trackNumber = index + 1;
 
     if (needsDecode (model.getTrackFormat (index), output))
     {
         TrackOutcome outcome = TrackOutcome::done;
-        if (! decodeToWav (index, sourcePath, folder, title, outcome))
+        if (! decodeTrack (index, sourcePath, folder, title, outcome))
             return outcome;
     }
-
-    model.setCurrentTrackNumber (trackNumber);
 
     // Already in the output format (also a track just decoded for a WAV output): the file itself is the result.
     if (model.getTrackFormat (index) == output)
     {
         const juce::File source (sourcePath);
         if (output > OutputFormat::aiff)
-            tagEncodedFile (model, title, source, trackNumber);
+            tagEncodedFile (settingsFor (trackNumber), title, source, trackNumber);
         keepResult (sourcePath, moveTrackToAlbumFolder (title, source, trackNumber));
         return TrackOutcome::done;
     }
@@ -257,7 +173,7 @@ EncodeStep::TrackOutcome EncodeStep::encodeTrack (int index)
     juce::String resultPath;
     const bool targetExisted = target.exists();
 
-    if (! convertTrack (sourcePath, target.getFullPathName(), resultPath))
+    if (! convertTrack (sourcePath, target.getFullPathName(), trackNumber, resultPath))
     {
         // What a failed conversion left at a name that was free is only its partial (or empty) file.
         if (! targetExisted && target.existsAsFile())
@@ -282,32 +198,21 @@ EncodeStep::TrackOutcome EncodeStep::encodeTrack (int index)
     }
 
     if (output > OutputFormat::aiff)
-        tagEncodedFile (model, title, target, trackNumber);
+        tagEncodedFile (settingsFor (trackNumber), title, target, trackNumber);
 
     keepResult (sourcePath, moveTrackToAlbumFolder (title, target, trackNumber));
     return TrackOutcome::done;
 }
 
-bool EncodeStep::decodeToWav (int index, juce::String& sourcePath, const juce::File& folder, const juce::String& title,
+bool EncodeStep::decodeTrack (int index, juce::String& sourcePath, const juce::File& folder, const juce::String& title,
                               TrackOutcome& outcome)
 {
-    const int rememberedOutput = model.getOutputFormat();
-    const auto rememberedDestination = model.getEncodeDestination();
-
-    // The decode never replaces a file: it takes the first free name beside the proposed one. With no encoding
-    // folder the media library leaves its result exactly there.
+    // The decode never replaces a file: it takes the first free name beside the proposed one, where the decode
+    // leaves its result.
     const auto wav = firstFreeSibling (folder, title, ".wav");
-    const bool throughMediaLibrary = WavConvertor::localDecoderFor (sourcePath) == nullptr;
+    const bool throughMediaLibrary = FormatConvertor::localDecoderFor (sourcePath) == nullptr;
 
-    model.setOutputFormat (OutputFormat::wav);
-    model.setDecodingToWav (true);
-    model.setEncodeDestination ({});
-
-    const bool decoded = WavConvertor().convert (sourcePath, wav.getFullPathName(), &model) && hasContent (wav);
-
-    model.setEncodeDestination (rememberedDestination);
-    model.setDecodingToWav (false);
-    model.setOutputFormat (rememberedOutput);
+    const bool decoded = decodeToWav (model.getConversionSettings(), sourcePath, wav.getFullPathName(), runner);
 
     if (! decoded)
     {
@@ -317,7 +222,7 @@ bool EncodeStep::decodeToWav (int index, juce::String& sourcePath, const juce::F
 
         if (throughMediaLibrary)
         {
-            showITunesNotFound (model);
+            showITunesNotFound (model.getTranslator(), prompts);
             outcome = TrackOutcome::stopStep;
         }
         else
@@ -331,33 +236,29 @@ bool EncodeStep::decodeToWav (int index, juce::String& sourcePath, const juce::F
     sourcePath = wav.getFullPathName();
 
     // For a WAV output the decoded file is the result itself, not a temporary file.
-    if (rememberedOutput != OutputFormat::wav)
+    if (model.getOutputFormat() != OutputFormat::wav)
         temporaryFiles.add (sourcePath);
 
     model.setTrack (index, OutputFormat::wav, sourcePath);
     return true;
 }
 
-bool EncodeStep::convertTrack (const juce::String& sourcePath, const juce::String& target, juce::String& resultPath)
+bool EncodeStep::convertTrack (const juce::String& sourcePath, const juce::String& target, int trackNumber,
+                               juce::String& resultPath)
 {
-    switch (model.getOutputFormat())
-    {
-        case OutputFormat::itunesAac:
-            return runMediaLibraryWorker<AacConvertorThread> (sourcePath, target, model, resultPath)
-                   && hasContent (juce::File (resultPath));
-        case OutputFormat::itunesLossless:
-            return runMediaLibraryWorker<AppleLosslessConvertorThread> (sourcePath, target, model, resultPath)
-                   && hasContent (juce::File (resultPath));
-        case OutputFormat::itunesMp3:
-            return runMediaLibraryWorker<Mp3ConvertorThread> (sourcePath, target, model, resultPath)
-                   && hasContent (juce::File (resultPath));
-        default:
-            break;
-    }
+    const auto settings = settingsFor (trackNumber);
 
-    resultPath = target;
-    return makeConvertor (model.getOutputFormat())->convert (sourcePath, target, &model)
-           && hasContent (juce::File (target));
+    // The media library gives its result its final name itself: resultPath tells where it is.
+    return makeConvertor (settings.outputFormat)->convert (sourcePath, target, settings, runner, &resultPath)
+           && hasContent (juce::File (resultPath));
+}
+
+ConversionSettings EncodeStep::settingsFor (int trackNumber) const
+{
+    auto settings = model.getConversionSettings();
+    settings.encodeDestination = encodeDestination;
+    settings.trackNumber = trackNumber;
+    return settings;
 }
 
 bool EncodeStep::isProtected (const juce::File& file) const
@@ -382,7 +283,7 @@ juce::File EncodeStep::chooseWritableTarget (juce::File target) const
         if (isWritable (target))
             return target;
 
-        const auto chosen = FileMovePair (target).chooseOtherTarget();
+        const auto chosen = FileMovePair (target).chooseOtherTarget (prompts);
         if (chosen.isEmpty())
             return {};
 
@@ -392,13 +293,12 @@ juce::File EncodeStep::chooseWritableTarget (juce::File target) const
 
 juce::File EncodeStep::moveTrackToAlbumFolder (const juce::String& title, const juce::File& file, int trackNumber)
 {
-    if (model.isItunesFormat())
+    if (isMediaLibraryFormat (model.getOutputFormat()))
         return file;
 
-    const juce::File folder (model.getEncodeDestination().isNotEmpty() ? model.getEncodeDestination()
-                                                                       : model.getDestDir());
+    const juce::File folder (encodeDestination.isNotEmpty() ? encodeDestination : model.getDestDir());
     const auto newFile = folder.getChildFile (
-        resultName (title, model.getArtist(), model.getAddTrackNumbers(), trackNumber, file.getFileExtension()));
+        encodedTrackName (title, model.getArtist(), model.getAddTrackNumbers(), trackNumber, file.getFileExtension()));
 
     if (newFile.getFullPathName() == file.getFullPathName())
         return file;
@@ -406,13 +306,13 @@ juce::File EncodeStep::moveTrackToAlbumFolder (const juce::String& title, const 
     if (newFile.exists())
     {
         // The name is taken: the user may put the result elsewhere; cancelling leaves it where it is.
-        const auto chosen = FileMovePair (file, newFile).chooseOtherTarget();
+        const auto chosen = FileMovePair (file, newFile).chooseOtherTarget (prompts);
         return chosen.isNotEmpty() ? juce::File (chosen) : file;
     }
 
     if (! file.moveFileTo (newFile))
     {
-        showErrorMessage (tr ("An error occured when trying to move the track"));
+        showErrorMessage (tr ("An error occured when trying to move the track"), prompts);
         return file;
     }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <JuceHeader.h>
-#include "encoding/Convertor.h"
-#include <memory>
 #include <vector>
+
+#include "base/Prompts.h"
+#include "base/WorkRunner.h"
+#include "encoding/ConversionSettings.h"
 
 class AppModel;
 
@@ -19,11 +21,14 @@ class AppModel;
 
     No file is ever written over a track, the source being converted or an earlier result of the run: a decode
     takes the first free name beside its proposed one, and so does a conversion target that names such a file.
-    The questions (encoding folder, "Save elsewhere", the messages) go through the program's prompts. */
+
+    Nothing here needs a display: the questions (encoding folder, "Save elsewhere", the messages) go to the prompt
+    handler given, the conversions to the runner given (the program's progress windows; tests run them without a
+    window). The media library's own error boxes, raised while it converts, go to the handler in use. */
 class EncodeStep
 {
 public:
-    explicit EncodeStep (AppModel& model);
+    EncodeStep (AppModel& model, Prompts& prompts, WorkRunner& runner);
     ~EncodeStep();
 
     /** Runs the whole step. True when the wizard goes on to the final page; false when it stays on the format
@@ -31,17 +36,6 @@ public:
     bool run();
 
     //==============================================================================
-    /** The converter of an output-format code (WAV for codes that are not listed). */
-    static std::unique_ptr<Convertor> makeConvertor (int outputFormat);
-    /** The extension, with its dot, of an output-format code's files. */
-    static juce::String extensionFor (int outputFormat);
-
-    /** The final name of a result: "NN - " when track numbers are on (at least two digits), the artist made a
-        legal file name and " - " when there is one, the title made a legal file name, then the extension. Names
-        longer than 255 bytes of UTF-8 are cut, the title part first; the extension is kept. */
-    static juce::String resultName (const juce::String& title, const juce::String& artist, bool addTrackNumbers,
-                                    int trackNumber, const juce::String& extension);
-
     /** True when nothing exists at the path, or a file whose mode has a write bit that this process may write.
         Root passes access() for any file, so the mode bits are read too. */
     static bool isWritable (const juce::File& file);
@@ -57,9 +51,12 @@ private:
     bool needsMediaLibrary() const;
     void chooseEncodingFolder();
     TrackOutcome encodeTrack (int index);
-    bool decodeToWav (int index, juce::String& sourcePath, const juce::File& folder, const juce::String& title,
+    bool decodeTrack (int index, juce::String& sourcePath, const juce::File& folder, const juce::String& title,
                       TrackOutcome& outcome);
-    bool convertTrack (const juce::String& sourcePath, const juce::String& target, juce::String& resultPath);
+    bool convertTrack (const juce::String& sourcePath, const juce::String& target, int trackNumber,
+                       juce::String& resultPath);
+    /** The model's settings with this run's encoding folder and the track's number. */
+    ConversionSettings settingsFor (int trackNumber) const;
     /** Moves a result under its final name into the output folder; returns where the result is afterwards. */
     juce::File moveTrackToAlbumFolder (const juce::String& title, const juce::File& file, int trackNumber);
     /** Picks a target the conversion may write: away from protected files, through "Save elsewhere" while it is
@@ -82,6 +79,9 @@ private:
     };
 
     AppModel& model;
+    Prompts& prompts;
+    WorkRunner& runner;
+    juce::String encodeDestination; // the folder chosen in Encode mode; "" puts each result beside its source
     juce::StringArray temporaryFiles; // the model's temporary WAV files and those this run decodes
     juce::StringArray originalTracks; // the track paths when the run started
     std::vector<Result> results;

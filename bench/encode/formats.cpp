@@ -1,15 +1,14 @@
 // FLAC and Ogg Vorbis: our converters' core against the command-line encoders a user would run at the
 // converters' settings, each pair timed in the same run. Prints one ROW line per format (see CMakeLists.txt).
 #include "EncodeBench.h"
-#include "encoding/FlacConvertor.h"
-#include "encoding/OggConvertor.h"
+#include "encoding/FormatConvertor.h"
 
 namespace
 {
     struct Format
     {
         const char* name;
-        FormatConversion (*make) (const juce::File&, const juce::File&);
+        int outputFormat;
         const char* extension;
         const char* theirSettings; // the output and input files follow
     };
@@ -29,8 +28,8 @@ int main (int argc, char** argv)
 
     const Format formats[] = {
         // Our FLAC writer uses compression level 0 (with adaptive mid-side stereo).
-        { "flac-level-0", FlacConvertor::makeConversion, ".flac", "flac -0 -f -s" },
-        { "ogg-vorbis", OggConvertor::makeConversion, ".ogg", "oggenc -q 5 -Q" },
+        { "flac-level-0", OutputFormat::flac, ".flac", "flac -0 -f -s" },
+        { "ogg-vorbis", OutputFormat::oggVorbis, ".ogg", "oggenc -q 5 -Q" },
     };
 
     for (auto& format : formats)
@@ -38,25 +37,15 @@ int main (int argc, char** argv)
         const auto ours = setup.folder.getChildFile (juce::String ("ours") + format.extension);
         const auto theirs = setup.folder.getChildFile (juce::String ("theirs") + format.extension);
         const auto command = juce::String (format.theirSettings) + " -o " + quoted (theirs) + " " + quoted (setup.wav);
-        double bestOurs = 0, bestTheirs = 0;
+        const auto run = [&]
+        {
+            WorkProgress progress;
+            return runFormatConversion (FormatConvertor::makeConversion (format.outputFormat, setup.wav, ours),
+                                        progress);
+        };
 
-        const bool timed = encode_bench::timePair (
-            format.name, setup.rounds,
-            [&]
-            {
-                ConversionProgress progress;
-                return runFormatConversion (format.make (setup.wav, ours), progress);
-            },
-            command, bestOurs, bestTheirs);
-
-        const auto ourBytes = ours.getSize(), theirBytes = theirs.getSize();
-        ours.deleteFile();
-        theirs.deleteFile();
-
-        if (! timed)
+        if (! encode_bench::timeRow (format.name, setup.rounds, run, ours, command, theirs, format.theirSettings))
             return 1;
-
-        encode_bench::printRow (format.name, bestOurs, bestTheirs, ourBytes, theirBytes, format.theirSettings);
     }
 
     return 0;

@@ -3,6 +3,7 @@
 // CMakeLists.txt).
 #include "app/AppModel.h"
 #include "platform/itunes/ITunesAutomation.h"
+#include "base/FileRules.h"
 
 #include <chrono>
 #include <cstdio>
@@ -98,7 +99,7 @@ int main (int argc, char** argv)
     setenv (IT_AUTOMATION_DATA_DIR_VARIABLE, data.getFullPathName().toRawUTF8(), 1);
 
     juce::DynamicLibrary library;
-    if (! library.open (AppModel::getProgramFolder().getChildFile ("itunes_automation.so").getFullPathName()))
+    if (! library.open (programFolder().getChildFile ("itunes_automation.so").getFullPathName()))
     {
         std::fprintf (stderr, "itunes_automation.so not found beside the program\n");
         return 1;

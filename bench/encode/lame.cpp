@@ -60,7 +60,7 @@ int main (int argc, char** argv)
         {
             auto start = std::chrono::steady_clock::now();
             Mp3LameConvertorCore core (wav, ours, { library, setting.vbr, setting.quality });
-            ConversionProgress progress;
+            WorkProgress progress;
 
             if (! core.prepare() || ! core.run (progress))
             {

@@ -1,5 +1,6 @@
 // Times the split, merge and speed-correction workers on a long side against sox doing the same job, and checks
-// their results: the speed results' pitch and length, the split parts and the merge against sox's frame for frame.
+// their results: the speed result's pitch and length (both must be exact), the split parts and the merge against
+// the side and sox's results frame for frame.
 //   bench_processing_workers <20-minute 44.1 kHz 16-bit stereo WAV>
 // Prints one line per job: ROW <name> <our seconds> <their seconds> <real-time factor> <peak MB> <extra>
 // (-1 seconds for a job that failed).
@@ -170,13 +171,15 @@ int main (int argc, char** argv)
     scratch.createDirectory();
     const auto f = [&] (const char* name) { return scratch.getChildFile (name); };
     int failures = 0;
+    WorkProgress silent; // the workers report to nobody here
 
     //==============================================================================
     // Speed correction, 45 -> 33 rpm: ours rewrites a copy of the side in place; sox's speed effect resamples too.
     {
         side.copyFileTo (f ("speed.wav"));
         const auto ours = runOurs (
-            [&] { return correctTrackSpeed (f ("speed.wav"), f ("speed-tmp.wav"), SpeedCorrection::ratio45to33, {}); });
+            [&]
+            { return correctTrackSpeed (f ("speed.wav"), f ("speed-tmp.wav"), SpeedCorrection::ratio45to33, silent); });
         const auto theirs =
             runTheirs ("sox " + quoted (side) + " " + quoted (f ("speed-sox.wav")) + " speed 0.7407407");
 
@@ -184,16 +187,18 @@ int main (int argc, char** argv)
         const auto expected = tone * 20.0 / 27.0;
         const auto ourTone = strongestTone (f ("speed.wav"), expected * 0.98, expected * 1.02);
         const auto soxTone = strongestTone (f ("speed-sox.wav"), expected * 0.98, expected * 1.02);
-        const auto expectedLength = (double) sideLength * 27.0 / 20.0;
+        const auto expectedLength = std::round ((double) sideLength * 27.0 / 20.0);
 
         juce::String extra;
         extra << "tone " << juce::String (tone, 2) << " Hz -> ours " << juce::String (ourTone, 2) << " Hz, sox "
               << juce::String (soxTone, 2) << " Hz (exact " << juce::String (expected, 2) << "); length ours "
               << juce::String (lengthOf (f ("speed.wav"))) << ", sox " << juce::String (lengthOf (f ("speed-sox.wav")))
-              << " frames (x27/20 = " << juce::String (expectedLength, 1) << "); sox peak "
+              << " frames (x27/20 = " << juce::String ((juce::int64) expectedLength) << "); sox peak "
               << juce::String (theirs.peakMB, 1) << " MB";
         printRow ("speed", ours, theirs, audioSeconds, extra);
-        failures += (ours.ok && theirs.ok) ? 0 : 1;
+        const auto right =
+            (double) lengthOf (f ("speed.wav")) == expectedLength && std::abs (ourTone - expected) < expected * 1.0e-4;
+        failures += (ours.ok && theirs.ok && right) ? 0 : 1;
         f ("speed.wav").deleteFile();
         f ("speed-sox.wav").deleteFile();
     }
@@ -204,7 +209,7 @@ int main (int argc, char** argv)
     const auto cut = (juce::int64) (cutSeconds * 44100.0);
     {
         const auto ours =
-            runOurs ([&] { return splitTrackFile (side, f ("start.wav"), f ("end.wav"), cutSeconds, {}); });
+            runOurs ([&] { return splitTrackFile (side, f ("start.wav"), f ("end.wav"), cutSeconds, silent); });
         const auto theirs = runTheirs ("sox " + quoted (side) + " " + quoted (f ("start-sox.wav")) + " trim 0 "
                                        + juce::String (cut) + "s && sox " + quoted (side) + " "
                                        + quoted (f ("end-sox.wav")) + " trim " + juce::String (cut) + "s");
@@ -228,7 +233,7 @@ int main (int argc, char** argv)
     // Merge the two halves back; sox concatenates them.
     {
         const auto ours =
-            runOurs ([&] { return mergeTrackFiles (f ("start.wav"), f ("end.wav"), f ("merged.wav"), {}); });
+            runOurs ([&] { return mergeTrackFiles (f ("start.wav"), f ("end.wav"), f ("merged.wav"), silent); });
         const auto theirs = runTheirs ("sox " + quoted (f ("start.wav")) + " " + quoted (f ("end.wav")) + " "
                                        + quoted (f ("merged-sox.wav")));
 

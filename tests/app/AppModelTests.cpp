@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 #include "app/AppModel.h"
 #include "support/TestAudioDevice.h"
+#include "base/FileRules.h"
 
 using namespace testing_support;
 
@@ -31,8 +32,6 @@ TEST_F (AppModelTest, StartsWithTheDefaultsWhenThereIsNoSettingsFile)
     EXPECT_FALSE (model.isCapturing());
     EXPECT_FALSE (model.isDestDirLocked());
     EXPECT_FALSE (model.isCalibrating());
-    EXPECT_FALSE (model.isDecodingToWav());
-    EXPECT_EQ (model.getEncodeDestination(), "");
     EXPECT_EQ (model.getNumTracks(), 0);
     EXPECT_EQ (model.getNumTracksAdded(), 0);
     EXPECT_EQ (model.getPreviewPlayer(), nullptr);
@@ -50,7 +49,7 @@ TEST_F (AppModelTest, LameLibraryDefaultsBesideTheProgramAndIsStoredOnlyWhenItEx
 
     {
         AppModel model;
-        EXPECT_EQ (model.getLameFile(), AppModel::getProgramFolder().getChildFile ("lame_enc.so"));
+        EXPECT_EQ (model.getLameFile(), programFolder().getChildFile ("lame_enc.so"));
 
         model.setLameFile (missing);
         EXPECT_EQ (model.getLameFile(), missing);
@@ -60,7 +59,7 @@ TEST_F (AppModelTest, LameLibraryDefaultsBesideTheProgramAndIsStoredOnlyWhenItEx
 
     {
         AppModel model;
-        EXPECT_EQ (model.getLameFile(), AppModel::getProgramFolder().getChildFile ("lame_enc.so"));
+        EXPECT_EQ (model.getLameFile(), programFolder().getChildFile ("lame_enc.so"));
         model.setLameFile (library);
     }
     EXPECT_EQ (readSettings()["lame"], library.getFullPathName());
@@ -269,7 +268,7 @@ TEST_F (AppModelTest, TheLanguageCodeCanOnlyNameAFileInTheProgramFolder)
 {
     // "../x" must not reach the folder above the program's: it names "lang-..x.txt" beside the program.
     const auto code = uniqueName ("up");
-    const auto outside = AppModel::getProgramFolder().getParentDirectory().getChildFile ("lang-" + code + ".txt");
+    const auto outside = programFolder().getParentDirectory().getChildFile ("lang-" + code + ".txt");
     ASSERT_FALSE (outside.exists());
     const juce::ScopeGuard removeOutside { [&] { outside.deleteFile(); } };
     ASSERT_TRUE (outside.replaceWithText ("\"Next\" = \"outside\"\n"));
@@ -415,11 +414,6 @@ TEST_F (AppModelTest, RequestsAreTakenExactlyOnce)
 
 TEST_F (AppModelTest, ItunesFormatsAreTwoThreeAndSeven)
 {
-    AppModel model;
-
     for (int format = 0; format <= 9; ++format)
-    {
-        model.setOutputFormat (format);
-        EXPECT_EQ (model.isItunesFormat(), format == 2 || format == 3 || format == 7) << format;
-    }
+        EXPECT_EQ (isMediaLibraryFormat (format), format == 2 || format == 3 || format == 7) << format;
 }

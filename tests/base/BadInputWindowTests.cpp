@@ -7,11 +7,9 @@
 
 #include "app/AppModel.h"
 #include "base/CheckedAudioInput.h"
-#include "encoding/AiffConvertor.h"
-#include "encoding/FlacConvertor.h"
+#include "base/ProgressWindowRunner.h"
+#include "encoding/FormatConvertor.h"
 #include "encoding/Mp3LameConvertor.h"
-#include "encoding/OggConvertor.h"
-#include "encoding/WavConvertor.h"
 #include "processing/TrackFilters.h"
 #include "processing/SpeedCorrection.h"
 #include "processing/TrackFileOps.h"
@@ -62,15 +60,16 @@ TEST (BadInputWindows, EveryEngineRefusesEveryBrokenInputAtOnce)
     AppModel model;
     model.setLameFile (lame_testing::binaryBeside ("lame_enc.so"));
 
-    AiffConvertor aiff;
-    FlacConvertor flac;
-    OggConvertor ogg;
-    WavConvertor wav;
+    FormatConvertor aiff (OutputFormat::aiff), flac (OutputFormat::flac), ogg (OutputFormat::oggVorbis),
+        wav (OutputFormat::wav);
     Mp3LameConvertor lame;
-    const auto convertWith = [&model] (Convertor& convertor)
+    const auto settings = model.getConversionSettings();
+    const auto convertWith = [&settings] (Convertor& convertor)
     {
-        return [&model, &convertor] (const juce::File& source, const juce::File& target)
-        { return convertor.convert (source.getFullPathName(), target.getFullPathName(), &model); };
+        return [&settings, &convertor] (const juce::File& source, const juce::File& target) {
+            return convertor.convert (source.getFullPathName(), target.getFullPathName(), settings,
+                                      progressWindowRunner());
+        };
     };
 
     const Engine engines[] = {
@@ -82,8 +81,7 @@ TEST (BadInputWindows, EveryEngineRefusesEveryBrokenInputAtOnce)
           [] (const juce::File& source, const juce::File& target)
           {
               TrackFilters filters;
-              auto in = source.getFullPathName().toStdString(), out = target.getFullPathName().toStdString();
-              return filters.applyFilters (in.c_str(), out.c_str(), 10, 10, true);
+              return filters.applyFilters (source, target, 10, 10, true);
           },
           "Error while opening input file" },
         { "split", "part_start.wav",
@@ -133,8 +131,11 @@ TEST (BadInputWindows, EveryEngineRefusesEveryBrokenInputAtOnce)
 
             if (engine.message != nullptr)
             {
+                // The specified text, and below it the opener's reason.
                 ASSERT_EQ (prompts.records.size(), 1u);
-                EXPECT_EQ (prompts.records[0].text, engine.message);
+                const auto reason = CheckedAudioInput::getLastFailureReason (bad.file);
+                EXPECT_TRUE (reason.isNotEmpty());
+                EXPECT_EQ (prompts.records[0].text, juce::String (engine.message) + "\n" + reason);
             }
 
             EXPECT_FALSE (temp.file ("part_end.wav").exists());
@@ -150,18 +151,19 @@ TEST (BadInputWindows, EveryEngineRefusesEveryBrokenInputAtOnce)
         const auto target = temp.file ("decoded.wav");
         ASSERT_TRUE (target.replaceWithText ("stale"));
         const auto started = juce::Time::getMillisecondCounter();
-        EXPECT_FALSE (wav.convert (bad.file.getFullPathName(), target.getFullPathName(), &model));
+        EXPECT_FALSE (
+            wav.convert (bad.file.getFullPathName(), target.getFullPathName(), settings, progressWindowRunner()));
         EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1000u);
         EXPECT_EQ (target.loadFileAsString(), "stale");
     }
 
-    // Import lists a file without opening it, but only a regular one.
+    // Import lists every file without opening or testing it: the refusal comes where it is first used.
     for (const auto& bad : corpus)
     {
         SCOPED_TRACE (juce::String ("import: ") + bad.name);
         ScriptedPrompts prompts; // no dialog
         model.importAudioFile (bad.file.getFullPathName());
-        EXPECT_EQ (model.containsTrack (bad.file.getFullPathName()), CheckedAudioInput::isRegularFile (bad.file));
+        EXPECT_TRUE (model.containsTrack (bad.file.getFullPathName()));
     }
 
     pump (50);

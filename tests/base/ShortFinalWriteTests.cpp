@@ -47,14 +47,14 @@ TEST (ShortFinalWrite, EveryWriterFailsLeavesNoResultAndKeepsItsSources)
     const auto target = temp.file ("target.wav"), a = temp.file ("a.wav"), b = temp.file ("b.wav"),
                merged = temp.file ("merged.wav"), speed = temp.file ("speed.wav"), converted = temp.file ("c.wav");
 
-    ConversionProgress progress;
+    WorkProgress progress;
     const auto wav = std::make_shared<juce::WavAudioFormat>();
     const auto conversion = makeFormatConversion (track, converted, wav, wav, 16, 0);
 
     const WriterCase cases[] = {
-        { "split", [&] { return splitTrackFile (track, a, b, 0.1, {}); }, { b }, { track } },
-        { "merge", [&] { return mergeTrackFiles (track, other, merged, {}); }, { merged }, { track, other } },
-        { "speed correction", [&] { return correctTrackSpeed (slow, speed, 1.01, {}); }, { slow }, { slow } },
+        { "split", [&] { return splitTrackFile (track, a, b, 0.1, progress); }, { b }, { track } },
+        { "merge", [&] { return mergeTrackFiles (track, other, merged, progress); }, { merged }, { track, other } },
+        { "speed correction", [&] { return correctTrackSpeed (slow, speed, 1.01, progress); }, { slow }, { slow } },
         { "copy", [&] { return copyOrMoveFile (track, target, false); }, { target }, { track } },
         { "move across file systems", [&] { return copyOrMoveFile (far, target, true); }, { target }, { far } },
         { "format conversion", [&] { return runFormatConversion (conversion, progress); }, { converted }, { track } },
@@ -114,7 +114,8 @@ TEST (ShortFinalWrite, EveryWriterFailsLeavesNoResultAndKeepsItsSources)
 TEST (ShortFinalWrite, ARecordingCutShortKeepsWhatReachedTheDisk)
 {
     const TempFolder temp;
-    auto* writer = RecordingWriter::getInstance (temp.folder.getFullPathName(), 1, 8000);
+    RecordingWriter recording (temp.folder.getFullPathName(), 1, 8000);
+    auto* writer = &recording;
     const std::vector<float> block (800, 0.25f);
 
     {
@@ -138,6 +139,4 @@ TEST (ShortFinalWrite, ARecordingCutShortKeepsWhatReachedTheDisk)
 
     for (size_t at = first; at + 2 <= bytes.size(); at += 2)
         ASSERT_EQ ((int) juce::ByteOrder::littleEndianShort (data + at), 8192) << at;
-
-    RecordingWriter::deleteInstance();
 }

@@ -1,4 +1,5 @@
 #include "CaptureFixture.h"
+#include "StallingStream.h"
 
 #include <unistd.h>
 
@@ -56,10 +57,13 @@ struct Capture : public CaptureFixture
         just before the block. */
     void feed (const std::string& pattern)
     {
+        positions.clear();
         device->setBlockHook (
             [this, pattern, first = device->getNumBlocksDelivered()] (int index)
             {
                 const int i = index - first;
+                if (i > 0 && i <= (int) pattern.size())
+                    positions.push_back (audio->getTrackSamples());
                 if (i >= 0 && i < (int) pattern.size() && (pattern[(size_t) i] == '>' || pattern[(size_t) i] == ','))
                     model->requestNextTrack();
             });
@@ -71,7 +75,11 @@ struct Capture : public CaptureFixture
         }
 
         ASSERT_TRUE (device->waitUntilDelivered());
+        positions.push_back (audio->getTrackSamples());
     }
+
+    /** Where the recording stood in its track after each block fed, as the status line reads it. */
+    std::vector<juce::int64> positions;
 
     void setUpSlowRecording()
     {
@@ -113,7 +121,7 @@ TEST_F (Capture, BlockCountsUseIntegerArithmeticAndEachStartTakesTheDevicesRate)
         EXPECT_EQ (audio->getState()->silenceLengthBlocks, c.silenceBlocks) << c.rate << "/" << c.buffer;
         EXPECT_EQ (audio->getState()->minSilenceBlocks, c.minimumBlocks) << c.rate << "/" << c.buffer;
         EXPECT_EQ (audio->getCallback()->getSampleRate(), (int) c.rate);
-        EXPECT_EQ (RecordingWriter::getInstance ({}, -1, 0)->getSampleRate(), (int) c.rate);
+        EXPECT_EQ (audio->getWriter()->getSampleRate(), (int) c.rate);
         audio->stopCapture();
         ASSERT_TRUE (waitFor ("END", (int) (&c - cases) + 1));
     }
@@ -203,26 +211,30 @@ TEST_F (Capture, TheSilenceStateMachineCutsTracksAsTheBlockTablesSay)
         EXPECT_EQ (listedNames(), expectedNames);
         EXPECT_FALSE (dest.getChildFile ("Track" + juce::String ((int) c.files.size() + 1) + ".wav").exists());
 
-        // Position reports count the samples already in the current file: within a file they grow, in whole
-        // blocks, and stay below its length.
-        int file = -1, last = -1;
-        for (auto& m : messages)
+        // The track's position counts whole blocks of the current file, block by block, and is -1 once the track
+        // has ended (or before it began); a new file counts from its own start.
+        juce::int64 longest = 0;
+        for (auto& f : c.files)
+            longest = std::max (longest, (juce::int64) (f.second - f.first) * 800);
+        ASSERT_EQ (positions.size(), c.pattern.size());
+        bool counted = false;
+        for (size_t i = 0; i < positions.size(); ++i)
         {
-            if (m == "TRACK")
+            const auto v = positions[i];
+            counted = counted || v > 0;
+            if (v < 0)
             {
-                ++file;
-                last = -1;
+                EXPECT_EQ (v, -1) << i;
+                continue;
             }
-            if (m.startsWith ("TRACK TIME "))
-            {
-                const int n = m.fromLastOccurrenceOf (" ", false, false).getIntValue();
-                ASSERT_GE (file, 0);
-                EXPECT_EQ (n % 800, 0) << m;
-                EXPECT_GT (n, last) << m;
-                EXPECT_LT (n, (c.files[(size_t) file].second - c.files[(size_t) file].first) * 800) << m;
-                last = n;
-            }
+            EXPECT_EQ (v % 800, 0) << i;
+            EXPECT_GT (v, 0) << i;
+            EXPECT_LE (v, longest) << i;
+            if (i > 0 && positions[i - 1] > 0 && v > positions[i - 1])
+                EXPECT_EQ (v - positions[i - 1], 800) << i;
         }
+        EXPECT_EQ (counted, ! c.files.empty());
+        EXPECT_EQ (positions.back(), -1) << "the run ended after its track";
     }
 }
 
@@ -496,9 +508,106 @@ TEST_F (Capture, StopsAreServedOnceAndAStartIsRefusedWhileARunIsActive)
     EXPECT_EQ (listedNames(), juce::StringArray ({ "Track1.wav", "Track2.wav" }));
 }
 
+TEST_F (Capture, AStopTakesOnlyItsOwnCallbackOffAndAnotherFolderGetsAWriterOfItsOwn)
+{
+    struct SilentCallback : public juce::AudioIODeviceCallback
+    {
+        void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs, int n,
+                                               const juce::AudioIODeviceCallbackContext&) override
+        {
+            for (int c = 0; c < numOutputs; ++c)
+                juce::FloatVectorOperations::clear (outputs[c], n);
+        }
+        void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+        void audioDeviceStopped() override {}
+    } other;
+
+    setUpSlowRecording();
+    model->setSilenceLength (100);
+    ASSERT_TRUE (audio->startCapture (true));
+    feed ("ss");
+
+    // Another object took the device meanwhile: the stop leaves its callback where it is.
+    model->setInstalledCallback (&other);
+    audio->stopCapture();
+    ASSERT_TRUE (waitFor ("END"));
+    EXPECT_EQ (model->getInstalledCallback(), &other);
+    model->setInstalledCallback (nullptr);
+
+    // A run into another folder records through a writer of that folder.
+    const auto second = temp.file ("second");
+    ASSERT_TRUE (second.createDirectory());
+    model->setDestDir (second.getFullPathName());
+    ASSERT_TRUE (audio->startCapture (true));
+    EXPECT_EQ (audio->getWriter()->getDir(), second.getFullPathName());
+    feed ("ss");
+    audio->stopCapture();
+    ASSERT_TRUE (waitFor ("END", 2));
+    EXPECT_EQ (blockValues (dest.getChildFile ("Track1.wav")).size(), 2u);
+    EXPECT_EQ (blockValues (second.getChildFile ("Track2.wav")).size(), 2u);
+    EXPECT_EQ (listedNames(), juce::StringArray ({ "Track1.wav", "Track2.wav" }));
+}
+
+TEST_F (Capture, OnAHungDiskAStopAndTheEndBySilenceReturnAtOnceAndWhatFollowsWaitsForTheFile)
+{
+    struct Case
+    {
+        const char* name;
+        std::string pattern;
+        bool userStop; // the user stops; otherwise the run ends by silence
+        juce::StringArray notices;
+    };
+    const Case cases[] = { { "a stop", "ssss", true, {} },
+                           { "the end by silence", "ssss" + repeat ('.', 25), false, { "End Capture" } } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TearDown();
+        SetUp();
+        messages.clear();
+        setUpSlowRecording();
+        ScriptedPrompts prompts;
+        if (! c.userStop)
+            prompts.answer (1);
+        juce::StringArray listedAtNotice;
+        prompts.onPrompt = [&] (const PromptRecord&) { listedAtNotice = listedNames(); };
+
+        {
+            ScopedHungDisk disk;
+            ASSERT_TRUE (audio->startCapture (true));
+            feed (c.pattern);
+
+            if (c.userStop)
+                audio->stopCapture();
+
+            // The message thread goes on while nothing reaches the disk; what depends on the file waits for it.
+            TickCounter counter;
+            ASSERT_TRUE (pumpUntil ([&] { return counter.ticks >= 20; }));
+            EXPECT_EQ (countOf ("END"), 0);
+            EXPECT_TRUE (prompts.records.empty()) << "no notice before the last file is complete";
+            EXPECT_EQ (model->getNumTracks(), 0);
+            EXPECT_TRUE (audio->isRunning());
+            EXPECT_TRUE (audio->isWriting());
+            EXPECT_FALSE (audio->startCapture (true)) << "the next capture waits for the file";
+        }
+
+        ASSERT_TRUE (waitFor ("END"));
+        juce::StringArray notices;
+        for (auto& r : prompts.records)
+            notices.add (r.title);
+        EXPECT_EQ (notices, c.notices);
+        if (! c.userStop)
+            EXPECT_EQ (listedAtNotice, juce::StringArray ({ "Track1.wav" })) << "listed before the notice";
+        EXPECT_EQ (listedNames(), juce::StringArray ({ "Track1.wav" }));
+        EXPECT_EQ (blockValues (dest.getChildFile ("Track1.wav")), expectedValues (c.pattern, 0, c.userStop ? 4 : 25));
+        EXPECT_FALSE (audio->isRunning());
+    }
+}
+
 TEST_F (Capture, NoDeviceMeansNoStartAndTheControllerCanBeDeletedWhileItWatches)
 {
-    audio = CaptureController::getInstance (model.get(), this);
+    makeController();
     model->getDeviceManager().closeAudioDevice();
     const int before = model->recordState();
     EXPECT_FALSE (audio->startCapture (true));
@@ -510,8 +619,8 @@ TEST_F (Capture, NoDeviceMeansNoStartAndTheControllerCanBeDeletedWhileItWatches)
     ASSERT_TRUE (audio->startCapture (false));
     EXPECT_TRUE (audio->isThreadRunning());
     // A watcher that did not stop when asked would be killed by the destructor, which JUCE's checks report.
-    CaptureController::deleteInstance();
-    EXPECT_EQ (CaptureController::getInstanceWithoutCreating(), nullptr);
+    audio = nullptr;
+    controller.reset();
     EXPECT_EQ (model->getInstalledCallback(), nullptr);
 }
 

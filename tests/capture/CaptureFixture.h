@@ -14,11 +14,13 @@ struct CaptureFixture : public ::testing::Test, public juce::ActionListener
     juce::File dest; // the output folder, a fresh one for each model
     std::unique_ptr<AppModel> model;
     testing_support::TestAudioDevice* device = nullptr;
+    std::unique_ptr<CaptureController> controller;
     CaptureController* audio = nullptr;
     juce::StringArray messages;
 
     void SetUp() override
     {
+        messages.clear();
         model = std::make_unique<AppModel>();
         static int runs = 0;
         dest = temp.file ("run" + juce::String (++runs));
@@ -30,8 +32,9 @@ struct CaptureFixture : public ::testing::Test, public juce::ActionListener
 
     void TearDown() override
     {
-        CaptureController::deleteInstance();
-        RecordingWriter::deleteInstance();
+        audio = nullptr;
+        controller.reset();
+        EXPECT_TRUE (RecordingWriter::waitForAbandonedWriters (20000));
         CaptureCallback::setClock (nullptr);
         CaptureCallback::resetSameTimeCount();
         model.reset();
@@ -44,7 +47,18 @@ struct CaptureFixture : public ::testing::Test, public juce::ActionListener
         device = testing_support::installTestDevice (model->getDeviceManager(), settings);
         ASSERT_NE (device, nullptr);
         CaptureCallback::setClock (device->clock());
-        audio = CaptureController::getInstance (model.get(), this);
+        makeController();
+    }
+
+    /** The capture controller of the model, with this fixture listening to it. */
+    void makeController()
+    {
+        if (controller != nullptr)
+            return;
+
+        controller = std::make_unique<CaptureController> (model.get());
+        controller->addActionListener (this);
+        audio = controller.get();
     }
 
     bool waitFor (const juce::String& message, int count = 1, int timeoutMs = 10000)
@@ -62,24 +76,17 @@ struct CaptureFixture : public ::testing::Test, public juce::ActionListener
         return n;
     }
 
-    /** The messages without the position reports. */
-    juce::StringArray events() const
-    {
-        juce::StringArray e;
+    /** The action messages so far, in order. */
+    juce::StringArray events() const { return messages; }
 
-        for (auto& m : messages)
-            if (! m.startsWith ("TRACK TIME "))
-                e.add (m);
+    juce::StringArray listedNames() const { return listedNames (*model); }
 
-        return e;
-    }
-
-    juce::StringArray listedNames() const
+    static juce::StringArray listedNames (const AppModel& m)
     {
         juce::StringArray names;
 
-        for (int i = 0; i < model->getNumTracks(); ++i)
-            names.add (juce::File (model->getTrackPath (i)).getFileName());
+        for (int i = 0; i < m.getNumTracks(); ++i)
+            names.add (juce::File (m.getTrackPath (i)).getFileName());
 
         return names;
     }

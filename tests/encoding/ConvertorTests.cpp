@@ -1,9 +1,7 @@
 #include "support/TestSupport.h"
 #include "support/BadAudioCorpus.h"
-#include "encoding/AiffConvertor.h"
-#include "encoding/FlacConvertor.h"
-#include "encoding/OggConvertor.h"
-#include "encoding/WavConvertor.h"
+#include "support/RecordingRunner.h"
+#include "encoding/FormatConvertor.h"
 
 #include <csignal>
 #include <cstring>
@@ -14,6 +12,14 @@ using namespace testing_support;
 namespace
 {
     using Channels = std::vector<std::vector<int>>;
+    using MakeConversion = std::function<FormatConversion (const juce::File&, const juce::File&)>;
+
+    /** The conversion that the converter of an output format runs. */
+    MakeConversion conversionFor (int outputFormat)
+    {
+        return [outputFormat] (const juce::File& source, const juce::File& destination)
+        { return FormatConvertor::makeConversion (outputFormat, source, destination); };
+    }
 
     template <typename To, typename From>
     To bitCast (From value)
@@ -26,7 +32,7 @@ namespace
 
     /** Records what a conversion reports; asks to stop at the given call of shouldStop (1 = before the first
         block). */
-    struct RecordingProgress : public ConversionProgress
+    struct RecordingProgress : public WorkProgress
     {
         void setProgress (double p) override { progress.push_back (p); }
         void setStatus (const juce::String& s) override { status = s; }
@@ -122,7 +128,7 @@ namespace
         const char* soxType; // how the source is made from a WAV fixture; "" keeps the WAV
         const char* sourceExtension; // the case of the extension is part of the routing under test
         const char* destinationExtension;
-        FormatConversion (*make) (const juce::File&, const juce::File&);
+        MakeConversion make;
         bool lossless;
     };
 
@@ -132,13 +138,13 @@ namespace
     }
 
     const ConverterCase converterCases[] = {
-        { "aiff", "", ".wav", ".aiff", AiffConvertor::makeConversion, true },
-        { "flac", "", ".wav", ".flac", FlacConvertor::makeConversion, true },
-        { "ogg", "", ".wav", ".ogg", OggConvertor::makeConversion, false },
-        { "wavFromFlac", "flac", ".Flac", ".wav", WavConvertor::makeConversion, true },
-        { "wavFromAif", "aiff", ".Aif", ".wav", WavConvertor::makeConversion, true },
-        { "wavFromAIFF", "aiff", ".AIFF", ".wav", WavConvertor::makeConversion, true },
-        { "wavFromOgg", "ogg", ".OGG", ".wav", WavConvertor::makeConversion, false },
+        { "aiff", "", ".wav", ".aiff", conversionFor (OutputFormat::aiff), true },
+        { "flac", "", ".wav", ".flac", conversionFor (OutputFormat::flac), true },
+        { "ogg", "", ".wav", ".ogg", conversionFor (OutputFormat::oggVorbis), false },
+        { "wavFromFlac", "flac", ".Flac", ".wav", conversionFor (OutputFormat::wav), true },
+        { "wavFromAif", "aiff", ".Aif", ".wav", conversionFor (OutputFormat::wav), true },
+        { "wavFromAIFF", "aiff", ".AIFF", ".wav", conversionFor (OutputFormat::wav), true },
+        { "wavFromOgg", "ogg", ".OGG", ".wav", conversionFor (OutputFormat::wav), false },
     };
 
     struct ConverterTest : public ::testing::TestWithParam<ConverterCase>
@@ -367,9 +373,8 @@ TEST (ConverterFloatSource, RoundsAndClipsTo16Bits)
     const auto source = folder.file ("float.wav");
     ASSERT_TRUE (writeIntWav (source, { bits }, 44100.0, 32));
 
-    const std::pair<FormatConversion (*) (const juce::File&, const juce::File&), const char*> converters[] = {
-        { AiffConvertor::makeConversion, "out.aiff" }, { FlacConvertor::makeConversion, "out.flac" }
-    };
+    const std::pair<MakeConversion, const char*> converters[] = { { conversionFor (OutputFormat::aiff), "out.aiff" },
+                                                                  { conversionFor (OutputFormat::flac), "out.flac" } };
 
     for (auto [make, name] : converters)
     {
@@ -417,7 +422,7 @@ TEST (WavConvertorRouting, DecodesOggFlacAndAiffLocallyAndSendsTheRestToTheMedia
     for (auto& [path, formatName] : cases)
     {
         SCOPED_TRACE (path);
-        const auto format = WavConvertor::localDecoderFor (path);
+        const auto format = FormatConvertor::localDecoderFor (path);
 
         if (formatName == nullptr)
             EXPECT_EQ (format, nullptr);
@@ -428,6 +433,11 @@ TEST (WavConvertorRouting, DecodesOggFlacAndAiffLocallyAndSendsTheRestToTheMedia
         {
             EXPECT_EQ (format->getFormatName(), formatName);
         }
+
+        // The WAV output sends what it cannot decode; the media library's formats send everything; the writers none.
+        EXPECT_EQ (FormatConvertor (OutputFormat::wav).usesMediaLibrary (path), formatName == nullptr);
+        EXPECT_TRUE (FormatConvertor (OutputFormat::itunesLossless).usesMediaLibrary (path));
+        EXPECT_FALSE (FormatConvertor (OutputFormat::flac).usesMediaLibrary (path));
     }
 }
 
@@ -441,13 +451,13 @@ TEST (ConverterBadInput, EveryConverterRefusesEveryBrokenSourceAtOnceAndKeepsThe
     {
         const char* name;
         const char* extension;
-        std::function<FormatConversion (const juce::File&, const juce::File&)> make;
+        MakeConversion make;
     };
 
     const Converter converters[] = {
-        { "aiff", ".aiff", AiffConvertor::makeConversion },
-        { "flac", ".flac", FlacConvertor::makeConversion },
-        { "ogg", ".ogg", OggConvertor::makeConversion },
+        { "aiff", ".aiff", conversionFor (OutputFormat::aiff) },
+        { "flac", ".flac", conversionFor (OutputFormat::flac) },
+        { "ogg", ".ogg", conversionFor (OutputFormat::oggVorbis) },
         { "wav from ogg", ".wav",
           [] (const juce::File& s, const juce::File& d)
           {
@@ -503,7 +513,54 @@ TEST (ConverterBadInput, ASourceThatComesUpShortMidwayLeavesNoResult)
 
     const auto out = temp.file ("out.flac");
     RecordingProgress progress;
-    EXPECT_FALSE (runFormatConversion (FlacConvertor::makeConversion (source, out), progress));
+    EXPECT_FALSE (runFormatConversion (FormatConvertor::makeConversion (OutputFormat::flac, source, out), progress));
     EXPECT_FALSE (out.exists());
     EXPECT_TRUE (temp.folder.findChildFiles (juce::File::findFilesAndDirectories, false, ".*").isEmpty());
+}
+
+//==============================================================================
+TEST (ConvertorTable, EachOutputFormatsWindowStatusAndExtension)
+{
+    ConversionSettings settings;
+    settings.translator = [] (const juce::String& text) { return "<" + text + ">"; };
+
+    // Sources that do not exist: every conversion shows its window and status line, then fails at once.
+    const struct
+    {
+        int code;
+        const char* source;
+        const char* title;
+        bool progressBar;
+        int cancelWaitMs;
+        const char* status;
+        const char* extension;
+    } cases[] = {
+        { OutputFormat::wav, "/m/a.flac", "<Converting to WAV...>", true, 10000, "a", ".wav" },
+        { OutputFormat::wav, "/m/a.mp3", "<Converting to WAV...>", true, -1, "Sending track to iTunes...", ".wav" },
+        { OutputFormat::itunesAac, "/m/a.wav", "<Converting to AAC...>", true, -1, "", ".m4a" },
+        { OutputFormat::itunesLossless, "/m/a.wav", "<Converting to Apple Lossless...>", true, -1, "", ".m4a" },
+        { OutputFormat::aiff, "/m/a.wav", "<Converting to aiff...>", true, 10000, "a", ".aiff" },
+        { OutputFormat::oggVorbis, "/m/a.wav", "<Converting to ogg...>", true, 10000, "a", ".ogg" },
+        { OutputFormat::flac, "/m/a.wav", "<Converting to flac...>", true, 10000, "a", ".flac" },
+        { OutputFormat::itunesMp3, "/m/a.wav", "<Converting to mp3...>", false, -1, "Converting a", ".mp3" },
+        { 0, "/m/a.ogg", "<Converting to WAV...>", true, 10000, "a", ".wav" }, // a code that is not listed
+        { 9, "/m/a.ogg", "<Converting to WAV...>", true, 10000, "a", ".wav" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.code) + " " + c.source);
+        RecordingRunner runner;
+        EXPECT_FALSE (makeConvertor (c.code)->convert (c.source, "/m/out", settings, runner));
+        ASSERT_EQ (runner.windows.size(), 1u);
+        EXPECT_EQ (runner.windows[0].title, c.title);
+        EXPECT_EQ (runner.windows[0].progressBar, c.progressBar);
+        EXPECT_EQ (runner.windows[0].cancelWaitMs, c.cancelWaitMs);
+        EXPECT_EQ (runner.statuses.joinIntoString ("|"), c.status);
+        EXPECT_EQ (extensionFor (c.code), c.extension);
+    }
+
+    // LAME's MP3 has a class of its own (tested with the library).
+    EXPECT_EQ (extensionFor (OutputFormat::lameMp3), ".mp3");
+    EXPECT_EQ (dynamic_cast<FormatConvertor*> (makeConvertor (OutputFormat::lameMp3).get()), nullptr);
 }

@@ -2,12 +2,10 @@
 #include "support/ProgressWindowWatcher.h"
 #include "encoding/FakeAutomation.h"
 #include "app/AppModel.h"
-#include "encoding/AiffConvertor.h"
-#include "encoding/FlacConvertor.h"
+#include "base/ProgressWindowRunner.h"
+#include "encoding/FormatConvertor.h"
 #include "encoding/ITunesBridge.h"
 #include "encoding/ITunesNotFound.h"
-#include "encoding/OggConvertor.h"
-#include "encoding/WavConvertor.h"
 #include "encoding/WavDecode.h"
 
 using namespace testing_support;
@@ -52,10 +50,10 @@ TEST (ConvertorWindows, EachConvertorRunsItsWorkerInAWindowWithItsTitle)
     };
 
     Case cases[4];
-    cases[0] = { std::make_unique<AiffConvertor>(), wav, folder.file ("a.aiff"), "Converting to aiff..." };
-    cases[1] = { std::make_unique<FlacConvertor>(), wav, folder.file ("a.flac"), "Converting to flac..." };
-    cases[2] = { std::make_unique<OggConvertor>(), wav, folder.file ("a.ogg"), "Converting to ogg..." };
-    cases[3] = { std::make_unique<WavConvertor>(), folder.file ("a.flac"), folder.file ("back.wav"),
+    cases[0] = { makeConvertor (OutputFormat::aiff), wav, folder.file ("a.aiff"), "Converting to aiff..." };
+    cases[1] = { makeConvertor (OutputFormat::flac), wav, folder.file ("a.flac"), "Converting to flac..." };
+    cases[2] = { makeConvertor (OutputFormat::oggVorbis), wav, folder.file ("a.ogg"), "Converting to ogg..." };
+    cases[3] = { makeConvertor (OutputFormat::wav), folder.file ("a.flac"), folder.file ("back.wav"),
                  "Converting to WAV..." };
 
     for (auto& c : cases)
@@ -63,7 +61,8 @@ TEST (ConvertorWindows, EachConvertorRunsItsWorkerInAWindowWithItsTitle)
         SCOPED_TRACE (c.title);
         ProgressWindowWatcher watcher;
 
-        EXPECT_TRUE (c.convertor->convert (c.source.getFullPathName(), c.destination.getFullPathName(), &model));
+        EXPECT_TRUE (c.convertor->convert (c.source.getFullPathName(), c.destination.getFullPathName(),
+                                           model.getConversionSettings(), progressWindowRunner()));
 
         EXPECT_TRUE (watcher.titles.contains (c.title)) << watcher.titles.joinIntoString (", ");
         EXPECT_EQ (readAudio (c.destination).getNumSamples(), 88200);
@@ -90,9 +89,10 @@ TEST (ConvertorWindows, CancelStopsTheWorkerAndDeletesThePartialFile)
     ProgressWindowWatcher watcher;
     watcher.pressInWindow = "Converting to ogg...";
     watcher.buttonToPress = "Cancel";
-    OggConvertor convertor;
+    FormatConvertor convertor (OutputFormat::oggVorbis);
 
-    EXPECT_FALSE (convertor.convert (wav.getFullPathName(), out.getFullPathName(), &model));
+    EXPECT_FALSE (convertor.convert (wav.getFullPathName(), out.getFullPathName(), model.getConversionSettings(),
+                                     progressWindowRunner()));
     EXPECT_TRUE (watcher.pressed);
     EXPECT_FALSE (out.exists());
     EXPECT_TRUE (wav.existsAsFile());
@@ -105,6 +105,7 @@ TEST (ConvertorWindows, ImportDecodesMp3AndM4aThroughTheMediaLibraryIntoTheTrack
     TempFolder folder;
     AppModel model;
     model.setOutputFormat (OutputFormat::flac);
+    const SettingsFileWatch settingsFile (model);
     const auto wav = folder.file ("tone.wav");
     ASSERT_TRUE (writeWav (wav, makeTone (2, 44100 * 3, 440.0, 44100.0), 44100.0));
 
@@ -132,7 +133,7 @@ TEST (ConvertorWindows, ImportDecodesMp3AndM4aThroughTheMediaLibraryIntoTheTrack
         ASSERT_TRUE (model.containsTrack (target.getFullPathName()));
         EXPECT_EQ (model.getTrackFormat (model.indexOfTrack (target.getFullPathName())), (int) OutputFormat::wav);
         EXPECT_EQ (model.getOutputFormat(), (int) OutputFormat::flac);
-        EXPECT_FALSE (model.isDecodingToWav());
+        EXPECT_TRUE (settingsFile.untouched());
 
         double rate = 0;
         const auto decoded = readAudio (target, &rate);
@@ -146,9 +147,6 @@ TEST (ConvertorWindows, ImportDecodesMp3AndM4aThroughTheMediaLibraryIntoTheTrack
     // before is not taken for the result.
     const auto broken = folder.file ("broken.mp3");
     ASSERT_TRUE (broken.replaceWithText ("not an mp3"));
-    model.setOutputFormat (OutputFormat::wav);
-    model.setDecodingToWav (true);
-
     for (const bool stale : { false, true })
     {
         SCOPED_TRACE (stale ? "a stale file at the target" : "nothing at the target");
@@ -159,7 +157,7 @@ TEST (ConvertorWindows, ImportDecodesMp3AndM4aThroughTheMediaLibraryIntoTheTrack
 
         ScriptedPrompts prompts;
         prompts.answer (0);
-        EXPECT_FALSE (decodeToWav (model, broken.getFullPathName(), target.getFullPathName()));
+        EXPECT_FALSE (decodeToWav (model.getConversionSettings(), broken.getFullPathName(), target.getFullPathName()));
         ASSERT_EQ (prompts.records.size(), 1u);
         EXPECT_EQ (prompts.records[0].text, "Can't encode file");
         EXPECT_EQ (target.existsAsFile() ? target.loadFileAsString() : juce::String(), stale ? "an older file" : "");
@@ -181,9 +179,8 @@ TEST (ConvertorWindows, CancelStopsTheMediaLibrarysDecodeWithoutAnErrorBox)
     ProgressWindowWatcher watcher;
     watcher.pressInWindow = "Converting to WAV...";
     watcher.buttonToPress = "Cancel";
-    model.setDecodingToWav (true);
 
-    EXPECT_FALSE (decodeToWav (model, source.getFullPathName(), target.getFullPathName()));
+    EXPECT_FALSE (decodeToWav (model.getConversionSettings(), source.getFullPathName(), target.getFullPathName()));
     EXPECT_TRUE (watcher.pressed);
     EXPECT_TRUE (library.stopped);
     EXPECT_EQ (library.calls ("getStatusTracks"), 0) << "a stopped decode looks for no result";
@@ -230,7 +227,7 @@ TEST (ITunesNotFound, TheNoticeHasItsTitleLinkTextAndOneOkButtonAndReturnClosesI
             static_cast<juce::Component*> (window)->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
         });
 
-    showITunesNotFound (model); // returns once the notice is closed
+    showITunesNotFound (model.getTranslator()); // returns once the notice is closed
     EXPECT_TRUE (checked);
 }
 
@@ -240,7 +237,7 @@ TEST (ITunesNotFound, GoesToAnInstalledPromptHandlerAsANoticeWithItsLink)
     ScriptedPrompts prompts;
     prompts.answer (1);
 
-    showITunesNotFound (model);
+    showITunesNotFound (model.getTranslator());
 
     ASSERT_EQ (prompts.records.size(), 1u);
     const auto& record = prompts.records[0];

@@ -1,9 +1,8 @@
 #include "support/TestSupport.h"
 #include "FakeAutomation.h"
 
-#include "app/AppModel.h"
 #include "encoding/ITunesBridge.h"
-#include "encoding/ITunesConvertors.h"
+#include "encoding/ITunesConversion.h"
 
 #include <algorithm>
 #include <csignal>
@@ -15,12 +14,13 @@ using namespace testing_support;
 
 namespace
 {
-    /** A bridge on the fake, with a source file, a converted file in the fake's media folder and a model. */
+    /** A bridge on the fake, with a source file, a converted file in the fake's media folder and the settings of a conversion. */
     struct BridgeSetup
     {
         TempFolder temp;
         FakeAutomation fake;
-        AppModel model;
+        ConversionSettings settings;
+        WorkProgress silent; // runs of the conversion report to nobody here
         juce::File source = temp.file ("in/Song.wav");
         juce::File converted = temp.file ("media/Song.m4a");
         juce::File destination = temp.file ("out/Song.m4a");
@@ -33,11 +33,11 @@ namespace
             converted.replaceWithText ("converted");
             destination.getParentDirectory().createDirectory();
             fake.convertedTracks = { { converted.getFullPathName().toStdString() } };
-            model.setArtist ("Artist");
-            model.setAlbum ("Album");
-            model.setGenre ("Rock");
-            model.setYear ("1977");
-            model.setCurrentTrackNumber (7);
+            settings.tags.artist = "Artist";
+            settings.tags.album = "Album";
+            settings.tags.genre = "Rock";
+            settings.tags.year = "1977";
+            settings.trackNumber = 7;
         }
 
         bool contains (const std::string& entry) const
@@ -179,7 +179,7 @@ TEST (ITunesBridge, EveryFailureShowsItsText)
           [] (BridgeSetup& f)
           {
               // The target name is taken by a folder that cannot be replaced, in a folder that cannot be written.
-              f.model.setEncodeDestination (f.temp.file ("blocked").getFullPathName());
+              f.settings.encodeDestination = f.temp.file ("blocked").getFullPathName();
               f.temp.file ("blocked").create();
           },
           "An error occured when trying to move the track" },
@@ -204,8 +204,8 @@ TEST (ITunesBridge, EveryFailureShowsItsText)
     {
         SCOPED_TRACE (juce::String (row++) + ": " + c.text);
         BridgeSetup f;
-        f.model.setFrontCover (f.temp.file ("f.jpg"));
-        f.model.setBackCover (f.temp.file ("b.png"));
+        f.settings.tags.frontCover = f.temp.file ("f.jpg");
+        f.settings.tags.backCover = f.temp.file ("b.png");
         c.setUp (f);
 
         ScriptedPrompts prompts;
@@ -214,9 +214,10 @@ TEST (ITunesBridge, EveryFailureShowsItsText)
         {
             ITunesBridge bridge;
             if (c.operation == move)
-                result = ITunesBridge::moveConvertedTrack (f.converted.getFullPathName(), &f.model).isEmpty() ? -1 : 0;
+                result =
+                    ITunesBridge::moveConvertedTrack (f.converted.getFullPathName(), f.settings).isEmpty() ? -1 : 0;
             else if (c.operation == add)
-                result = bridge.addFileAndTag (f.destination.getFullPathName(), &f.model);
+                result = bridge.addFileAndTag (f.destination.getFullPathName(), f.settings);
             else
             {
                 result = bridge.selectEncoder (OutputFormat::itunesAac);
@@ -263,8 +264,8 @@ TEST_F (BridgeFixture, NotInstalledFailsSilently)
     EXPECT_FALSE (ITunesBridge::isAvailable());
 
     juce::String destinationPath = destination.getFullPathName();
-    model.setOutputFormat (OutputFormat::itunesAac);
-    EXPECT_FALSE (runITunesConversion (source.getFullPathName(), destinationPath, OutputFormat::itunesAac, &model));
+    settings.outputFormat = OutputFormat::itunesAac;
+    EXPECT_FALSE (runITunesConversion (source.getFullPathName(), destinationPath, settings, silent));
     EXPECT_TRUE (prompts.records.empty());
 
     ITunesBridge::setLibraryFileForTesting ({});
@@ -313,8 +314,8 @@ TEST_F (BridgeFixture, AMoveAcrossFileSystemsOntoAFullDiskFailsAndKeepsTheConver
     for (const auto* movedBy : { "convertFile", "moveConvertedTrack" })
     {
         SCOPED_TRACE (movedBy);
-        model.setEncodeDestination (juce::String (movedBy) == "moveConvertedTrack" ? temp.file ("out").getFullPathName()
-                                                                                   : juce::String());
+        settings.encodeDestination =
+            juce::String (movedBy) == "moveConvertedTrack" ? temp.file ("out").getFullPathName() : juce::String();
         const auto pid = fork();
         ASSERT_GE (pid, 0);
 
@@ -332,7 +333,7 @@ TEST_F (BridgeFixture, AMoveAcrossFileSystemsOntoAFullDiskFailsAndKeepsTheConver
             }
             else
             {
-                result = ITunesBridge::moveConvertedTrack (far.getFullPathName(), &model).isEmpty() ? -1 : 0;
+                result = ITunesBridge::moveConvertedTrack (far.getFullPathName(), settings).isEmpty() ? -1 : 0;
             }
 
             const bool told = prompts.records.size() == 1
@@ -383,8 +384,12 @@ TEST_F (BridgeFixture, NamingOfTheMovedTrack)
         int number;
         const char* artist;
         bool addNumbers, decoding, toEncodeFolder;
-        const char* expected;
+        juce::String expected;
+        juce::String title = "Song";
     };
+
+    const auto e = juce::String::charToString (0xe9); // two bytes in UTF-8
+    const auto longTitle = juce::String::repeatedString (e, 120);
 
     const Case cases[] = {
         { "number and artist", 7, "A/B", true, false, false, "07 - AB - Song.m4a" },
@@ -393,6 +398,8 @@ TEST_F (BridgeFixture, NamingOfTheMovedTrack)
         { "numbers off", 3, "Band", false, false, false, "Band - Song.m4a" },
         { "decoding keeps the plain name", 7, "A/B", true, true, false, "Song.m4a" },
         { "into the encoding folder", 7, "A", true, false, true, "07 - A - Song.m4a" },
+        { "cut to 255 bytes, the title first", 7, "Band", true, false, false,
+          "07 - Band - " + longTitle.dropLastCharacters (1) + ".m4a", longTitle },
     };
 
     for (const auto& c : cases)
@@ -400,15 +407,15 @@ TEST_F (BridgeFixture, NamingOfTheMovedTrack)
         SCOPED_TRACE (c.name);
         ScriptedPrompts prompts;
         TempFolder folder;
-        const auto file = folder.file ("Song.m4a");
-        file.replaceWithText ("x");
-        model.setCurrentTrackNumber (c.number);
-        model.setArtist (c.artist);
-        model.setAddTrackNumbers (c.addNumbers);
-        model.setDecodingToWav (c.decoding);
-        model.setEncodeDestination (c.toEncodeFolder ? folder.file ("encoded").getFullPathName() : juce::String());
+        const auto file = folder.file (c.title + ".m4a");
+        file.appendText ("x"); // a long name leaves no room for the temporary name replaceWithText uses
+        settings.trackNumber = c.number;
+        settings.tags.artist = c.artist;
+        settings.addTrackNumbers = c.addNumbers;
+        settings.decoding = c.decoding;
+        settings.encodeDestination = c.toEncodeFolder ? folder.file ("encoded").getFullPathName() : juce::String();
 
-        const auto moved = ITunesBridge::moveConvertedTrack (file.getFullPathName(), &model);
+        const auto moved = ITunesBridge::moveConvertedTrack (file.getFullPathName(), settings);
         const auto expectedFolder = c.toEncodeFolder ? folder.file ("encoded") : folder.folder;
         EXPECT_EQ (moved, expectedFolder.getChildFile (c.expected).getFullPathName());
         EXPECT_EQ (juce::File (moved).loadFileAsString(), "x");
@@ -418,11 +425,11 @@ TEST_F (BridgeFixture, NamingOfTheMovedTrack)
 TEST_F (BridgeFixture, MoveNeverReplacesAnotherFile)
 {
     ScriptedPrompts prompts;
-    model.setArtist ("A");
-    model.setAddTrackNumbers (false);
+    settings.tags.artist = "A";
+    settings.addTrackNumbers = false;
     converted.getSiblingFile ("A - Song.m4a").replaceWithText ("someone else's");
 
-    const auto moved = ITunesBridge::moveConvertedTrack (converted.getFullPathName(), &model);
+    const auto moved = ITunesBridge::moveConvertedTrack (converted.getFullPathName(), settings);
     EXPECT_EQ (juce::File (moved).getFileName(), "A - Song (2).m4a");
     EXPECT_EQ (converted.getSiblingFile ("A - Song.m4a").loadFileAsString(), "someone else's");
     EXPECT_EQ (juce::File (moved).loadFileAsString(), "converted");
@@ -452,14 +459,14 @@ TEST_F (BridgeFixture, AddFileAndTagWritesTheAlbumDataAndTheCoverCopies)
     {
         SCOPED_TRACE (c.name);
         fake.log.clear();
-        model.setFrontCover (*c.front ? temp.file (c.front) : juce::File());
-        model.setBackCover (*c.back ? temp.file (c.back) : juce::File());
-        model.setYear (c.year);
+        settings.tags.frontCover = *c.front ? temp.file (c.front) : juce::File();
+        settings.tags.backCover = *c.back ? temp.file (c.back) : juce::File();
+        settings.tags.year = c.year;
 
         ScriptedPrompts prompts;
         {
             ITunesBridge bridge;
-            EXPECT_EQ (bridge.addFileAndTag (destination.getFullPathName(), &model), 0);
+            EXPECT_EQ (bridge.addFileAndTag (destination.getFullPathName(), settings), 0);
         }
 
         const std::string year = juce::String (c.year).getIntValue() > 0 ? c.year : "0";
@@ -482,11 +489,11 @@ TEST_F (BridgeFixture, AddFileAndTagWritesTheAlbumDataAndTheCoverCopies)
 TEST_F (BridgeFixture, ArtworkRefusedForOtherReasonsIsNotReported)
 {
     fake.failCall ("addArtworkFromFile", IT_E_INVALIDARG);
-    model.setFrontCover (temp.file ("f.jpg"));
-    model.setBackCover (temp.file ("b.png"));
+    settings.tags.frontCover = temp.file ("f.jpg");
+    settings.tags.backCover = temp.file ("b.png");
     ScriptedPrompts prompts;
     ITunesBridge bridge;
-    EXPECT_EQ (bridge.addFileAndTag (destination.getFullPathName(), &model), 0);
+    EXPECT_EQ (bridge.addFileAndTag (destination.getFullPathName(), settings), 0);
     EXPECT_EQ (fake.calls ("addArtworkFromFile"), 2);
 }
 
@@ -518,7 +525,7 @@ TEST (ITunesBridge, WorkerRunOrder)
     {
         SCOPED_TRACE (c.name);
         BridgeSetup f;
-        f.model.setAddTrackNumbers (true);
+        f.settings.addTrackNumbers = true;
         c.setUp (f);
 
         ScriptedPrompts prompts;
@@ -526,7 +533,8 @@ TEST (ITunesBridge, WorkerRunOrder)
             prompts.answer (0);
 
         auto destinationPath = f.destination.getFullPathName();
-        EXPECT_EQ (runITunesConversion (f.source.getFullPathName(), destinationPath, c.code, &f.model), c.expected);
+        f.settings.outputFormat = c.code;
+        EXPECT_EQ (runITunesConversion (f.source.getFullPathName(), destinationPath, f.settings, f.silent), c.expected);
         EXPECT_EQ (prompts.remainingAnswers(), 0);
         EXPECT_EQ (f.fake.currentEncoder, 3) << "the previous encoder is back";
         EXPECT_EQ (f.fake.calls ("initialize"), 1);

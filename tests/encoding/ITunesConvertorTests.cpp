@@ -1,10 +1,10 @@
 #include "support/TestSupport.h"
-#include "support/ProgressWindowWatcher.h"
+#include "support/RecordingRunner.h"
 #include "encoding/FakeAutomation.h"
 
-#include "app/AppModel.h"
 #include "encoding/ITunesBridge.h"
-#include "encoding/ITunesConvertors.h"
+#include "encoding/FormatConvertor.h"
+#include "encoding/ITunesConversion.h"
 
 #include <taglib/fileref.h>
 #include <taglib/tag.h>
@@ -19,7 +19,8 @@ namespace
     struct ConvertorFixture : public ::testing::Test
     {
         TempFolder temp;
-        AppModel model;
+        ConversionSettings settings;
+        RecordingRunner runner; // the conversions run here, without a window
         juce::File albumFolder = temp.file ("album");
         juce::File source = temp.file ("capture/Song.wav");
 
@@ -29,14 +30,13 @@ namespace
             albumFolder.createDirectory();
             source.getParentDirectory().createDirectory();
             ASSERT_TRUE (writeWav (source, makeTone (2, 44100, 440.0, 44100.0), 44100.0));
-            model.setArtist ("Artist");
-            model.setAlbum ("Album");
-            model.setGenre ("Blues");
-            model.setYear ("1969");
-            model.setCurrentTrackNumber (7);
-            model.setAddTrackNumbers (true);
-            model.setDecodingToWav (false);
-            model.setEncodeDestination ({});
+            settings.tags.artist = "Artist";
+            settings.tags.album = "Album";
+            settings.tags.genre = "Blues";
+            settings.tags.year = "1969";
+            settings.trackNumber = 7;
+            settings.addTrackNumbers = true;
+            settings.decoding = false;
         }
 
         void TearDown() override { unsetenv (IT_AUTOMATION_DATA_DIR_VARIABLE); }
@@ -71,13 +71,13 @@ TEST_F (ConvertorFixture, EachConverterMakesTheTaggedFileUnderItsFinalName)
     };
 
     const Case cases[] = {
-        { "AAC", [] { return std::make_unique<AacConvertor>(); }, OutputFormat::itunesAac, "aac",
+        { "AAC", [] { return makeConvertor (OutputFormat::itunesAac); }, OutputFormat::itunesAac, "aac",
           "07 - Artist - Song.m4a" },
-        { "Apple Lossless", [] { return std::make_unique<AppleLosslessConvertor>(); }, OutputFormat::itunesLossless,
+        { "Apple Lossless", [] { return makeConvertor (OutputFormat::itunesLossless); }, OutputFormat::itunesLossless,
           "alac", "07 - Artist - Song.m4a" },
-        { "MP3", [] { return std::make_unique<Mp3Convertor>(); }, OutputFormat::itunesMp3, "mp3",
+        { "MP3", [] { return makeConvertor (OutputFormat::itunesMp3); }, OutputFormat::itunesMp3, "mp3",
           "07 - Artist - Song.mp3" },
-        { "the encoder follows the model, not the class", [] { return std::make_unique<AacConvertor>(); },
+        { "the encoder follows the settings, not the class", [] { return makeConvertor (OutputFormat::itunesAac); },
           OutputFormat::itunesLossless, "alac", "07 - Artist - Song.m4a" },
     };
 
@@ -86,18 +86,18 @@ TEST_F (ConvertorFixture, EachConverterMakesTheTaggedFileUnderItsFinalName)
         juce::FileOutputStream out (albumFolder.getChildFile ("Front.jpg"));
         juce::JPEGImageFormat().writeImageToStream (image, out);
     }
-    model.setFrontCover (temp.file ("scan.jpg"));
+    settings.tags.frontCover = temp.file ("scan.jpg");
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         ScriptedPrompts prompts;
         setCurrentEncoder ("WAV");
-        model.setOutputFormat (c.code);
+        settings.outputFormat = c.code;
         const auto destination = albumFolder.getChildFile (juce::String ("Song") + (c.code == 7 ? ".mp3" : ".m4a"));
 
         auto convertor = c.make();
-        EXPECT_TRUE (convertor->convert (source.getFullPathName(), destination.getFullPathName(), &model));
+        EXPECT_TRUE (convertor->convert (source.getFullPathName(), destination.getFullPathName(), settings, runner));
 
         const auto result = albumFolder.getChildFile (c.file);
         ASSERT_TRUE (result.existsAsFile());
@@ -126,11 +126,11 @@ TEST_F (ConvertorFixture, EachConverterMakesTheTaggedFileUnderItsFinalName)
 TEST_F (ConvertorFixture, WavCodeConvertsWithoutAddingToTheLibrary)
 {
     ScriptedPrompts prompts;
-    model.setOutputFormat (OutputFormat::wav);
-    model.setDecodingToWav (true);
+    settings.outputFormat = OutputFormat::wav;
+    settings.decoding = true;
     const auto destination = albumFolder.getChildFile ("Song.wav");
-    AacConvertor convertor;
-    EXPECT_TRUE (convertor.convert (source.getFullPathName(), destination.getFullPathName(), &model));
+    FormatConvertor convertor (OutputFormat::itunesAac);
+    EXPECT_TRUE (convertor.convert (source.getFullPathName(), destination.getFullPathName(), settings, runner));
     EXPECT_EQ (codecOf (destination), "pcm_s16le");
     EXPECT_FALSE (temp.file ("library/Library.tsv").loadFileAsString().contains ("Song"));
 }
@@ -141,14 +141,13 @@ TEST_F (ConvertorFixture, CancelStopsTheConversionAndRestoresTheEncoder)
     // library's own stop is tested with the library).
     FakeAutomation library;
     library.inProgressReads = FakeAutomation::untilStopped;
-    model.setOutputFormat (OutputFormat::itunesLossless);
+    settings.outputFormat = OutputFormat::itunesLossless;
     const auto destination = albumFolder.getChildFile ("Song.m4a");
 
     ScriptedPrompts prompts; // no error box may appear
-    ProgressWindowWatcher cancel (true);
-    AppleLosslessConvertor convertor;
-    EXPECT_FALSE (convertor.convert (source.getFullPathName(), destination.getFullPathName(), &model));
-    EXPECT_TRUE (cancel.pressed);
+    runner.stopWhen = [&library] { return library.calls ("getInProgress") > 0; }; // Cancel while it converts
+    FormatConvertor convertor (OutputFormat::itunesLossless);
+    EXPECT_FALSE (convertor.convert (source.getFullPathName(), destination.getFullPathName(), settings, runner));
     EXPECT_TRUE (library.stopped);
     EXPECT_EQ (library.calls ("getStatusTracks"), 0) << "a stopped conversion looks for no result";
 
@@ -161,23 +160,23 @@ TEST_F (ConvertorFixture, CancelStopsTheConversionAndRestoresTheEncoder)
 TEST_F (ConvertorFixture, MissingLibraryFailsQuietlyAndLeadsToTheNotice)
 {
     ITunesBridge::setLibraryFileForTesting (temp.file ("absent/itunes_automation.so"));
-    model.setOutputFormat (OutputFormat::itunesAac);
+    settings.outputFormat = OutputFormat::itunesAac;
     {
         ScriptedPrompts prompts;
-        AacConvertor convertor;
+        FormatConvertor convertor (OutputFormat::itunesAac);
         EXPECT_FALSE (convertor.convert (source.getFullPathName(),
-                                         albumFolder.getChildFile ("Song.m4a").getFullPathName(), &model));
+                                         albumFolder.getChildFile ("Song.m4a").getFullPathName(), settings, runner));
         EXPECT_TRUE (prompts.records.empty());
         EXPECT_EQ (albumFolder.getNumberOfChildFiles (juce::File::findFiles), 0);
     }
     {
         ScriptedPrompts prompts;
         prompts.answer (1);
-        EXPECT_FALSE (checkMediaLibraryInstalled (model));
+        EXPECT_FALSE (checkMediaLibraryInstalled (settings.translator));
         ASSERT_EQ (prompts.records.size(), 1u);
         EXPECT_EQ (prompts.records[0].title, "Itunes not found");
     }
     ITunesBridge::setLibraryFileForTesting ({});
     ScriptedPrompts prompts;
-    EXPECT_TRUE (checkMediaLibraryInstalled (model));
+    EXPECT_TRUE (checkMediaLibraryInstalled (settings.translator));
 }

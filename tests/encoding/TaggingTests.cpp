@@ -1,7 +1,6 @@
 #include "support/TestSupport.h"
 #include "app/AppModel.h"
-#include "encoding/FlacConvertor.h"
-#include "encoding/OggConvertor.h"
+#include "encoding/FormatConvertor.h"
 #include "encoding/Tagging.h"
 
 using namespace testing_support;
@@ -31,12 +30,14 @@ namespace
         }
 
         const auto out = folder.file ("Song" + extension);
-        ConversionProgress progress;
+        WorkProgress progress;
 
         if (extension == ".ogg")
-            EXPECT_TRUE (runFormatConversion (OggConvertor::makeConversion (wav, out), progress));
+            EXPECT_TRUE (
+                runFormatConversion (FormatConvertor::makeConversion (OutputFormat::oggVorbis, wav, out), progress));
         else if (extension == ".flac")
-            EXPECT_TRUE (runFormatConversion (FlacConvertor::makeConversion (wav, out), progress));
+            EXPECT_TRUE (
+                runFormatConversion (FormatConvertor::makeConversion (OutputFormat::flac, wav, out), progress));
         else
             EXPECT_EQ (runCommand ("lame --quiet " + quoted (wav) + " " + quoted (out)), 0);
 
@@ -93,7 +94,7 @@ TEST (TagEncodedFile, WritesEveryFieldAsUtf8IntoOggFlacAndMp3)
         const auto file = makeEncodedFile (folder, c.extension);
         setAlbumData (model, c.format);
 
-        tagEncodedFile (model, title, file, 3);
+        tagEncodedFile (model.getConversionSettings(), title, file, 3);
 
         const auto tags = readTags (file);
         EXPECT_EQ (tags.title, title);
@@ -130,7 +131,7 @@ TEST (TagEncodedFile, YearIsItsLeadingNumberOrZero)
     {
         SCOPED_TRACE (text);
         setAlbumData (model, OutputFormat::flac, text);
-        tagEncodedFile (model, "T", file, 1);
+        tagEncodedFile (model.getConversionSettings(), "T", file, 1);
         EXPECT_EQ (readTags (file).year, expected);
     }
 }
@@ -147,7 +148,7 @@ TEST (TagEncodedFile, LeavesMediaLibraryFormatsAndUnknownFilesUnchanged)
     {
         SCOPED_TRACE (format);
         setAlbumData (model, format);
-        tagEncodedFile (model, title, mp3, 3);
+        tagEncodedFile (model.getConversionSettings(), title, mp3, 3);
 
         juce::MemoryBlock after;
         ASSERT_TRUE (mp3.loadFileAsData (after));
@@ -157,8 +158,8 @@ TEST (TagEncodedFile, LeavesMediaLibraryFormatsAndUnknownFilesUnchanged)
     const auto notAudio = folder.file ("notes.flac");
     ASSERT_TRUE (notAudio.replaceWithText ("plain text"));
     setAlbumData (model, OutputFormat::flac);
-    tagEncodedFile (model, title, notAudio, 1);
-    tagEncodedFile (model, title, folder.file ("missing.ogg"), 1);
+    tagEncodedFile (model.getConversionSettings(), title, notAudio, 1);
+    tagEncodedFile (model.getConversionSettings(), title, folder.file ("missing.ogg"), 1);
     EXPECT_EQ (notAudio.loadFileAsString(), "plain text");
     EXPECT_FALSE (folder.file ("missing.ogg").exists());
 }
@@ -178,7 +179,7 @@ TEST (CopyCoversToAlbumFolder, CopiesFrontAndBackUnderTheirNamesWithTheCoversExt
     model.setFrontCover (front);
     model.setBackCover (back);
 
-    copyCoversToAlbumFolder (model);
+    copyCoversToAlbumFolder (model.getConversionSettings().tags, model.getDestDir());
 
     EXPECT_EQ (album.file ("Front.JPG").loadFileAsString(), "front image");
     EXPECT_EQ (album.file ("Back.png").loadFileAsString(), "back image");
@@ -198,7 +199,7 @@ TEST (CopyCoversToAlbumFolder, KeepsACoverThatIsItsOwnCopyAndMakesNothingWithout
     model.setFrontCover (front);
     model.setBackCover (album.file ("no such back.png"));
 
-    copyCoversToAlbumFolder (model);
+    copyCoversToAlbumFolder (model.getConversionSettings().tags, model.getDestDir());
 
     EXPECT_EQ (front.loadFileAsString(), "the cover itself");
     EXPECT_EQ (album.folder.getNumberOfChildFiles (juce::File::findFiles), 1);
@@ -206,6 +207,6 @@ TEST (CopyCoversToAlbumFolder, KeepsACoverThatIsItsOwnCopyAndMakesNothingWithout
     model.setFrontCover ({});
     model.setBackCover ({});
     ASSERT_TRUE (front.deleteFile());
-    copyCoversToAlbumFolder (model);
+    copyCoversToAlbumFolder (model.getConversionSettings().tags, model.getDestDir());
     EXPECT_EQ (album.folder.getNumberOfChildFiles (juce::File::findFiles), 0);
 }

@@ -59,7 +59,7 @@ namespace
     }
 
     /** Stops the conversion when it looks at Cancel for the given time (1 = before the first chunk). */
-    struct TestProgress : ConversionProgress
+    struct TestProgress : WorkProgress
     {
         explicit TestProgress (int stopAtCheck = 0) : stopAt (stopAtCheck) {}
 
@@ -78,7 +78,7 @@ namespace
     };
 
     Outcome convertFile (const juce::File& library, const juce::File& source, const juce::File& destination, bool vbr,
-                         int quality, ConversionProgress& progress)
+                         int quality, WorkProgress& progress)
     {
         Mp3LameConvertorCore core (source, destination, { library, vbr, quality });
         Outcome outcome;

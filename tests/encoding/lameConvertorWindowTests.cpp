@@ -5,6 +5,7 @@
 #include "support/ProgressWindowWatcher.h"
 #include "platform/lameMp3Frames.h"
 #include "app/AppModel.h"
+#include "base/ProgressWindowRunner.h"
 #include "encoding/Mp3LameConvertor.h"
 
 using namespace testing_support;
@@ -44,7 +45,8 @@ TEST_F (LameConvertorWindow, ConvertsWithTheModelsSettingsUnderItsProgressWindow
     const auto mp3 = temp.file ("Track01.mp3");
 
     ProgressWindowWatcher watcher (false);
-    EXPECT_TRUE (convertor.convert (source.getFullPathName(), mp3.getFullPathName(), model.get()));
+    EXPECT_TRUE (convertor.convert (source.getFullPathName(), mp3.getFullPathName(), model->getConversionSettings(),
+                                    progressWindowRunner()));
     EXPECT_TRUE (watcher.titles.contains ("Converting to mp3...")) << watcher.titles.joinIntoString ("|");
     EXPECT_TRUE (watcher.buttons.contains ("Cancel"));
 
@@ -54,7 +56,8 @@ TEST_F (LameConvertorWindow, ConvertsWithTheModelsSettingsUnderItsProgressWindow
     // The same converter serves the next conversion, now in VBR.
     model->setLameVbr (true);
     model->setLameQuality (10);
-    EXPECT_TRUE (convertor.convert (source.getFullPathName(), mp3.getFullPathName(), model.get()));
+    EXPECT_TRUE (convertor.convert (source.getFullPathName(), mp3.getFullPathName(), model->getConversionSettings(),
+                                    progressWindowRunner()));
     EXPECT_TRUE (firstFrameText (mp3).contains ("Xing"));
 }
 
@@ -65,7 +68,8 @@ TEST_F (LameConvertorWindow, CancelInTheWindowKeepsThePartialFileAndFails)
     const auto mp3 = temp.file ("long.mp3");
 
     ProgressWindowWatcher watcher (true);
-    EXPECT_FALSE (convertor.convert (source.getFullPathName(), mp3.getFullPathName(), model.get()));
+    EXPECT_FALSE (convertor.convert (source.getFullPathName(), mp3.getFullPathName(), model->getConversionSettings(),
+                                     progressWindowRunner()));
     EXPECT_TRUE (watcher.pressed);
     ASSERT_TRUE (mp3.existsAsFile());
     EXPECT_GT (mp3.getSize(), 0);
@@ -82,14 +86,12 @@ TEST_F (LameConvertorWindow, ConversionsThatCannotStartFailWithoutAWindow)
     {
         const char* name;
         juce::File library;
-        bool withModel;
     };
 
     const Case cases[] = {
-        { "no model", binaryBeside ("lame_enc.so"), false },
-        { "library missing", temp.file ("lame_enc.so"), true },
-        { "library path not absolute", juce::File::createFileWithoutCheckingPath ("lame_enc.so"), true },
-        { "library path a folder", temp.folder, true },
+        { "library missing", temp.file ("lame_enc.so") },
+        { "library path not absolute", juce::File::createFileWithoutCheckingPath ("lame_enc.so") },
+        { "library path a folder", temp.folder },
     };
 
     for (const auto& c : cases)
@@ -97,8 +99,8 @@ TEST_F (LameConvertorWindow, ConversionsThatCannotStartFailWithoutAWindow)
         SCOPED_TRACE (c.name);
         model->setLameFile (c.library);
         ProgressWindowWatcher watcher (false);
-        EXPECT_FALSE (
-            convertor.convert (source.getFullPathName(), mp3.getFullPathName(), c.withModel ? model.get() : nullptr));
+        EXPECT_FALSE (convertor.convert (source.getFullPathName(), mp3.getFullPathName(),
+                                         model->getConversionSettings(), progressWindowRunner()));
         pump (50);
         EXPECT_TRUE (watcher.titles.isEmpty());
         EXPECT_FALSE (mp3.exists());

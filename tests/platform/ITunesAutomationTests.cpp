@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "platform/itunes/ITunesAutomation.h"
+#include "base/FileRules.h"
 
 #include <taglib/fileref.h>
 #include <taglib/tag.h>
@@ -23,8 +24,7 @@ namespace
         void SetUp() override
         {
             setenv (IT_AUTOMATION_DATA_DIR_VARIABLE, temp.file ("library").getFullPathName().toRawUTF8(), 1);
-            ASSERT_TRUE (
-                library.open (AppModel::getProgramFolder().getChildFile ("itunes_automation.so").getFullPathName()));
+            ASSERT_TRUE (library.open (programFolder().getChildFile ("itunes_automation.so").getFullPathName()));
             auto getApi = (ItAutomationGetApiFunction) library.getFunction (IT_AUTOMATION_GET_API_NAME);
             ASSERT_NE (getApi, nullptr);
             EXPECT_EQ (getApi (IT_AUTOMATION_API_VERSION + 1), nullptr);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "base/CheckedAudioInput.h"
 #include "processing/TrackFilters.h"
 #include "processing/FilterRun.h"
 
@@ -80,7 +81,7 @@ namespace
     }
 
     /** A progress sink that records what it is told and asks to stop after a number of blocks. */
-    struct RecordingProgress : FilterRun::Progress
+    struct RecordingProgress : WorkProgress
     {
         explicit RecordingProgress (int stopAfter = -1) : stopAfterChecks (stopAfter) {}
 
@@ -94,7 +95,7 @@ namespace
     };
 
     bool runFilters (const juce::File& in, const juce::File& out, int denoise, int declick, bool normalize,
-                     FilterRun::Progress* progress = nullptr)
+                     WorkProgress* progress = nullptr)
     {
         TrackFilters filters;
         return filters.applyFiltersWithoutWindow (in, out, denoise, declick, normalize, progress);
@@ -380,7 +381,8 @@ TEST (FilterRun, OpenFailuresShowTheirErrorAndWriteNothing)
         EXPECT_FALSE (runFilters (in, out, 10, 10, true));
         ASSERT_EQ (prompts.records.size(), 1u);
         EXPECT_EQ (prompts.records[0].title, "Sulcora : Error");
-        EXPECT_EQ (prompts.records[0].text, c.message);
+        // The opener's reason for refusing the input, if it did, stands below the text.
+        EXPECT_EQ (prompts.records[0].text, textWithReason (c.message, CheckedAudioInput::getLastFailureReason (in)));
         EXPECT_EQ (out.existsAsFile(), false);
         EXPECT_EQ (out.isDirectory(), outWasFolder);
     }
@@ -477,7 +479,9 @@ TEST (FilterRun, EveryBrokenInputShowsTheOpenErrorAtOnce)
 
         EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1000u);
         ASSERT_EQ (prompts.records.size(), 1u);
-        EXPECT_EQ (prompts.records[0].text, "Error while opening input file");
+        const auto reason = CheckedAudioInput::getLastFailureReason (bad.file);
+        EXPECT_TRUE (reason.isNotEmpty());
+        EXPECT_EQ (prompts.records[0].text, "Error while opening input file\n" + reason);
         EXPECT_TRUE (contentOf (bad.file) == before);
         EXPECT_EQ (out.loadFileAsString(), "stale") << "nothing is written";
     }

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "app/AppModel.h"
+#include "base/FileRules.h"
 
 #include <taglib/fileref.h>
 #include <taglib/tag.h>
@@ -104,6 +105,17 @@ namespace testing_support
         return buffer;
     }
 
+    juce::AudioBuffer<float> makeRamp (int numChannels, int numFrames)
+    {
+        juce::AudioBuffer<float> ramp (numChannels, numFrames);
+
+        for (int i = 0; i < numFrames; ++i)
+            for (int c = 0; c < numChannels; ++c)
+                ramp.setSample (c, i, (float) ((i % 20000) - 10000) / 32768.0f);
+
+        return ramp;
+    }
+
     juce::AudioBuffer<float> makeTone (int numChannels, int numFrames, double frequency, double sampleRate,
                                        float amplitude)
     {
@@ -151,6 +163,26 @@ namespace testing_support
             paths.add (model.getTrackPath (i));
 
         return paths;
+    }
+
+    juce::StringArray trackNamesOf (const AppModel& model)
+    {
+        juce::StringArray names;
+
+        for (int i = 0; i < model.getNumTracks(); ++i)
+            names.add (model.getTrackName (i));
+
+        return names;
+    }
+
+    juce::SparseSet<int> rowSet (std::initializer_list<int> rows)
+    {
+        juce::SparseSet<int> set;
+
+        for (int r : rows)
+            set.addRange ({ r, r + 1 });
+
+        return set;
     }
 
     void FreshSettingsTest::SetUp()
@@ -204,8 +236,21 @@ namespace testing_support
         return values;
     }
 
+    SettingsFileWatch::SettingsFileWatch (AppModel& m) : model (m)
+    {
+        EXPECT_TRUE (model.getSettings().saveIfNeeded());
+        AppModel::getSettingsFile().loadFileAsData (contents);
+    }
+
+    bool SettingsFileWatch::untouched() const
+    {
+        juce::MemoryBlock now;
+        AppModel::getSettingsFile().loadFileAsData (now);
+        return ! model.getSettings().needsToBeSaved() && now == contents;
+    }
+
     ProgramFolderFile::ProgramFolderFile (const juce::String& fileName, const juce::String& content)
-        : file (AppModel::getProgramFolder().getChildFile (fileName))
+        : file (programFolder().getChildFile (fileName))
     {
         EXPECT_FALSE (file.exists()) << file.getFullPathName();
         EXPECT_TRUE (file.replaceWithText (content));

@@ -21,6 +21,17 @@ namespace testing_support
         post it (a worker, a device callback) has ended. False when that takes longer than the time given. */
     bool drainMessages (int timeoutMs = 5000);
 
+    /** A timer of the message thread that counts its ticks: while it ticks, the message thread answers. */
+    struct TickCounter : private juce::Timer
+    {
+        explicit TickCounter (int intervalMs = 10) { startTimer (intervalMs); }
+        ~TickCounter() override { stopTimer(); }
+        int ticks = 0;
+
+    private:
+        void timerCallback() override { ++ticks; }
+    };
+
     /** A fresh folder under TMPDIR, deleted with the object. */
     struct TempFolder
     {
@@ -37,6 +48,8 @@ namespace testing_support
     bool writeFlac (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate);
     /** Reads a whole audio file as floats; an empty buffer when it cannot be read. */
     juce::AudioBuffer<float> readAudio (const juce::File& file, double* sampleRate = nullptr);
+    /** A ramp on every channel that repeats every 20000 frames, so that every sample tells its place. */
+    juce::AudioBuffer<float> makeRamp (int numChannels, int numFrames);
     /** A sine tone of the given frequency and amplitude on every channel. */
     juce::AudioBuffer<float> makeTone (int numChannels, int numFrames, double frequency, double sampleRate,
                                        float amplitude = 0.5f);
@@ -49,6 +62,10 @@ namespace testing_support
     void removeSettingsAndSavedList();
     /** The paths of the model's track list, in order. */
     juce::StringArray trackPathsOf (const AppModel& model);
+    /** The names the track list shows (file names without extension), in order. */
+    juce::StringArray trackNamesOf (const AppModel& model);
+    /** The rows as a list box's selection. */
+    juce::SparseSet<int> rowSet (std::initializer_list<int> rows);
 
     /** True inside the scratch home of tests/run-test. */
     bool inScratchHome();
@@ -66,6 +83,17 @@ namespace testing_support
     /** The values of the settings file on disk by key, as written (an XML value as one line of XML); empty when
         there is no file. */
     juce::StringPairArray readSettings();
+
+    /** Notes the settings file as the model has it on disk (what was pending is saved first). untouched() is true
+        while the model has changed no setting since and the file holds the same bytes. */
+    struct SettingsFileWatch
+    {
+        explicit SettingsFileWatch (AppModel& model);
+        bool untouched() const;
+
+        AppModel& model;
+        juce::MemoryBlock contents;
+    };
 
     /** A file of the given text in the program folder (where the program looks for its language files), removed
         with the object. Test binaries share that folder: build the name with uniqueName. */

@@ -2,20 +2,12 @@
 #include "support/TestSupport.h"
 #include "app/AppModel.h"
 #include "ui/pages/FormatPage.h"
+#include "support/WizardFixture.h"
 
 using namespace testing_support;
 
 namespace
 {
-    /** Delivers every message posted so far (the combo boxes' delayed change notifications among them): waits for
-        a marker posted behind them. */
-    void deliverPostedMessages()
-    {
-        auto delivered = std::make_shared<bool> (false);
-        juce::MessageManager::callAsync ([delivered] { *delivered = true; });
-        ASSERT_TRUE (pumpUntil ([delivered] { return *delivered; }));
-    }
-
     juce::StringArray itemTexts (const juce::ComboBox& box)
     {
         juce::StringArray texts;
@@ -51,13 +43,13 @@ namespace
     void chooseFormat (FormatPage& page, int id)
     {
         page.formatBox.setSelectedId (id, juce::sendNotificationAsync);
-        deliverPostedMessages();
+        EXPECT_TRUE (drainMessages());
     }
 
     void click (juce::Button& button)
     {
         button.triggerClick();
-        deliverPostedMessages();
+        EXPECT_TRUE (drainMessages());
     }
 
     const juce::StringArray vbrItems { "0 - best quality", "1", "2 - recommended", "3", "4", "5", "6", "7", "8",
@@ -74,7 +66,7 @@ TEST_F (FormatPageTest, DefaultSettingsShowWavWithTheLameControlsHidden)
     ScriptedPrompts prompts;
     AppModel model;
     FormatPage page (&model);
-    deliverPostedMessages();
+    EXPECT_TRUE (drainMessages());
 
     EXPECT_EQ (page.getName(), "Page3");
     EXPECT_EQ (itemTexts (page.formatBox), juce::StringArray ({ "wav", "mp3 (lame)", "mp3 (iTunes)", "AAC (iTunes)",
@@ -107,7 +99,7 @@ TEST_F (FormatPageTest, EveryFormatItsDescriptionAndTheLameControlsOnlyForLame)
         int id;
         const char* description;
     } cases[] = {
-        { 8, "Convert to MP3 using Lame (you need to specify where the lame executable is)" },
+        { 8, "Convert to MP3 using Lame (you need to specify where the LAME library is)" },
         { 7, "Convert to MP3 using iTunes" },
         { 2, "Convert to AAC using iTunes" },
         { 3, "Convert to Apple Lossless using iTunes" },
@@ -181,21 +173,80 @@ TEST_F (FormatPageTest, LameWithoutTheLibraryAsksUntilOneIsPicked)
     EXPECT_EQ (prompts.records.size(), 3u) << "a picked library counts as found for the rest of the run";
 }
 
-TEST_F (FormatPageTest, AStoredLameChoiceWithoutTheLibraryAsksWhileBuildingAndOnceMoreAfter)
+TEST_F (FormatPageTest, AStoredLameChoiceWithoutTheLibraryAsksOnceEachTimeThePageShows)
 {
     TempFolder temp;
     seedSettings ({ { "outputformat", "8" }, { "lame", temp.file ("lame_enc.so").getFullPathName() } });
 
     ScriptedPrompts prompts;
-    prompts.answerFile ({}).answerFile ({});
     AppModel model;
     FormatPage page (&model);
-    EXPECT_EQ (prompts.records.size(), 1u) << "asked while the page is built";
-    deliverPostedMessages();
-    EXPECT_EQ (prompts.records.size(), 2u) << "and once more when the box's own notification arrives";
+    EXPECT_TRUE (drainMessages());
+    EXPECT_TRUE (prompts.records.empty()) << "nothing is asked while the page is built and hidden";
     EXPECT_EQ (page.formatBox.getSelectedId(), OutputFormat::lameMp3);
     EXPECT_EQ (model.getOutputFormat(), OutputFormat::lameMp3);
     EXPECT_TRUE (lameControlsShown (page));
+
+    // Shown: asked once the page is on screen, not from inside the call that shows it.
+    prompts.answerFile ({});
+    page.setVisible (true);
+    EXPECT_TRUE (prompts.records.empty());
+    EXPECT_TRUE (drainMessages());
+    EXPECT_TRUE (drainMessages());
+    ASSERT_EQ (prompts.records.size(), 1u);
+    EXPECT_EQ (prompts.records[0].title, "Choose Lame's location");
+    EXPECT_EQ (model.getOutputFormat(), OutputFormat::lameMp3) << "a cancel keeps the choice";
+
+    // Hidden and shown twice before the question comes: still one question.
+    prompts.answerFile ({});
+    for (bool visible : { false, true, false, true })
+        page.setVisible (visible);
+    EXPECT_TRUE (drainMessages());
+    EXPECT_EQ (prompts.records.size(), 2u);
+
+    // Hidden again before the question comes: none.
+    page.setVisible (false);
+    page.setVisible (true);
+    page.setVisible (false);
+    EXPECT_TRUE (drainMessages());
+    EXPECT_EQ (prompts.records.size(), 2u);
+
+    // Once a library is picked, showing the page asks nothing.
+    const auto library = temp.file ("picked.so");
+    ASSERT_TRUE (library.replaceWithText ("x"));
+    prompts.answerFile (library);
+    page.setVisible (true);
+    EXPECT_TRUE (drainMessages());
+    ASSERT_EQ (prompts.records.size(), 3u);
+    EXPECT_TRUE (page.isLameLocated());
+    page.setVisible (false);
+    page.setVisible (true);
+    EXPECT_TRUE (drainMessages());
+    EXPECT_EQ (prompts.records.size(), 3u);
+}
+
+TEST_F (FormatPageTest, WithAStoredLameChoiceAndNoLibraryTheWizardAsksOnlyOnReachingTheFormatPage)
+{
+    TempFolder temp;
+    seedSettings ({ { "outputformat", "8" }, { "lame", temp.file ("lame_enc.so").getFullPathName() } });
+
+    ScriptedPrompts prompts;
+    Wizard w;
+    w.window.setVisible (true);
+    EXPECT_TRUE (drainMessages());
+    EXPECT_TRUE (prompts.records.empty()) << "the program starts without asking for the library";
+    juce::StringArray titlesWhenAsked;
+    prompts.onPrompt = [&] (const PromptRecord&) { titlesWhenAsked.add (w.title()); };
+
+    for (int page : { 1, 2, 4 })
+        w.frame->showPage (page);
+    EXPECT_TRUE (drainMessages());
+    EXPECT_TRUE (titlesWhenAsked.isEmpty());
+
+    prompts.answerFile ({});
+    w.frame->showPage (5);
+    EXPECT_TRUE (drainMessages());
+    EXPECT_EQ (titlesWhenAsked, juce::StringArray ({ "Sulcora -- Page 6 / 7" }));
 }
 
 TEST_F (FormatPageTest, SwitchingVbrPicksTheRecommendedEntryAndTheQualityBoxStoresItsChoice)
@@ -214,7 +265,7 @@ TEST_F (FormatPageTest, SwitchingVbrPicksTheRecommendedEntryAndTheQualityBoxStor
     EXPECT_EQ (stored (model, "lame_quality"), "192");
 
     page.qualityBox.setSelectedId (128, juce::sendNotificationAsync);
-    deliverPostedMessages();
+    EXPECT_TRUE (drainMessages());
     EXPECT_EQ (stored (model, "lame_quality"), "128");
     EXPECT_EQ (stored (model, "lame_vbr"), "0");
 
@@ -225,7 +276,7 @@ TEST_F (FormatPageTest, SwitchingVbrPicksTheRecommendedEntryAndTheQualityBoxStor
     EXPECT_EQ (stored (model, "lame_quality"), "2");
 
     page.qualityBox.setSelectedId (10, juce::sendNotificationAsync);
-    deliverPostedMessages();
+    EXPECT_TRUE (drainMessages());
     EXPECT_EQ (stored (model, "lame_quality"), "10") << "level 0 is stored as 10";
 }
 
@@ -256,7 +307,7 @@ TEST_F (FormatPageTest, StoredValuesThePageCannotShow)
         ScriptedPrompts prompts;
         AppModel model;
         FormatPage page (&model);
-        deliverPostedMessages();
+        EXPECT_TRUE (drainMessages());
 
         EXPECT_EQ (page.formatBox.getSelectedId(), c.selectedFormat);
         EXPECT_EQ (stored (model, "outputformat"), juce::String (c.storedFormat));

@@ -1,12 +1,16 @@
-// The encode step on real files: real converters, the LAME stand-in, the media-library stand-in with its data in a
-// temporary folder, scripted prompts.
+// The encode step on real files, without a display: real converters run by a runner without windows, the LAME
+// stand-in, the media-library stand-in with its data in a temporary folder, scripted prompts.
 #include "support/TestSupport.h"
+#include "support/RecordingRunner.h"
 
+#include "base/CheckedAudioInput.h"
 #include "app/AppModel.h"
 #include "base/FileRules.h"
 #include "encoding/ITunesBridge.h"
+#include "encoding/Convertor.h"
 #include "wizard/EncodeStep.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace testing_support;
@@ -131,7 +135,7 @@ namespace
             model->setAlbum ("Album");
             model->setYear ("1977");
             model->setGenre ("Rock");
-            model->setLameFile (AppModel::getProgramFolder().getChildFile ("lame_enc.so"));
+            model->setLameFile (programFolder().getChildFile ("lame_enc.so"));
         }
 
         void TearDown() override
@@ -282,12 +286,14 @@ namespace
             if (c.setup)
                 c.setup (*this);
 
+            const SettingsFileWatch settingsFile (*model);
             bool wentOn = false;
             {
                 std::unique_ptr<FileSizeLimit> limit;
                 if (c.fileSizeLimit > 0)
                     limit = std::make_unique<FileSizeLimit> (c.fileSizeLimit);
-                EncodeStep step (*model);
+                RecordingRunner runner;
+                EncodeStep step (*model, prompts, runner);
                 wentOn = step.run();
             }
 
@@ -310,13 +316,22 @@ namespace
                 }
             }
             EXPECT_EQ (model->getOutputFormat(), c.output);
-            EXPECT_FALSE (model->isDecodingToWav());
+            EXPECT_TRUE (settingsFile.untouched()) << "a run changes no setting of the user's";
 
             if (! c.failed.empty())
             {
                 juce::String expected = "Can't convert audio files !\nLeavings wav files as is:\n";
                 for (const auto& f : c.failed)
-                    expected << "\n" << temp.file (f).getFullPathName();
+                {
+                    // A source that is not audio has the opener's reason on the line below its path.
+                    const auto file = temp.file (f);
+                    const auto notAudio =
+                        std::find (c.tracks.begin(), c.tracks.end(), "!" + file.getFileName().toStdString())
+                        != c.tracks.end();
+                    const auto reason = CheckedAudioInput::getLastFailureReason (file);
+                    EXPECT_EQ (reason.isNotEmpty(), notAudio) << f;
+                    expected << "\n" << file.getFullPathName() << (notAudio ? "\n" + reason : juce::String());
+                }
                 juce::String shown;
                 for (const auto& r : prompts.records)
                     if (r.title == "Sulcora : Error")
@@ -538,7 +553,7 @@ TEST (EncodeStepNaming, NumbersArtistAndLegalNames)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (EncodeStep::resultName (c.title, c.artist, c.numbers, c.track, ".flac"), c.expected) << c.title;
+        EXPECT_EQ (encodedTrackName (c.title, c.artist, c.numbers, c.track, ".flac"), c.expected) << c.title;
 }
 
 TEST (EncodeStepNaming, LongNamesAreCutTo255BytesTitleFirst)
@@ -551,12 +566,12 @@ TEST (EncodeStepNaming, LongNamesAreCutTo255BytesTitleFirst)
         longArtist << e;
 
     // 12 bytes of "01 - Band - ", 5 of ".flac": 119 letters of the title fill the 255 bytes exactly.
-    const auto name = EncodeStep::resultName (longTitle, "Band", true, 1, ".flac");
+    const auto name = encodedTrackName (longTitle, "Band", true, 1, ".flac");
     EXPECT_EQ (name.getNumBytesAsUTF8(), 255u);
     EXPECT_EQ (name, "01 - Band - " + longTitle.substring (0, 119) + ".flac");
 
     // An artist part that alone passes the limit: the title goes first, then the artist is cut.
-    const auto crowded = EncodeStep::resultName (juce::String::repeatedString ("t", 100), longArtist, false, 1, ".ogg");
+    const auto crowded = encodedTrackName (juce::String::repeatedString ("t", 100), longArtist, false, 1, ".ogg");
     EXPECT_LE (crowded.getNumBytesAsUTF8(), 255u);
     EXPECT_GE (crowded.getNumBytesAsUTF8(), 254u);
     EXPECT_TRUE (crowded.startsWith (e));
@@ -565,22 +580,6 @@ TEST (EncodeStepNaming, LongNamesAreCutTo255BytesTitleFirst)
 
     EXPECT_EQ (fitFileName (longTitle + longTitle, ".wav").getNumBytesAsUTF8(), 254u);
     EXPECT_EQ (fitFileName ("short", ".wav"), "short.wav");
-}
-
-TEST (EncodeStepNaming, ConverterAndExtensionByOutputCode)
-{
-    const struct
-    {
-        int code;
-        const char* extension;
-    } cases[] = { { 1, ".wav" },  { 2, ".m4a" }, { 3, ".m4a" }, { 4, ".aiff" }, { 5, ".ogg" },
-                  { 6, ".flac" }, { 7, ".mp3" }, { 8, ".mp3" }, { 0, ".wav" },  { 9, ".wav" } };
-
-    for (const auto& c : cases)
-    {
-        EXPECT_EQ (EncodeStep::extensionFor (c.code), c.extension) << c.code;
-        EXPECT_NE (EncodeStep::makeConvertor (c.code), nullptr) << c.code;
-    }
 }
 
 TEST (EncodeStepWritable, ReadsTheModeBitsAlsoForRoot)
@@ -620,10 +619,11 @@ TEST_F (EncodeStepFixture, TagsReadBackWithTagLib)
 
         ScriptedPrompts prompts;
         prompts.answerFile (out);
-        ASSERT_TRUE (EncodeStep (*model).run());
+        RecordingRunner runner;
+        ASSERT_TRUE (EncodeStep (*model, prompts, runner).run());
 
-        const auto third = out.getChildFile (
-            EncodeStep::resultName ("three", model->getArtist(), true, 3, EncodeStep::extensionFor (output)));
+        const auto third =
+            out.getChildFile (encodedTrackName ("three", model->getArtist(), true, 3, extensionFor (output)));
         ASSERT_TRUE (third.existsAsFile());
         const auto tags = readTags (third);
 
@@ -649,8 +649,10 @@ TEST_F (EncodeStepFixture, AnEmptyTrackListOnlyGoesOn)
     model->setFrontCover (temp.file ("scan.jpg"));
     temp.file ("scan.jpg").replaceWithText ("jpeg");
     ScriptedPrompts prompts;
+    RecordingRunner runner;
 
-    EXPECT_TRUE (EncodeStep (*model).run());
+    EXPECT_TRUE (EncodeStep (*model, prompts, runner).run());
     EXPECT_TRUE (prompts.records.empty());
+    EXPECT_TRUE (runner.windows.empty());
     EXPECT_EQ (listing (root), "");
 }

@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "base/Prompts.h"
+#include "base/TimeText.h"
 #include "capture/CaptureController.h"
 #include "ui/pages/CaptureMeterTimer.h"
 
@@ -10,9 +11,9 @@ namespace
     constexpr int testTimerMs = 50, runTimerMs = 22;
 }
 
-CapturePage::CapturePage (AppModel* m) : Page ("Page1", m)
+CapturePage::CapturePage (AppModel* m, CaptureController& controller) : Page ("Page1", m), audio (controller)
 {
-    audio = CaptureController::getInstance (model, this);
+    audio.addActionListener (this);
 
     titleTestLabel.setText (tr ("Highly recommended test to avoid saturation problem:"), juce::dontSendNotification);
     titleTestLabel.setFont (juce::Font (15.0f, juce::Font::bold));
@@ -32,6 +33,7 @@ CapturePage::CapturePage (AppModel* m) : Page ("Page1", m)
     addAndMakeVisible (waveform);
 
     meterTimer = std::make_unique<CaptureMeterTimer> (model, &leftMeter, &rightMeter, &waveform, &clipLight);
+    meterTimer->onTick = [this] { showTrackTime(); };
 
     captureButton.setButtonText (tr ("Capture"));
     captureButton.setTooltip (tr ("Start the rip"));
@@ -100,9 +102,7 @@ CapturePage::CapturePage (AppModel* m) : Page ("Page1", m)
 CapturePage::~CapturePage()
 {
     meterTimer = nullptr;
-
-    if (auto* controller = CaptureController::getInstanceWithoutCreating())
-        controller->removeActionListener (this);
+    audio.removeActionListener (this);
 }
 
 juce::String CapturePage::tr (const juce::String& text) const
@@ -153,10 +153,38 @@ void CapturePage::resized()
 }
 
 //==============================================================================
+void CapturePage::visibilityChanged()
+{
+    if (! isVisible())
+        endRunsOnLeaving();
+}
+
+void CapturePage::endRunsOnLeaving()
+{
+    // Nothing of this page goes on playing or metering on another page: the echo goes off and the run stops,
+    // which takes the device callback off the device.
+    echoButton.setToggleState (false, juce::dontSendNotification);
+    model->setEcho (false);
+
+    if (! testing && ! calibrating && ! captureRequested)
+        return;
+
+    meterTimer->stopTimer();
+
+    if (calibrating)
+    {
+        model->exchangeCalibrationRequest (false);
+        model->endCalibration();
+    }
+
+    audio.stopCapture();
+    captureRequested = false;
+    captureButton.setTooltip (tr ("Start the rip"));
+}
+
+//==============================================================================
 void CapturePage::buttonClicked (juce::Button* button)
 {
-    audio = CaptureController::getInstance (model, this);
-
     if (button == &captureButton)
         captureClicked();
     else if (button == &paramButton)
@@ -182,7 +210,7 @@ void CapturePage::captureClicked()
     // the run instead of starting another.
     if (! captureRequested && ! model->isCapturing())
     {
-        if (audio->startCapture (true))
+        if (audio.startCapture (true))
         {
             model->lockDestDir();
             setStatus (tr ("Waiting..."));
@@ -193,7 +221,7 @@ void CapturePage::captureClicked()
     }
     else
     {
-        audio->stopCapture();
+        audio.stopCapture();
         waveform.clear();
         captureRequested = false;
         captureButton.setTooltip (tr ("Start the rip"));
@@ -230,7 +258,7 @@ void CapturePage::testClicked()
         // During a recording or a calibration, Test only clears the preview.
         if (! captureRequested && ! calibrating)
         {
-            if (! audio->startCapture (false))
+            if (! audio.startCapture (false))
                 return;
 
             meterTimer->startTimer (testTimerMs);
@@ -240,7 +268,7 @@ void CapturePage::testClicked()
     else if (! captureRequested)
     {
         meterTimer->stopTimer();
-        audio->stopCapture();
+        audio.stopCapture();
     }
 
     waveform.clear();
@@ -248,13 +276,17 @@ void CapturePage::testClicked()
 
 void CapturePage::calibrateClicked()
 {
+    // Without a device nothing can be calibrated: nothing is asked and nothing changes.
+    if (! calibrating && model->getDeviceManager().getCurrentAudioDevice() == nullptr)
+        return;
+
     echoButton.setToggleState (false, juce::sendNotification);
     model->setEcho (false);
 
     if (calibrating)
     {
         meterTimer->stopTimer();
-        audio->stopCapture();
+        audio.stopCapture();
         model->exchangeCalibrationRequest (false);
         model->endCalibration();
     }
@@ -269,16 +301,13 @@ void CapturePage::calibrateClicked()
             return;
         }
 
+        // The user's threshold stays unless a run is there to calibrate it; the run takes the request from its
+        // next block on.
+        if (! audio.startCapture (false))
+            return;
+
         model->setThreshold (-65);
         model->exchangeCalibrationRequest (true);
-
-        if (! audio->startCapture (false))
-        {
-            // No run takes the request: it must not turn the next test into a calibration.
-            model->exchangeCalibrationRequest (false);
-            return;
-        }
-
         meterTimer->startTimer (testTimerMs);
         calibrating = true;
     }
@@ -315,8 +344,9 @@ void CapturePage::actionListenerCallback (const juce::String& message)
 {
     if (message == "END")
     {
-        captureState = audio->getState();
-        recording = audio->isRecordToFile();
+        inTrack = false;
+        captureState = audio.getState();
+        recording = audio.isRecordToFile();
 
         if (model->isCapturing())
         {
@@ -345,8 +375,8 @@ void CapturePage::actionListenerCallback (const juce::String& message)
     }
     else if (message == "STARTED")
     {
-        captureState = audio->getState();
-        trackCounter = model->getNumTracksAdded();
+        inTrack = false;
+        captureState = audio.getState();
 
         if (captureRequested)
         {
@@ -368,30 +398,39 @@ void CapturePage::actionListenerCallback (const juce::String& message)
     }
     else if (message == "TRACK" && captureRequested)
     {
-        ++trackCounter;
-        setStatus (tr ("Track ") + juce::String (trackCounter));
+        inTrack = true;
+        setStatus (trackText());
     }
     else if (message == "STALED")
     {
+        inTrack = false;
         setStatus (tr ("Waiting..."));
     }
     else if (message == "ERROR")
     {
-        audio->stopCapture();
+        audio.stopCapture();
         trackLabel.setVisible (false);
         captureRequested = false;
         captureButton.setTooltip (tr ("Start the rip"));
         Prompts::get().showMessage (Prompts::Icon::warning, tr ("Driver error !"),
-                                    tr ("No Stream detected.\nTry setting the default capture device in Windows and "
-                                        "then restart the Sulcora\n(the capture device has been reset to windows "
-                                        "default)"),
+                                    tr ("No Stream detected.\nTry choosing another capture device in the audio "
+                                        "device options and then restart the Sulcora\n(the capture device has "
+                                        "been reset to the default)"),
                                     "ok");
     }
-    else if (message.startsWith ("TRACK TIME"))
-    {
-        const int samples = message.fromLastOccurrenceOf (" ", false, false).getIntValue();
-        setStatus (tr ("Track ") + juce::String (trackCounter) + tr (" (") + trackTimeText (samples) + tr (")"));
-    }
+}
+
+void CapturePage::showTrackTime()
+{
+    const auto samples = audio.getTrackSamples();
+
+    if (! captureRequested || ! inTrack || samples < 0)
+        return;
+
+    const auto text = trackText() + tr (" (") + formatSampleTime (samples, audio.getSampleRate()) + tr (")");
+
+    if (text != trackLabel.getText())
+        setStatus (text);
 }
 
 void CapturePage::setStatus (const juce::String& text)
@@ -407,17 +446,7 @@ void CapturePage::setButtonOn (TwoStateButton& button, bool on)
     button.repaint();
 }
 
-juce::String CapturePage::trackTimeText (int samples)
+juce::String CapturePage::trackText() const
 {
-    const int seconds = samples / 44100;
-    const int hundredths = (int) ((double) (samples % 44100) / 44100.0 * 100.0);
-    const int minutes = seconds / 60;
-    const int s = seconds - 60 * minutes;
-
-    const auto tail = "." + juce::String (hundredths <= 9 ? "0" : "") + juce::String (hundredths);
-
-    if (minutes > 0)
-        return juce::String (minutes) + ":" + juce::String (s <= 9 ? "0" : "") + juce::String (s) + tail;
-
-    return juce::String (s) + tail;
+    return tr ("Track ") + juce::String (audio.getTrackFileNumber());
 }

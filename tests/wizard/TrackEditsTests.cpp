@@ -198,7 +198,7 @@ TEST_F (TrackEditsTest, SplitWithoutATrackOrCancelledLeavesTheTrackAsItWas)
 //==============================================================================
 TEST_F (TrackEditsTest, EffectsRunCopiesThenCorrectsTheSpeedThenFilters)
 {
-    // 22050 frames played 27/20 times as long; the filter run then writes whole blocks of 256 frames.
+    // 22050 frames played 27/20 times as long; the filter run keeps the length it is given.
     const int correctedFrames = (int) std::lround (22050 / SpeedCorrection::ratio45to33);
     const struct
     {
@@ -210,8 +210,8 @@ TEST_F (TrackEditsTest, EffectsRunCopiesThenCorrectsTheSpeedThenFilters)
         float peak; // below 0: not looked at
         int frames;
     } cases[] = {
-        { "normaliser", { -1, -1, true, false }, "", { "copy", "filter" }, true, 0.8f, 22016 },
-        { "denoiser and declicker", { 30, 40, false, false }, "", { "copy", "filter" }, true, -1.0f, 22016 },
+        { "normaliser", { -1, -1, true, false }, "", { "copy", "filter" }, true, 0.8f, 22050 },
+        { "denoiser and declicker", { 30, 40, false, false }, "", { "copy", "filter" }, true, -1.0f, 22050 },
         { "speed correction alone runs no filter",
           { -1, -1, false, true },
           "",
@@ -225,7 +225,7 @@ TEST_F (TrackEditsTest, EffectsRunCopiesThenCorrectsTheSpeedThenFilters)
           { "copy", "speed", "filter" },
           true,
           0.8f,
-          correctedFrames / 256 * 256 },
+          correctedFrames },
         { "cancelled filter run", { -1, -1, true, false }, "filter", { "copy", "filter" }, false, 0.0f, 0 },
         { "cancelled speed correction", { -1, -1, true, true }, "speed", { "copy", "speed" }, false, 0.0f, 0 },
     };
@@ -286,7 +286,7 @@ TEST_F (TrackEditsTest, TheCacheHandsOutTheCopyAgainUntilTheRowTheEffectsOrTheFi
     workers.ran.clear();
     const auto fresh = edits().runEffects (0, normalize).file;
     EXPECT_EQ (workers.ran, juce::StringArray ({ "copy", "filter" })) << "a changed file misses";
-    EXPECT_EQ (readAudio (fresh).getNumSamples(), 30000 / 256 * 256) << "the filter run writes whole blocks";
+    EXPECT_EQ (readAudio (fresh).getNumSamples(), 30000) << "the copy is made again from the new file";
 
     // A copy that the user deleted is made again; a dropped cache deletes its copy.
     fresh.deleteFile();

@@ -81,6 +81,14 @@ struct Capture : public CaptureFixture
     /** Where the recording stood in its track after each block fed, as the status line reads it. */
     std::vector<juce::int64> positions;
 
+    /** A fresh model, folder and controller for the next case of a table, recording slowly. */
+    void startCase()
+    {
+        TearDown();
+        SetUp();
+        setUpSlowRecording();
+    }
+
     void setUpSlowRecording()
     {
         open (slow);
@@ -182,10 +190,7 @@ TEST_F (Capture, TheSilenceStateMachineCutsTracksAsTheBlockTablesSay)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        TearDown();
-        SetUp();
-        messages.clear();
-        setUpSlowRecording();
+        startCase();
         ScriptedPrompts prompts;
         prompts.answer (1);
 
@@ -563,10 +568,7 @@ TEST_F (Capture, OnAHungDiskAStopAndTheEndBySilenceReturnAtOnceAndWhatFollowsWai
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        TearDown();
-        SetUp();
-        messages.clear();
-        setUpSlowRecording();
+        startCase();
         ScriptedPrompts prompts;
         if (! c.userStop)
             prompts.answer (1);

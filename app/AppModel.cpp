@@ -96,6 +96,12 @@ AppModel::~AppModel()
 }
 
 //==============================================================================
+void AppModel::removeInstalledCallback (juce::AudioIODeviceCallback* callback)
+{
+    if (callback != nullptr && callback == installedCallback)
+        setInstalledCallback (nullptr);
+}
+
 void AppModel::setInstalledCallback (juce::AudioIODeviceCallback* callback)
 {
     if (callback == installedCallback)

@@ -53,6 +53,8 @@ public:
 
     /** Makes the given callback the one installed device callback (removes the previous one). nullptr removes it. */
     void setInstalledCallback (juce::AudioIODeviceCallback* callback);
+    /** Removes the callback when it is the installed one; a callback that another object installed stays. */
+    void removeInstalledCallback (juce::AudioIODeviceCallback* callback);
     juce::AudioIODeviceCallback* getInstalledCallback() const { return installedCallback; }
 
     void restoreDeviceState();

@@ -1,16 +1,58 @@
 #include "CheckedAudioInput.h"
+#include "FlacStreamReader.h"
+#include "OggVorbisStreamReader.h"
+#include "StereoDownmixReader.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace
+{
+    /** The reason each file was last refused or failed to read, by path, for getLastFailureReason. */
+    struct FailureRecord
+    {
+        void note (const juce::String& path, const juce::String& reason)
+        {
+            const std::lock_guard<std::mutex> hold (lock);
+
+            if (reason.isEmpty())
+                reasons.erase (path);
+            else
+                reasons[path] = reason;
+        }
+
+        juce::String reasonFor (const juce::String& path)
+        {
+            const std::lock_guard<std::mutex> hold (lock);
+            const auto found = reasons.find (path);
+            return found != reasons.end() ? found->second : juce::String();
+        }
+
+        std::mutex lock;
+        std::map<juce::String, juce::String> reasons;
+    };
+
+    FailureRecord& failureRecord()
+    {
+        static FailureRecord record;
+        return record;
+    }
+} // namespace
 
 /** The open file shared by the stream under the reader and the CheckedAudioInput: the descriptor, the size it had
     when it was opened, and what went wrong while reading. */
 struct CheckedAudioInput::Watch
 {
-    Watch (int descriptor, juce::int64 size) : fd (descriptor), sizeAtOpen (size) {}
+    Watch (int descriptor, juce::int64 size, const juce::String& filePath)
+        : fd (descriptor), sizeAtOpen (size), path (filePath)
+    {
+    }
+
     ~Watch() { ::close (fd); }
 
     juce::int64 currentSize() const
@@ -19,8 +61,25 @@ struct CheckedAudioInput::Watch
         return ::fstat (fd, &info) == 0 ? (juce::int64) info.st_size : -1;
     }
 
+    /** Notes the first failure and its reason (the thread that claims it writes the reason, then raises the
+        flag, so a reader of the reason always finds it whole). */
+    void fail (const juce::String& why)
+    {
+        bool expected = false;
+
+        if (! claimed.compare_exchange_strong (expected, true))
+            return;
+
+        reason = why;
+        failed.store (true, std::memory_order_release);
+        failureRecord().note (path, why);
+    }
+
+    juce::String getReason() const { return failed.load (std::memory_order_acquire) ? reason : juce::String(); }
+
     const int fd;
     const juce::int64 sizeAtOpen;
+    const juce::String path;
     /** Set once the header has been read: from then on every read is one of sample data. */
     std::atomic<bool> watchingSamples { false };
     /** A short read counts only for formats whose reader reads exactly the sample data (WAV, AIFF); the
@@ -28,11 +87,17 @@ struct CheckedAudioInput::Watch
     bool shortReadsFail = false;
     std::atomic<bool> failed { false };
 
+private:
+    std::atomic<bool> claimed { false };
+    juce::String reason;
+
     JUCE_DECLARE_NON_COPYABLE (Watch)
 };
 
 namespace
 {
+    using Problem = CheckedAudioInput::Problem;
+
     /** Reads the open file through its descriptor, noting short and failed reads in the watch. */
     class WatchedInputStream : public juce::InputStream
     {
@@ -56,7 +121,7 @@ namespace
 
             auto* out = static_cast<char*> (destination);
             int total = 0;
-            bool error = false;
+            int error = 0;
 
             while (total < numBytes)
             {
@@ -67,7 +132,7 @@ namespace
 
                 if (got <= 0)
                 {
-                    error = got < 0;
+                    error = got < 0 ? errno : 0;
                     break;
                 }
 
@@ -75,8 +140,13 @@ namespace
                 position += got;
             }
 
-            if (watch->watchingSamples && (error || (total < numBytes && watch->shortReadsFail)))
-                watch->failed = true;
+            if (watch->watchingSamples)
+            {
+                if (error != 0)
+                    watch->fail ("The file could not be read (" + juce::String (std::strerror (error)) + ")");
+                else if (total < numBytes && watch->shortReadsFail)
+                    watch->fail ("The file holds less audio than its header announces");
+            }
 
             return total;
         }
@@ -91,14 +161,51 @@ namespace
         return reader.getFormatName() == "WAV file" || reader.getFormatName() == "AIFF file";
     }
 
-    bool decodableWidth (const juce::AudioFormatReader& reader)
+    bool decodableWidth (bool floatingPoint, unsigned int bits)
     {
-        const auto bits = reader.bitsPerSample;
-
-        if (reader.usesFloatingPointData)
+        if (floatingPoint)
             return bits == 32 || bits == 64;
 
         return bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    }
+
+    juce::String sampleFormatText (bool floatingPoint, unsigned int bits)
+    {
+        return "Its samples are " + juce::String (bits) + "-bit " + (floatingPoint ? "floats" : "integers")
+               + ", which cannot be decoded exactly";
+    }
+
+    /** The sample format a WAV file's fmt chunk names, for a file JUCE's reader refused: true when one was found. */
+    bool wavSampleFormat (int fd, bool& floatingPoint, unsigned int& bits)
+    {
+        juce::uint8 head[4096];
+        const auto got = ::pread (fd, head, sizeof (head), 0);
+
+        if (got < 12 || std::memcmp (head, "RIFF", 4) != 0 || std::memcmp (head + 8, "WAVE", 4) != 0)
+            return false;
+
+        for (ssize_t p = 12; p + 8 <= got;)
+        {
+            const auto size = (ssize_t) juce::ByteOrder::littleEndianInt (head + p + 4);
+
+            if (std::memcmp (head + p, "fmt ", 4) == 0)
+            {
+                if (p + 8 + 16 > got || size < 16)
+                    return false;
+
+                const auto tag = juce::ByteOrder::littleEndianShort (head + p + 8);
+                floatingPoint = tag == 3;
+                bits = juce::ByteOrder::littleEndianShort (head + p + 8 + 14);
+                return tag == 1 || tag == 3 || tag == 0xfffe;
+            }
+
+            if (size < 0)
+                return false;
+
+            p += 8 + size + (size & 1);
+        }
+
+        return false;
     }
 
     /** The smallest header before the sample data: RIFF, fmt and data chunk headers for WAV; FORM, COMM and SSND
@@ -143,156 +250,105 @@ namespace
         return false;
     }
 
-    juce::uint8 flacCrc8 (const juce::uint8* data, size_t size)
+    /** What reading a file with one format gave: a reader, or a refusal that ends the search, or neither (the
+        file is not of this format, and the stream is still there for the next one). */
+    struct Attempt
     {
-        juce::uint8 crc = 0;
+        std::unique_ptr<juce::AudioFormatReader> reader;
+        Problem problem = Problem::notDecodable;
+        juce::String reason;
+        bool decided = false;
+    };
 
-        for (size_t i = 0; i < size; ++i)
+    /** FLAC and Ogg Vorbis files are read by our own readers; the stream passes to the reader once one is made. */
+    Attempt readWith (juce::AudioFormat& format, std::unique_ptr<juce::InputStream>& stream,
+                      const std::shared_ptr<CheckedAudioInput::Watch>& watch)
+    {
+        Attempt attempt;
+        stream->setPosition (0);
+        const auto noteFailure = [watch] (const juce::String& reason) { watch->fail (reason); };
+
+        if (format.getFormatName() == "FLAC file")
         {
-            crc ^= data[i];
+            if (! FlacStreamReader::looksLikeFlac (*stream))
+                return attempt;
 
-            for (int bit = 0; bit < 8; ++bit)
-                crc = (juce::uint8) ((crc & 0x80) != 0 ? (crc << 1) ^ 0x07 : crc << 1);
+            auto flac = std::make_unique<FlacStreamReader> (stream.release());
+            attempt.decided = true;
+
+            if (flac->getOpenProblem() != FlacStreamReader::OpenProblem::none)
+            {
+                attempt.problem = flac->getOpenProblem() == FlacStreamReader::OpenProblem::truncated
+                                      ? Problem::truncated
+                                      : Problem::damaged;
+                attempt.reason = flac->getError();
+                return attempt;
+            }
+
+            flac->onReadError = noteFailure;
+            attempt.reader = std::move (flac);
+            return attempt;
         }
 
-        return crc;
+        if (format.getFormatName() == "Ogg-Vorbis file")
+        {
+            char magic[4] = {};
+
+            if (stream->read (magic, 4) != 4 || std::memcmp (magic, "OggS", 4) != 0)
+                return attempt;
+
+            stream->setPosition (0);
+            auto ogg = std::make_unique<OggVorbisStreamReader> (stream.release());
+            attempt.decided = true;
+
+            if (! ogg->isVorbis() || ogg->getError().isNotEmpty())
+            {
+                attempt.problem = ogg->isVorbis() ? Problem::damaged : Problem::notDecodable;
+                attempt.reason =
+                    ogg->isVorbis() ? ogg->getError() : "It is an Ogg file that does not hold Vorbis audio";
+                return attempt;
+            }
+
+            ogg->onReadError = noteFailure;
+            attempt.reader = std::move (ogg);
+            return attempt;
+        }
+
+        attempt.reader.reset (format.createReaderFor (stream.get(), false));
+
+        if (attempt.reader != nullptr)
+        {
+            stream.release(); // the reader owns it now
+            attempt.decided = true;
+        }
+
+        return attempt;
     }
 
-    juce::uint16 flacCrc16 (const juce::uint8* data, size_t size)
-    {
-        juce::uint16 crc = 0;
-
-        for (size_t i = 0; i < size; ++i)
-        {
-            crc = (juce::uint16) (crc ^ (data[i] << 8));
-
-            for (int bit = 0; bit < 8; ++bit)
-                crc = (juce::uint16) ((crc & 0x8000) != 0 ? (crc << 1) ^ 0x8005 : crc << 1);
-        }
-
-        return crc;
-    }
-
-    /** The first sample and the block size a FLAC frame header at data announces, when it is one (its CRC-8
-        holds); fixedBlockSize is the stream's block size, by which a frame number counts. */
-    bool parseFlacFrameHeader (const juce::uint8* data, size_t available, juce::int64 fixedBlockSize,
-                               juce::int64& firstSample, juce::int64& blockSize)
-    {
-        if (available < 6 || data[0] != 0xff || (data[1] & 0xfe) != 0xf8)
-            return false;
-
-        const bool variable = (data[1] & 1) != 0;
-        const int blockCode = data[2] >> 4, rateCode = data[2] & 15;
-        size_t pos = 4;
-
-        // The frame or sample number, coded like UTF-8 in up to seven bytes.
-        int extra = 0;
-        juce::int64 number = data[pos];
-
-        if (number >= 0xfe)
-            extra = 6, number = 0;
-        else if (number >= 0xfc)
-            extra = 5, number &= 1;
-        else if (number >= 0xf8)
-            extra = 4, number &= 3;
-        else if (number >= 0xf0)
-            extra = 3, number &= 7;
-        else if (number >= 0xe0)
-            extra = 2, number &= 15;
-        else if (number >= 0xc0)
-            extra = 1, number &= 31;
-        else if (number >= 0x80)
-            return false;
-
-        ++pos;
-
-        for (int i = 0; i < extra; ++i, ++pos)
-        {
-            if (pos >= available || (data[pos] & 0xc0) != 0x80)
-                return false;
-
-            number = (number << 6) | (data[pos] & 0x3f);
-        }
-
-        if (blockCode == 0)
-            return false;
-
-        if (blockCode == 1)
-            blockSize = 192;
-        else if (blockCode <= 5)
-            blockSize = 576 << (blockCode - 2);
-        else if (blockCode >= 8)
-            blockSize = 256 << (blockCode - 8);
-
-        if (blockCode == 6 || blockCode == 7)
-        {
-            const size_t bytes = blockCode == 6 ? 1 : 2;
-
-            if (pos + bytes > available)
-                return false;
-
-            blockSize = (bytes == 1 ? data[pos] : (data[pos] << 8 | data[pos + 1])) + 1;
-            pos += bytes;
-        }
-
-        pos += rateCode == 12 ? 1 : (rateCode == 13 || rateCode == 14 ? 2 : 0);
-
-        if (rateCode == 15 || pos >= available || flacCrc8 (data, pos) != data[pos])
-            return false;
-
-        firstSample = variable ? number : number * fixedBlockSize;
-        return true;
-    }
-
-    /** True when the FLAC file ends exactly with a complete frame (its CRC-16 holds) that ends at the stream's
-        last sample: a cut file would otherwise be padded with silence by the reader. */
-    bool flacEndsWithLastFrame (int fd, juce::int64 size, juce::int64 totalSamples)
-    {
-        // STREAMINFO comes first: its minimum block size (the block size of a fixed-size stream) and its
-        // largest frame, which bounds how far back the last frame can start.
-        juce::uint8 info[22];
-
-        if (::pread (fd, info, sizeof (info), 0) != (ssize_t) sizeof (info) || std::memcmp (info, "fLaC", 4) != 0)
-            return false;
-
-        const juce::int64 fixedBlockSize = info[8] << 8 | info[9];
-        const juce::int64 maxFrameBytes = info[15] << 16 | info[16] << 8 | info[17];
-        const auto tailBytes = juce::jmin (size, maxFrameBytes > 0 ? maxFrameBytes + 16 : (juce::int64) 1 << 20);
-        juce::HeapBlock<juce::uint8> tail ((size_t) tailBytes);
-        const auto tailStart = size - tailBytes;
-
-        if (::pread (fd, tail.get(), (size_t) tailBytes, (off_t) tailStart) != (ssize_t) tailBytes)
-            return false;
-
-        const auto crcAtEnd = (juce::uint16) (tail[tailBytes - 2] << 8 | tail[tailBytes - 1]);
-
-        for (auto p = tailBytes - 8; p >= 0; --p)
-        {
-            juce::int64 firstSample = 0, blockSize = 0;
-
-            if (parseFlacFrameHeader (tail.get() + p, (size_t) (tailBytes - p), fixedBlockSize, firstSample, blockSize)
-                && flacCrc16 (tail.get() + p, (size_t) (tailBytes - p - 2)) == crcAtEnd)
-                return firstSample + blockSize == totalSamples;
-        }
-
-        return false;
-    }
-
-    using Problem = CheckedAudioInput::Problem;
-
-    Problem checkReader (const juce::AudioFormatReader& reader, const CheckedAudioInput::Watch& watch)
+    Problem checkReader (const juce::AudioFormatReader& reader, const CheckedAudioInput::Watch& watch,
+                         juce::String& reason)
     {
         if (reader.numChannels < 1 || reader.numChannels > (unsigned int) CheckedAudioInput::maxChannels)
+        {
+            reason = "Its header announces " + juce::String (reader.numChannels) + " channels";
             return Problem::badChannelCount;
+        }
 
         if (! (reader.sampleRate >= CheckedAudioInput::minSampleRate
                && reader.sampleRate <= CheckedAudioInput::maxSampleRate))
+        {
+            reason = "Its sample rate of " + juce::String ((juce::int64) reader.sampleRate)
+                     + " Hz is outside 8000 to 384000 Hz";
             return Problem::badSampleRate;
+        }
 
         if (isPcmContainer (reader))
         {
-            if (! decodableWidth (reader))
+            if (! decodableWidth (reader.usesFloatingPointData, reader.bitsPerSample))
+            {
+                reason = sampleFormatText (reader.usesFloatingPointData, reader.bitsPerSample);
                 return Problem::badSampleFormat;
+            }
 
             const auto bytesPerFrame = (juce::int64) reader.numChannels * (juce::int64) (reader.bitsPerSample / 8);
             const auto available = (watch.sizeAtOpen - minimumHeaderBytes (reader)) / bytesPerFrame;
@@ -304,14 +360,43 @@ namespace
         if (reader.getFormatName() == "Ogg-Vorbis file" && ! oggEndsWithLastPage (watch.fd, watch.sizeAtOpen))
             return Problem::truncated;
 
-        if (reader.getFormatName() == "FLAC file" && reader.lengthInSamples > 0
-            && ! flacEndsWithLastFrame (watch.fd, watch.sizeAtOpen, reader.lengthInSamples))
-            return Problem::truncated;
-
         if (reader.lengthInSamples <= 0)
             return Problem::empty;
 
         return Problem::none;
+    }
+
+    juce::String describe (Problem problem)
+    {
+        switch (problem)
+        {
+            case Problem::none:
+                return {};
+            case Problem::notFound:
+                return "The file does not exist";
+            case Problem::notRegularFile:
+                return "It is not a regular file (it is a folder, a device or a pipe)";
+            case Problem::unreadable:
+                return "The file cannot be opened for reading";
+            case Problem::notDecodable:
+                return "It is not a WAV, AIFF, FLAC or Ogg Vorbis file that can be decoded";
+            case Problem::badChannelCount:
+                return "Its channel count cannot be read";
+            case Problem::badSampleRate:
+                return "Its sample rate cannot be read";
+            case Problem::badSampleFormat:
+                return "Its samples cannot be decoded exactly";
+            case Problem::empty:
+                return "It holds no audio";
+            case Problem::truncated:
+                return "It is cut short: its header announces more audio than the file holds";
+            case Problem::damaged:
+                return "It is damaged";
+            case Problem::unmixableChannels:
+                return "Its channels have no known layout to mix down to stereo";
+        }
+
+        return {};
     }
 } // namespace
 
@@ -332,6 +417,18 @@ CheckedAudioInput CheckedAudioInput::open (const juce::File& file, juce::AudioFo
 
 CheckedAudioInput CheckedAudioInput::openWith (const juce::File& file, juce::AudioFormat* format,
                                                juce::AudioFormatManager* formats)
+{
+    auto input = openUnrecorded (file, format, formats);
+
+    if (input.problem != Problem::none && input.refusal.isEmpty())
+        input.refusal = describe (input.problem);
+
+    failureRecord().note (file.getFullPathName(), input.refusal);
+    return input;
+}
+
+CheckedAudioInput CheckedAudioInput::openUnrecorded (const juce::File& file, juce::AudioFormat* format,
+                                                     juce::AudioFormatManager* formats)
 {
     CheckedAudioInput input;
     const auto path = file.getFullPathName();
@@ -368,7 +465,7 @@ CheckedAudioInput CheckedAudioInput::openWith (const juce::File& file, juce::Aud
     }
 
     ::fcntl (fd, F_SETFL, ::fcntl (fd, F_GETFL) & ~O_NONBLOCK);
-    input.watch = std::make_shared<Watch> (fd, (juce::int64) info.st_size);
+    input.watch = std::make_shared<Watch> (fd, (juce::int64) info.st_size, path);
 
     if (info.st_size == 0)
     {
@@ -376,12 +473,12 @@ CheckedAudioInput CheckedAudioInput::openWith (const juce::File& file, juce::Aud
         return input;
     }
 
-    auto stream = std::make_unique<WatchedInputStream> (input.watch);
-    std::unique_ptr<juce::AudioFormatReader> reader;
+    std::unique_ptr<juce::InputStream> stream = std::make_unique<WatchedInputStream> (input.watch);
+    Attempt attempt;
 
     if (format != nullptr)
     {
-        reader.reset (format->createReaderFor (stream.get(), false));
+        attempt = readWith (*format, stream, input.watch);
     }
     else
     {
@@ -397,25 +494,52 @@ CheckedAudioInput CheckedAudioInput::openWith (const juce::File& file, juce::Aud
 
         for (auto* f : order)
         {
-            stream->setPosition (0);
-            reader.reset (f->createReaderFor (stream.get(), false));
+            attempt = readWith (*f, stream, input.watch);
 
-            if (reader != nullptr)
+            if (attempt.decided)
                 break;
         }
     }
 
-    if (reader == nullptr)
+    if (attempt.reader == nullptr)
     {
-        input.problem = Problem::notDecodable;
+        input.problem = attempt.problem;
+        input.refusal = attempt.reason;
+
+        // JUCE's WAV reader refuses sample widths it has no conversion for: name the width.
+        bool floatingPoint = false;
+        unsigned int bits = 0;
+
+        if (! attempt.decided && wavSampleFormat (fd, floatingPoint, bits) && ! decodableWidth (floatingPoint, bits))
+        {
+            input.problem = Problem::badSampleFormat;
+            input.refusal = sampleFormatText (floatingPoint, bits);
+        }
+
         return input;
     }
 
-    stream.release(); // the reader owns it now
-    input.problem = checkReader (*reader, *input.watch);
+    auto reader = std::move (attempt.reader);
+    input.problem = checkReader (*reader, *input.watch, input.refusal);
 
     if (input.problem != Problem::none)
         return input;
+
+    if (reader->numChannels > 2)
+    {
+        // Every engine takes two channels: more are mixed down here, so that none of them is lost.
+        const auto channelOrder = StereoDownmixReader::channelOrderOf (*reader);
+
+        if (! StereoDownmixReader::canMix (channelOrder))
+        {
+            input.problem = Problem::unmixableChannels;
+            input.refusal =
+                "Its " + juce::String (reader->numChannels) + " channels have no known layout to mix down to stereo";
+            return input;
+        }
+
+        reader = std::make_unique<StereoDownmixReader> (std::move (reader), channelOrder);
+    }
 
     input.watch->shortReadsFail = isPcmContainer (*reader);
     input.watch->watchingSamples = true;
@@ -438,11 +562,33 @@ bool CheckedAudioInput::isRegularFile (const juce::File& file)
 
 void CheckedAudioInput::close()
 {
+    if (watch != nullptr && refusal.isEmpty())
+        refusal = watch->getReason();
+
     reader.reset();
     watch.reset();
 }
 
 bool CheckedAudioInput::readFailed() const
 {
-    return watch == nullptr || watch->failed || watch->currentSize() != watch->sizeAtOpen;
+    if (watch == nullptr)
+        return true;
+
+    if (! watch->failed && watch->currentSize() != watch->sizeAtOpen)
+        watch->fail ("The file changed while it was being read");
+
+    return watch->failed;
+}
+
+juce::String CheckedAudioInput::getReason() const
+{
+    if (refusal.isNotEmpty() || watch == nullptr)
+        return refusal;
+
+    return watch->getReason();
+}
+
+juce::String CheckedAudioInput::getLastFailureReason (const juce::File& file)
+{
+    return failureRecord().reasonFor (file.getFullPathName());
 }

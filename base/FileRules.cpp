@@ -136,15 +136,29 @@ juce::String fitFileName (const juce::String& stem, const juce::String& extensio
     return cutToUtf8Bytes (stem, room) + extension;
 }
 
-juce::File firstFreeSibling (const juce::File& folder, const juce::String& stem, const juce::String& extension)
+juce::File firstFreeSibling (const juce::File& folder, const juce::String& stem, const juce::String& extension,
+                             SiblingNumbering numbering)
 {
     auto file = folder.getChildFile (fitFileName (stem, extension));
+    auto base = stem;
+    int n = 1;
 
-    for (int n = 2; file.exists(); ++n)
+    if (numbering == SiblingNumbering::bracketed && stem.endsWithChar (')'))
     {
-        const auto suffix = " (" + juce::String (n) + ")" + extension;
-        file = folder.getChildFile (fitFileName (stem, suffix));
+        const int open = stem.lastIndexOfChar ('(');
+        const auto digits = stem.substring (open + 1, stem.length() - 1);
+
+        if (open > 0 && digits.isNotEmpty() && digits.length() <= 9 && digits.containsOnly ("0123456789"))
+        {
+            base = stem.substring (0, open);
+            n = digits.getIntValue();
+        }
     }
+
+    const auto opening = numbering == SiblingNumbering::spaced ? " (" : "(";
+
+    while (file.exists())
+        file = folder.getChildFile (fitFileName (base, opening + juce::String (++n) + ")" + extension));
 
     return file;
 }

@@ -40,6 +40,19 @@ juce::String encodedNamePrefix (const juce::String& artist, bool addTrackNumbers
 juce::String encodedTrackName (const juce::String& title, const juce::String& artist, bool addTrackNumbers,
                                int trackNumber, const juce::String& extension);
 
-/** The first name beside stem + extension in the folder at which nothing exists: the name itself, then
-    "stem (2)", "stem (3)"..., each cut to 255 bytes of UTF-8 (the stem is shortened, the extension kept). */
-juce::File firstFreeSibling (const juce::File& folder, const juce::String& stem, const juce::String& extension);
+/** How firstFreeSibling numbers the names it tries. */
+enum class SiblingNumbering
+{
+    /** "stem (2)", "stem (3)"...: the results of the encode step. */
+    spaced,
+    /** "stem(2)", "stem(3)"...: the track files the track edits make, as JUCE's File::getNonexistentSibling names
+        them. A stem that already ends in a number in brackets counts on from it: "Track3(2)" is followed by
+        "Track3(3)", not "Track3(2)(2)". */
+    bracketed
+};
+
+/** The one rule for a free name: the first name beside stem + extension in the folder at which nothing exists:
+    the name itself, then the numbered names, each cut to 255 bytes of UTF-8 (the stem is shortened, the number
+    and the extension kept). */
+juce::File firstFreeSibling (const juce::File& folder, const juce::String& stem, const juce::String& extension,
+                             SiblingNumbering numbering = SiblingNumbering::spaced);

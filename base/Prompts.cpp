@@ -117,14 +117,14 @@ bool JucePrompts::askForText (Icon icon, const juce::String& title, const juce::
 }
 
 //==============================================================================
-void showErrorMessage (const juce::String& message, Prompts& prompts)
+void showErrorMessage (Prompts& prompts, const juce::String& message)
 {
     prompts.showMessage (Prompts::Icon::warning, "Sulcora : Error", message, "ok");
 }
 
 void showErrorMessage (const juce::String& message)
 {
-    auto show = [message] { showErrorMessage (message, Prompts::get()); };
+    auto show = [message] { showErrorMessage (Prompts::get(), message); };
 
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
 

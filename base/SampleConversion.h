@@ -31,3 +31,29 @@ inline int floatToInt16Word (float x, Int16Scale scale) noexcept
 {
     return floatToInt16 (x, scale) * 65536;
 }
+
+/** A float sample (full scale 1.0) as an integer of the given width (8 to 32 bits) in the upper bits of a 32-bit
+    word, the form JUCE's integer readers give and writers take: x * 2^(bits - 1), clipped to the width's range
+    and rounded to the nearest step (halves away from zero); NaN gives 0. At 16 bits it is floatToInt16Word with
+    Int16Scale::times32768, so a sample read from a 16- or 24-bit file comes back bit for bit. */
+inline int floatToIntWord (float x, int bits) noexcept
+{
+    if (std::isnan (x))
+        return 0;
+
+    const double full = (double) (1LL << (bits - 1));
+    const auto value = (juce::int64) std::llround (juce::jlimit (-full, full - 1.0, (double) x * full));
+    return (int) (value * (1LL << (32 - bits)));
+}
+
+/** A 32-bit word of a JUCE integer reader (the sample in its upper bits) rounded to the nearest step of a narrower
+    width and kept in range. */
+inline int roundIntWord (int word, int bits) noexcept
+{
+    if (bits >= 32)
+        return word;
+
+    const juce::int64 step = 1LL << (32 - bits);
+    const auto rounded = ((juce::int64) word + step / 2) & ~(step - 1);
+    return (int) juce::jmin (rounded, (juce::int64) 0x7fffffff & ~(step - 1));
+}

@@ -32,10 +32,10 @@ namespace
         s.runState.compare_exchange_strong (expected, CaptureRunState::stopRequested);
     }
 
-    void post (CaptureController::Event type, juce::int64 value = 0, const juce::String& path = {})
+    void post (CaptureState& s, CaptureController::Event type, juce::int64 value = 0)
     {
-        if (auto* audio = CaptureController::getInstanceWithoutCreating())
-            audio->postEvent (type, value, path);
+        if (s.controller != nullptr)
+            s.controller->postEvent (type, value);
     }
 }
 
@@ -113,8 +113,8 @@ void CaptureCallback::setUpFilters (int rate)
     heldFirst = heldCount = 0;
     trackBegun = false;
 
-    if (auto* writer = RecordingWriter::getInstance ({}, -1, 0))
-        writer->reserve (juce::jmax (1, maxBlockSize));
+    if (state != nullptr && state->writer != nullptr)
+        state->writer->reserve (juce::jmax (1, maxBlockSize));
 
     echoWritten = false;
     lastCallbackTime = now();
@@ -160,13 +160,13 @@ void CaptureCallback::audioDeviceIOCallbackWithContext (const float* const* inpu
 
     if (sameTimeCount > 10)
     {
-        post (CaptureController::Event::clearDeviceState);
+        post (*state, CaptureController::Event::clearDeviceState);
         stopped = true;
 
         if (state->recordToFile)
             requestStop (*state);
 
-        post (CaptureController::Event::errorMessage);
+        post (*state, CaptureController::Event::errorMessage);
         silenceOutputs();
         return;
     }
@@ -298,7 +298,7 @@ void CaptureCallback::processBlock (const float* inLeft, const float* inRight, i
         if ((double) calibratedThreshold - 5.0 < (double) level)
         {
             calibratedThreshold = (int) std::floor (level) + 5;
-            post (CaptureController::Event::setThreshold, calibratedThreshold);
+            post (s, CaptureController::Event::setThreshold, calibratedThreshold);
         }
     }
     else if (model.isCalibrating())
@@ -315,7 +315,7 @@ void CaptureCallback::record (const float* left, const float* right, int n, floa
 {
     auto& s = *state;
     auto& model = *s.model;
-    auto* writer = RecordingWriter::getInstance ({}, -1, 0);
+    auto* writer = s.writer;
 
     if (writer == nullptr)
         return;
@@ -325,7 +325,7 @@ void CaptureCallback::record (const float* left, const float* right, int n, floa
     [[maybe_unused]] const int chunk = work.getNumSamples(); // checked by an assertion only
 
     if (step.trackMessage)
-        post (CaptureController::Event::trackMessage);
+        post (s, CaptureController::Event::trackMessage);
 
     if (step.firstTrack)
     {
@@ -354,7 +354,7 @@ void CaptureCallback::record (const float* left, const float* right, int n, floa
     {
         // Positions are reported inside a track; the silence after it goes on into the file unannounced.
         if (s.trackBlocks > 0)
-            post (CaptureController::Event::trackTimeMessage, writer->getSamplesQueued());
+            post (s, CaptureController::Event::trackTimeMessage, writer->getSamplesQueued());
 
         written = writer->write (left, right, n) && written;
     }
@@ -373,13 +373,13 @@ void CaptureCallback::record (const float* left, const float* right, int n, floa
     }
 
     if (step.staled)
-        post (CaptureController::Event::staledMessage);
+        post (s, CaptureController::Event::staledMessage);
 
     if (step.endOfRun)
     {
         stopped = true;
         writer->endFile(); // the last file is finished before the notice is shown
-        post (CaptureController::Event::endNotice, ((juce::int64) s.generation << 1) | (step.anySound ? 1 : 0));
+        post (s, CaptureController::Event::endNotice, ((juce::int64) s.generation << 1) | (step.anySound ? 1 : 0));
     }
 }
 
@@ -426,5 +426,5 @@ void CaptureCallback::stopForWriteError()
 {
     stopped = true;
     requestStop (*state);
-    post (CaptureController::Event::writeError, state->generation, {});
+    post (*state, CaptureController::Event::writeError, state->generation);
 }

@@ -3,19 +3,13 @@
 #include "app/AppModel.h"
 #include "base/Prompts.h"
 #include "capture/CaptureCallback.h"
-#include "capture/RecordingWriter.h"
 
-CaptureController* CaptureController::instance = nullptr;
-juce::CriticalSection CaptureController::workerLock;
-
-CaptureController::CaptureController (AppModel* m, juce::ActionListener* listener)
+CaptureController::CaptureController (AppModel* m)
     : juce::Thread ("Audio"), model (m), modelRef (m), state (std::make_unique<CaptureState>()),
       queue (new QueuedEvent[queueSize])
 {
     state->model = model;
-
-    if (listener != nullptr)
-        addActionListener (listener);
+    state->controller = this;
 
     // The device callback only queues its events; this timer hands them to the message thread.
     startTimer (10);
@@ -23,43 +17,52 @@ CaptureController::CaptureController (AppModel* m, juce::ActionListener* listene
 
 CaptureController::~CaptureController()
 {
+    stopCapture();
     signalThreadShouldExit();
     stopThread (2000);
     stopTimer();
 
-    if (callback != nullptr && modelRef != nullptr && modelRef->getInstalledCallback() == callback.get())
-        modelRef->setInstalledCallback (nullptr);
+    if (modelRef != nullptr)
+        modelRef->removeInstalledCallback (callback.get());
 
     callback.reset();
+    releaseWriter();
     state.reset();
-
-    const juce::ScopedLock sl (workerLock);
-
-    if (instance == this)
-        instance = nullptr;
 }
 
-CaptureController* CaptureController::getInstance (AppModel* model, juce::ActionListener* listener)
+RecordingWriter& CaptureController::writerFor (const juce::String& folder, int track, int rate)
 {
-    if (instance == nullptr)
-        instance = new CaptureController (model, listener);
-
-    return instance;
-}
-
-CaptureController* CaptureController::getInstanceWithoutCreating()
-{
-    return instance;
-}
-
-void CaptureController::deleteInstance()
-{
-    if (instance != nullptr)
+    if (writer == nullptr || writer->getDir() != folder)
     {
-        instance->stopCapture();
-        delete instance;
+        releaseWriter();
+        writer =
+            std::make_unique<RecordingWriter> (folder, track, rate, static_cast<RecordingWriter::Listener*> (this));
     }
+
+    return *writer;
 }
+
+void CaptureController::releaseWriter()
+{
+    // A writer that still has work (a disk that hangs) finishes it on its own; nothing reaches this object then.
+    if (writer != nullptr && ! writer->isIdle())
+        RecordingWriter::abandon (std::move (writer));
+
+    writer.reset();
+    state->writer = nullptr;
+}
+
+void CaptureController::trackFileFinished (const juce::String& path)
+{
+    postFromWorker (Event::addTrack, path);
+}
+
+void CaptureController::trackFileFailed (const juce::String& path)
+{
+    postFromWorker (Event::writeError, path);
+}
+
+void CaptureController::markReached (juce::int64) {}
 
 //==============================================================================
 int CaptureController::firstFreeTrackNumber (int candidate) const
@@ -110,7 +113,7 @@ bool CaptureController::startCapture (bool record)
     s.firstTrackNumber = firstFreeTrackNumber (model->getNumTracksAdded() + 1);
 
     // The previous run's file was listed by its stop: forget it, so that it is never listed again.
-    if (auto* writer = RecordingWriter::getInstance ({}, -1, 0))
+    if (writer != nullptr)
     {
         writer->closeFile();
         writer->setFileName ({});
@@ -120,11 +123,13 @@ bool CaptureController::startCapture (bool record)
     {
         const int tracks = model->getNumTracks(), added = model->getNumTracksAdded();
         const int n = firstFreeTrackNumber (tracks > added ? tracks : added + 1);
-        auto* writer = RecordingWriter::getInstance (model->getDestDir(), n, rate);
-        writer->closeFile();
-        writer->setSampleRate (rate);
-        writer->reserve (bufferSize);
+        auto& w = writerFor (model->getDestDir(), n, rate);
+        w.closeFile();
+        w.setSampleRate (rate);
+        w.reserve (bufferSize);
     }
+
+    s.writer = writer.get();
 
     model->recordState() = RecordState::awaitingFirstTrack;
 
@@ -139,7 +144,7 @@ bool CaptureController::startCapture (bool record)
     s.runState = CaptureRunState::running;
 
     // Installing runs the callback's about-to-start on this thread, which rebuilds its filters.
-    model->setInstalledCallback (nullptr);
+    model->removeInstalledCallback (callback.get());
     model->setInstalledCallback (callback.get());
 
     bool startWatcher = false;
@@ -175,13 +180,14 @@ void CaptureController::stopCapture()
     } while (! state->runState.compare_exchange_weak (current, CaptureRunState::stopped));
 
     // Removing the callback waits for a block in progress and makes the callback drop its filters; from here on
-    // this thread alone uses the writer. A model that is gone took the callback off its device itself.
+    // this thread alone uses the writer. A model that is gone took the callback off its device itself; a callback
+    // that another object installed in its place stays.
     if (modelRef != nullptr)
-        modelRef->setInstalledCallback (nullptr);
+        modelRef->removeInstalledCallback (callback.get());
 
     // The blocks the callback held back belong to the open track; then the writer finishes the file once all of
     // it is on disk and lists it.
-    if (auto* writer = RecordingWriter::getInstance ({}, -1, 0))
+    if (writer != nullptr)
     {
         if (recordToFile && callback != nullptr)
             callback->flushHeldBlocks (*writer);
@@ -248,7 +254,7 @@ void CaptureController::run()
 }
 
 //==============================================================================
-bool CaptureController::postEvent (Event type, juce::int64 value, const juce::String& path)
+bool CaptureController::postEvent (Event type, juce::int64 value)
 {
     const int free = fifo.getFreeSpace();
 
@@ -261,7 +267,6 @@ bool CaptureController::postEvent (Event type, juce::int64 value, const juce::St
     auto& e = queue[(size_t) (size1 > 0 ? start1 : start2)];
     e.type = type;
     e.value = value;
-    e.path = path;
     fifo.finishedWrite (1);
     return true;
 }
@@ -269,15 +274,11 @@ bool CaptureController::postEvent (Event type, juce::int64 value, const juce::St
 void CaptureController::postFromWorker (Event type, const juce::String& path)
 {
     const juce::ScopedLock sl (workerLock);
-
-    if (instance == nullptr)
-        return;
-
     QueuedEvent e;
     e.type = type;
-    e.value = instance->generation;
+    e.value = generation;
     e.path = path;
-    instance->workerEvents.push_back (e);
+    workerEvents.push_back (e);
 }
 
 bool CaptureController::deliverOneEvent()
@@ -370,7 +371,7 @@ void CaptureController::handleEvent (Event type, juce::int64 value, const juce::
 
         case Event::endNotice:
             // The last file is complete and listed before the notice: an unattended rip leaves whole files.
-            if (auto* writer = RecordingWriter::getInstance ({}, -1, 0))
+            if (writer != nullptr)
                 writer->waitUntilWritten();
 
             deliverPendingEvents();
@@ -390,7 +391,7 @@ void CaptureController::handleEvent (Event type, juce::int64 value, const juce::
             writeErrorShownFor = (int) value;
             auto file = path;
 
-            if (auto* writer = RecordingWriter::getInstance ({}, -1, 0); writer != nullptr && file.isEmpty())
+            if (writer != nullptr && file.isEmpty())
                 file = writer->getFileName();
 
             const auto text = (modelRef != nullptr ? modelRef->translate ("Error while writing output file")

@@ -4,8 +4,11 @@
 #include <atomic>
 #include <deque>
 
+#include "capture/RecordingWriter.h"
+
 class AppModel;
 class CaptureCallback;
+class CaptureController;
 
 /** Where one capture run stands. */
 namespace CaptureRunState
@@ -39,23 +42,28 @@ struct CaptureState
     int firstTrackNumber = 1;
     /** Counts the starts: a hand-over that arrives after its run ended never stops a later run. */
     int generation = 0;
+
+    /** Where the callback hands its events and its recorded blocks: the controller and its writer. */
+    CaptureController* controller = nullptr;
+    RecordingWriter* writer = nullptr;
 };
 
 //==============================================================================
 /** The capture controller: starts and stops captures on the model's audio device, watches the shared state from its
-    own thread and tells the capture page what happens through action messages:
-    "STARTED", "END", "TRACK", "TRACK TIME n", "STALED", "ERROR". */
-class CaptureController : public juce::Thread, public juce::ActionBroadcaster, private juce::Timer
+    own thread and tells its listeners (the capture page) what happens through action messages:
+    "STARTED", "END", "TRACK", "TRACK TIME n", "STALED", "ERROR".
+
+    It owns the device callback and the recording writer of the capture folder; its owner (the wizard frame) keeps it
+    from after the model is made until the pages are gone. */
+class CaptureController : public juce::Thread,
+                          public juce::ActionBroadcaster,
+                          private juce::Timer,
+                          private RecordingWriter::Listener
 {
 public:
+    explicit CaptureController (AppModel* model);
+    /** Stops a running capture; a writer that is still busy finishes its files on its own. */
     ~CaptureController() override;
-
-    /** The single instance, created on the first call with the model and the listener (later arguments are
-        ignored). */
-    static CaptureController* getInstance (AppModel* model, juce::ActionListener* listener);
-    static CaptureController* getInstanceWithoutCreating();
-    /** Stops a running capture and deletes the single instance (application shutdown, tests). */
-    static void deleteInstance();
 
     /** Starts a capture on the model's current device: recording into track files (true) or monitoring only.
         Returns false when there is no current device or a run is still active. */
@@ -70,6 +78,8 @@ public:
     CaptureState* getState() const { return state.get(); }
     bool isRunning() const { return running; }
     CaptureCallback* getCallback() const { return callback.get(); }
+    /** The writer of the capture folder: made by the first recording start, replaced when the folder changes. */
+    RecordingWriter* getWriter() const { return writer.get(); }
 
     //==============================================================================
     /** What the device callback hands over to the message thread, in order, without allocating. */
@@ -90,19 +100,24 @@ public:
 
     /** Queues an event of the device callback for the message thread, without allocating, locking or waking
         anything: a timer drains the queue. Returns false when the queue is full. Device callback only. */
-    bool postEvent (Event type, juce::int64 value = 0, const juce::String& path = {});
+    bool postEvent (Event type, juce::int64 value = 0);
     /** Queues an event of another thread (the recording writer's, the controller's) for the message thread; a
-        write error is taken as one of the run going on now. Nothing when there is no controller. */
-    static void postFromWorker (Event type, const juce::String& path = {});
+        write error is taken as one of the run going on now. */
+    void postFromWorker (Event type, const juce::String& path = {});
     /** Delivers the queued events now (message thread). */
     void deliverPendingEvents();
 
     void run() override;
 
 private:
-    CaptureController (AppModel* model, juce::ActionListener* listener);
-
     void timerCallback() override;
+    void trackFileFinished (const juce::String& path) override;
+    void trackFileFailed (const juce::String& path) override;
+    void markReached (juce::int64 mark) override;
+    /** The writer for the folder, made or replaced when needed. */
+    RecordingWriter& writerFor (const juce::String& folder, int track, int rate);
+    void releaseWriter();
+
     void finishStop();
     bool deliverOneEvent();
     void handleEvent (Event type, juce::int64 value, const juce::String& path);
@@ -112,8 +127,9 @@ private:
     AppModel* model;
     juce::WeakReference<AppModel> modelRef;
     bool recordToFile = false;
-    std::unique_ptr<CaptureCallback> callback;
     std::unique_ptr<CaptureState> state;
+    std::unique_ptr<RecordingWriter> writer;
+    std::unique_ptr<CaptureCallback> callback;
     std::atomic<bool> running { false };
     std::atomic<int> generation { 0 };
 
@@ -134,11 +150,9 @@ private:
     std::unique_ptr<QueuedEvent[]> queue;
 
     // The events of other threads, in order, and the run whose write error was last shown (one box per run).
-    static juce::CriticalSection workerLock;
+    juce::CriticalSection workerLock;
     std::deque<QueuedEvent> workerEvents;
     int writeErrorShownFor = 0;
-
-    static CaptureController* instance;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CaptureController)
 };

@@ -2,12 +2,11 @@
 
 #include "base/SampleConversion.h"
 #include "base/VerifiedOutput.h"
-#include "capture/CaptureController.h"
-
-RecordingWriter* RecordingWriter::instance = nullptr;
 
 namespace
 {
+    std::atomic<int> abandonedWriters { 0 };
+
     /** Writes one word of every page, so that the device callback never meets a page the system has yet to map
         (a fault can wait for the process's memory lock while another thread maps memory). */
     template <typename T>
@@ -64,8 +63,10 @@ public:
 
             if (command.type == Command::Type::block)
                 writeBlock (command);
-            else
+            else if (command.type == Command::Type::finish)
                 finishFile();
+            else
+                owner.report ([&] (RecordingWriter::Listener& l) { l.markReached (command.mark); });
 
             owner.commandFifo.finishedRead (1);
             ++commandsDone;
@@ -194,12 +195,12 @@ private:
             reportError (path);
 
         output.reset();
-        CaptureController::postFromWorker (CaptureController::Event::addTrack, path);
+        owner.report ([&] (RecordingWriter::Listener& l) { l.trackFileFinished (path); });
     }
 
     void reportError (const juce::String& path)
     {
-        CaptureController::postFromWorker (CaptureController::Event::writeError, path);
+        owner.report ([&] (RecordingWriter::Listener& l) { l.trackFileFailed (path); });
     }
 
     RecordingWriter& owner;
@@ -214,8 +215,9 @@ private:
 };
 
 //==============================================================================
-RecordingWriter::RecordingWriter (const juce::String& folder, int track, int rate)
-    : trackNumber (track >= 1 ? track : 1), dir (folder), sampleRate (rate), commands (numCommandSlots, true)
+RecordingWriter::RecordingWriter (const juce::String& folder, int track, int rate, Listener* l)
+    : trackNumber (track >= 1 ? track : 1), dir (folder), sampleRate (rate), commands (numCommandSlots, true),
+      listener (l)
 {
     touchPages (commands.get(), numCommandSlots);
     reserve (1);
@@ -226,32 +228,49 @@ RecordingWriter::RecordingWriter (const juce::String& folder, int track, int rat
 RecordingWriter::~RecordingWriter()
 {
     disk.reset();
-
-    if (instance == this)
-        instance = nullptr;
 }
 
-RecordingWriter* RecordingWriter::getInstance (const juce::String& folder, int track, int rate)
+void RecordingWriter::abandon (std::unique_ptr<RecordingWriter> writer)
 {
-    if (instance == nullptr)
-    {
-        if (rate != 0)
-            instance = new RecordingWriter (folder, track, rate);
+    if (writer == nullptr)
+        return;
 
-        return instance;
+    {
+        const juce::ScopedLock sl (writer->listenerLock);
+        writer->listener = nullptr;
     }
 
-    if (folder.isEmpty() || folder == instance->dir)
-        return instance;
-
-    delete instance;
-    instance = new RecordingWriter (folder, track, rate);
-    return instance;
+    // A thread of its own waits for the disk: whatever reaches it stays in the files, whoever quits goes on.
+    ++abandonedWriters;
+    juce::Thread::launch (
+        [w = writer.release()]
+        {
+            delete w;
+            --abandonedWriters;
+        });
 }
 
-void RecordingWriter::deleteInstance()
+bool RecordingWriter::waitForAbandonedWriters (int timeoutMs)
 {
-    delete instance;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
+
+    while (abandonedWriters > 0)
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+
+        juce::Thread::sleep (5);
+    }
+
+    return true;
+}
+
+void RecordingWriter::report (const std::function<void (Listener&)>& call)
+{
+    const juce::ScopedLock sl (listenerLock);
+
+    if (listener != nullptr)
+        call (*listener);
 }
 
 void RecordingWriter::setStreamWrapper (StreamWrapper wrapper)
@@ -348,6 +367,20 @@ bool RecordingWriter::endFile()
     return pushCommand (command);
 }
 
+bool RecordingWriter::endFileAndMark (juce::int64 mark)
+{
+    if (commandFifo.getFreeSpace() < 2)
+        return false;
+
+    Command marker;
+    marker.type = Command::Type::mark;
+    marker.mark = mark;
+    endFile();
+    pushCommand (marker);
+    disk->notify();
+    return true;
+}
+
 void RecordingWriter::closeFile()
 {
     while (! endFile())
@@ -356,13 +389,26 @@ void RecordingWriter::closeFile()
     waitUntilWritten();
 }
 
-void RecordingWriter::waitUntilWritten()
+bool RecordingWriter::waitUntilWritten (int timeoutMs)
 {
     const auto target = commandsPushed.load();
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
     disk->notify();
 
     while (disk->commandsDone < target)
-        disk->done.wait (50);
+    {
+        if (timeoutMs >= 0 && juce::Time::getMillisecondCounter() >= end)
+            return false;
+
+        disk->done.wait (timeoutMs >= 0 ? juce::jmin (50, timeoutMs) : 50);
+    }
+
+    return true;
+}
+
+bool RecordingWriter::isIdle() const
+{
+    return disk->commandsDone >= commandsPushed;
 }
 
 juce::String RecordingWriter::getFileName() const

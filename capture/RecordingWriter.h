@@ -6,41 +6,64 @@
 
 /** The capture file being recorded: names the track files of one folder (Track1.wav, Track2.wav, ... with the
     fallback Track01.wav, ...), writes each as a 16-bit stereo WAV file at the capture's rate and keeps the current
-    track number. One instance per process, bound to one folder.
+    track number. Bound to one folder; its owner, the capture controller, makes a new one for another folder.
 
     The device callback never touches the disk: write() rounds the block to 16 bits into a FIFO that holds at least
     four seconds of audio, and a background thread of the writer drains it, opening, finishing and naming the track
     files in the order the blocks were handed over. A block belongs to the track number current when write() took
     it, so a cut lies exactly where the caller changed the number. A new track's file takes the first number from
     there whose Track file (either name) is not on disk, so no earlier recording is replaced. When a file is
-    complete the thread checks it on disk and hands it to the capture controller for the track list (a file cut
-    short is kept, as it holds the user's audio, and reported as a write error).
+    complete the thread checks it on disk and tells its listener, which lists it (a file cut short is kept, as it
+    holds the user's audio, and reported as a write error).
 
-    One thread at a time hands blocks over and changes the number: the device callback while it is installed, the
-    controller or the pages otherwise. */
+    Finishing a file is handed over like a block: whoever stops a capture asks for the file to be finished and for a
+    mark to be reported after it, and goes on; the listener hears of the mark once the file is complete.
+
+    One thread at a time hands blocks over and changes the number: the device callback while it is installed, its
+    owner (the capture controller) otherwise. */
 class RecordingWriter
 {
 public:
+    /** What the writer's thread reports, on that thread. */
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        /** A track file was finished and closed (one cut short too, after trackFileFailed). */
+        virtual void trackFileFinished (const juce::String& path) = 0;
+        /** A track file could not be created, written or completed on disk. */
+        virtual void trackFileFailed (const juce::String& path) = 0;
+        /** Everything handed over before the mark is done. */
+        virtual void markReached (juce::int64 mark) = 0;
+    };
+
+    /** A writer for the track files of a folder, numbering from track (at least 1), writing files at sampleRate. */
+    RecordingWriter (const juce::String& folder, int track, int sampleRate, Listener* listener = nullptr);
+    /** Waits until everything handed over is on disk. A writer whose disk may not come back goes to abandon(). */
     ~RecordingWriter();
 
-    /** The single instance. With no instance, a new one for (folder, track, sampleRate) when sampleRate is not 0,
-        else null. With an instance: returned when folder is "" or its own folder; for another folder it is
-        replaced by a new one. */
-    static RecordingWriter* getInstance (const juce::String& folder, int track, int sampleRate);
-    /** Destroys the single instance (finishing its file). */
-    static void deleteInstance();
+    /** Lets the writer's thread finish what it holds, on its own time, and deletes the writer afterwards; nothing is
+        reported to the listener any more. Returns at once. */
+    static void abandon (std::unique_ptr<RecordingWriter> writer);
+    /** Waits until every abandoned writer is gone (false after the timeout). */
+    static bool waitForAbandonedWriters (int timeoutMs);
 
     /** Hands n samples of each channel over for the current track file. Never blocks, allocates or locks. False
         when a channel is missing or the FIFO has no room for them (the disk is behind by more than its size). */
     bool write (const float* left, const float* right, int n);
     /** Finishes the open file once every block handed over before is on disk, and waits for it; the remembered
-        file name and the number stay. Not for the device callback. */
+        file name and the number stay. Not for the device callback, nor for the message thread. */
     void closeFile();
     /** Asks for the open file to be finished after the blocks handed over before, without waiting (the device
         callback at the end of a run). False when the FIFO is full. */
     bool endFile();
-    /** Waits until every block and finish handed over so far has been done. Not for the device callback. */
-    void waitUntilWritten();
+    /** Asks for the open file to be finished after the blocks handed over before and for the mark to be reported
+        once it is complete, without waiting. False (and nothing handed over) when the FIFO has no room for both. */
+    bool endFileAndMark (juce::int64 mark);
+    /** Waits until every block and finish handed over so far has been done, at most timeoutMs (-1: no limit);
+        false when the time ran out. Not for the device callback, nor for the message thread. */
+    bool waitUntilWritten (int timeoutMs = -1);
+    /** True when everything handed over has been done. */
+    bool isIdle() const;
 
     /** The path of the file last opened. */
     juce::String getFileName() const;
@@ -75,23 +98,25 @@ public:
     static void setStreamWrapper (StreamWrapper wrapper);
 
 private:
-    RecordingWriter (const juce::String& folder, int track, int rate);
-
     class DiskThread;
     struct Command
     {
         enum class Type
         {
             block,
-            finish
+            finish,
+            mark
         };
 
         Type type = Type::block;
         int trackNumber = 0;
         int frames = 0;
+        juce::int64 mark = 0;
     };
 
     bool pushCommand (const Command& command);
+    /** Calls the listener, if there still is one (the writer's thread). */
+    void report (const std::function<void (Listener&)>& call);
 
     int trackNumber = 1;
     juce::String dir;
@@ -109,9 +134,10 @@ private:
     std::atomic<juce::int64> commandsPushed { 0 };
     int samplesQueued = 0;
 
-    std::unique_ptr<DiskThread> disk;
+    juce::CriticalSection listenerLock;
+    Listener* listener = nullptr;
 
-    static RecordingWriter* instance;
+    std::unique_ptr<DiskThread> disk;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RecordingWriter)
 };

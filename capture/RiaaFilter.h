@@ -2,7 +2,10 @@
 
 /** The RIAA equaliser of one channel: a second-order IIR filter in direct form II, in double precision. Mode 0 is
     the recording (pre-emphasis) curve, any other mode the playback (de-emphasis) curve; both give exactly 1 at
-    1 kHz. Call setSampleRate, setMode, computeCoefficients and reset before processing. */
+    1 kHz. The coefficients are designed for the rate itself: the poles and the first zero matched to the curve's
+    time constants, the second zero placed where the worst deviation from the standard curve, from 20 Hz to the
+    lower of 20 kHz and 0.45 x the rate, is smallest (about 0.33 dB at 44.1 kHz, 0.22 dB at 48 kHz). Call
+    setSampleRate, setMode, computeCoefficients and reset before processing. */
 class RiaaFilter
 {
 public:
@@ -10,7 +13,8 @@ public:
 
     void setSampleRate (float rate) { sampleRate = rate; }
     void setMode (int m) { mode = m; }
-    /** The fixed table rows at 44100 and 48000 Hz; for every other rate coefficients designed for that rate. */
+    /** Designs the coefficients for the rate (truncated to an integer) and the mode; a rate below 1 Hz passes the
+        signal through. */
     void computeCoefficients();
     void reset() { w1 = w2 = 0.0; }
 
@@ -26,16 +30,8 @@ public:
     double getA1() const { return a1; }
     double getA2() const { return a2; }
 
-    /** The gain of the current coefficients at a frequency in Hz. */
-    double getMagnitude (double frequency) const;
-
     /** The standard RIAA playback curve (time constants 3180, 318 and 75 microseconds) as a gain, 1 at 1 kHz. */
     static double playbackCurveGain (double frequency);
-
-    /** The table: 11 rates x 2 modes x (b0, b1, b2, a1, a2). */
-    static constexpr int numTableRates = 11;
-    static const int tableRates[numTableRates];
-    static const double coefficientTable[numTableRates * 2 * 5];
 
 private:
     void designPlayback (double rate);

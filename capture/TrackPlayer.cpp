@@ -4,8 +4,6 @@
 
 TrackPlayer::TrackPlayer (AppModel* m) : model (m)
 {
-    // From now on the capture callback gets no more blocks.
-    model->setInstalledCallback (nullptr);
     transport = std::make_unique<juce::AudioTransportSource>();
 }
 

@@ -7,8 +7,8 @@
 
 class AppModel;
 
-/** Plays one audio file through the model's audio device, from a sample position, with pause and seek. While it
-    exists it holds the device manager's one callback slot.
+/** Plays one audio file through the model's audio device, from a sample position, with pause and seek. From play()
+    on it holds the device manager's one callback slot; it removes only its own callback.
 
     Every position and length is in samples of the loaded file, whatever the device's rate: the transport converts
     between the two rates, and the play position is the seek position plus the device frames played since, taken

@@ -1,5 +1,7 @@
 #include "processing/MergeThread.h"
 
+#include "processing/SampleRateConverter.h"
+
 namespace
 {
     juce::String appendingStatus (const juce::File& track, const juce::File& output)
@@ -17,35 +19,33 @@ bool mergeTrackFiles (const juce::File& firstTrack, const juce::File& secondTrac
     if (! firstTrack.existsAsFile() || ! secondTrack.existsAsFile() || output == firstTrack || output == secondTrack)
         return false;
 
-    TrackWavWriter writer;
+    TrackFrameSource first (firstTrack), second (secondTrack);
 
-    if (! writer.open (output))
+    if (! first.isOpen() || ! second.isOpen())
         return false;
 
-    juce::int64 offset = 0;
+    // The output is at the first track's rate, wide enough for the samples and channels of both.
+    const auto format = first.getFormat().widenedFor (second.getFormat());
+    const auto secondRate = second.getFormat().sampleRate;
+    const bool resampleSecond = secondRate != format.sampleRate;
+    const auto length1 = first.getLengthInFrames();
+    const auto length2 =
+        resampleSecond ? SampleRateConverter::outputLength (second.getLengthInFrames(), secondRate, format.sampleRate)
+                       : second.getLengthInFrames();
+    const auto total = length1 + length2;
 
-    {
-        TrackFrameSource first (firstTrack);
+    TrackWavWriter writer;
 
-        if (! first.isOpen())
-            return false;
+    if (! writer.open (output, format))
+        return false;
 
-        offset = first.getLengthInFrames();
-
-        if (! copyTrackFrames (first, writer, offset, 0, offset, sink))
-            return false;
-    }
+    if (! copyTrackFrames (first, writer, length1, 0, total, sink))
+        return false; // the writer deletes the half-written output
 
     sink.setStatus (appendingStatus (secondTrack, output));
 
-    TrackFrameSource second (secondTrack);
-
-    if (! second.isOpen())
-        return false; // the writer deletes the half-written output
-
-    const auto length2 = second.getLengthInFrames();
-
-    if (! copyTrackFrames (second, writer, length2, offset, offset + length2, sink))
+    if (resampleSecond ? resampleTrackFrames (second, secondRate, writer, length1, total, sink) < 0
+                       : ! copyTrackFrames (second, writer, length2, length1, total, sink))
         return false;
 
     if (! writer.finish())

@@ -2,10 +2,11 @@
 
 #include "processing/TrackFileOpsAudio.h"
 
-/** Writes the frames of firstTrack followed by those of secondTrack into output, a new 16-bit stereo WAV file at
-    44100 Hz (an existing file of that name is replaced). Lengths are counted in output frames, so tracks of any
-    rate join without padding or loss. The sources are never changed; on any failure or stop the output is
-    deleted. */
+/** Writes the frames of firstTrack followed by those of secondTrack into output, a new WAV file (an existing file
+    of that name is replaced) at the first track's rate, with the larger channel count and the wider sample width
+    of the two (a mono track fills every channel). Both are copied sample for sample, except a second track of
+    another rate, which is converted to the first's with a band-limited resampler. The sources are never changed;
+    on any failure or stop the output is deleted. */
 bool mergeTrackFiles (const juce::File& firstTrack, const juce::File& secondTrack, const juce::File& output,
                       WorkProgress& sink);
 

@@ -1,6 +1,7 @@
 #include "processing/SpeedCorrection.h"
 
 #include "base/FileRules.h"
+#include "processing/SampleRateConverter.h"
 
 bool correctTrackSpeed (const juce::File& track, const juce::File& temporary, double ratio, WorkProgress& sink)
 {
@@ -9,21 +10,21 @@ bool correctTrackSpeed (const juce::File& track, const juce::File& temporary, do
     if (! track.existsAsFile() || temporary == track || ratio <= 0.0)
         return false;
 
-    TrackWavWriter writer;
-
-    if (! writer.open (temporary))
-        return false;
-
-    TrackFrameSource input (track, ratio);
+    TrackFrameSource input (track);
 
     if (! input.isOpen())
         return false;
 
-    const auto length = input.getLengthInFrames();
-    const auto blocks = (length + trackBlockFrames - 1) / trackBlockFrames;
-    const auto frames = blocks * trackBlockFrames;
+    // Played as if recorded at rate x ratio, brought back to the track's own rate.
+    const auto& format = input.getFormat();
+    const auto replayRate = format.sampleRate * ratio;
+    const auto total = SampleRateConverter::outputLength (input.getLengthInFrames(), replayRate, format.sampleRate);
+    TrackWavWriter writer;
 
-    if (! copyTrackFrames (input, writer, frames, 0, frames, sink) || ! writer.finish())
+    if (! writer.open (temporary, format))
+        return false;
+
+    if (resampleTrackFrames (input, replayRate, writer, 0, total, sink) < 0 || ! writer.finish())
         return false;
 
     sink.setProgress (1.0);

@@ -2,10 +2,10 @@
 
 #include "processing/TrackFileOpsAudio.h"
 
-/** Replays a track at its rate times ratio and writes the result, at 44100 Hz 16-bit stereo, over the track: a
-    ratio below 1 makes it longer and lower. The result is first written to `temporary` (a file that need not
-    exist) and ends with silence up to a whole block of 960 frames. On failure or stop the temporary file is
-    deleted and the track stays as it was. */
+/** Replays a track as if its rate were its own times ratio and writes the result over the track, at the track's
+    own rate, channels and sample width: a ratio below 1 makes it longer and lower. The rate is converted with a
+    band-limited resampler, so the result is the track's length / ratio. The result is first written to
+    `temporary` (a file that need not exist); on failure or stop it is deleted and the track stays as it was. */
 bool correctTrackSpeed (const juce::File& track, const juce::File& temporary, double ratio, WorkProgress& sink);
 
 //==============================================================================

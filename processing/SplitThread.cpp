@@ -1,4 +1,5 @@
 #include "processing/SplitThread.h"
+#include "base/TimeText.h"
 
 bool splitTrackFile (const juce::File& source, const juce::File& firstPart, const juce::File& secondPart,
                      double positionSeconds, WorkProgress& sink)
@@ -12,20 +13,22 @@ bool splitTrackFile (const juce::File& source, const juce::File& firstPart, cons
     if (! input.isOpen())
         return false;
 
-    // The small allowance keeps a position computed as samples / rate from landing one frame early.
-    const auto position = (juce::int64) juce::jmax (0.0, positionSeconds * trackOutputRate + 1.0e-6);
+    // The position in the source's own frames; the small allowance keeps a position computed as samples / rate
+    // from landing one frame early.
+    const auto& format = input.getFormat();
+    const auto position = (juce::int64) juce::jmax (0.0, positionSeconds * format.sampleRate + 1.0e-6);
     const auto total = input.getLengthInFrames();
     const auto cut = juce::jmin (position, total);
 
     sink.setStatus (TRANS ("Splitting ") + source.getFileNameWithoutExtension() + TRANS ("\nat ")
-                    + formatSampleTime (position, trackOutputRate));
+                    + formatSampleTime (position, format.sampleRate));
 
     if (secondPart.existsAsFile())
         secondPart.deleteFile();
 
     TrackWavWriter first;
 
-    if (! first.open (firstPart))
+    if (! first.open (firstPart, format))
         return false;
 
     if (! copyTrackFrames (input, first, cut, 0, total, sink))
@@ -36,7 +39,7 @@ bool splitTrackFile (const juce::File& source, const juce::File& firstPart, cons
 
     TrackWavWriter second;
 
-    if (! second.open (secondPart))
+    if (! second.open (secondPart, format))
         return false;
 
     if (! copyTrackFrames (input, second, total - cut, cut, total, sink) || ! second.finish())
@@ -66,9 +69,4 @@ void SplitThread::run()
 {
     WindowWorkProgress windowProgress (*this);
     succeeded = splitTrackFile (source, firstPart, secondPart, splitPosition, windowProgress);
-}
-
-juce::String SplitThread::formatTime (int samples)
-{
-    return formatSampleTime (samples, trackOutputRate);
 }

@@ -2,9 +2,9 @@
 
 #include "processing/TrackFileOpsAudio.h"
 
-/** Cuts a track file at a position into two new 16-bit stereo WAV files at 44100 Hz: the frames before the
-    position go to firstPart, the rest to secondPart; the source is never changed. The position is counted in
-    output frames (seconds x 44100), so together the two parts hold every frame of the track exactly once.
+/** Cuts a track file at a position into two new WAV files: the frames before the position go to firstPart, the
+    rest to secondPart, copied as they are at the source's own rate, channels and sample width (16 or 24 bits, or
+    float), so that the two parts laid end to end are the source sample for sample. The source is never changed.
     Stopped in the first part, no part remains; stopped in the second, the complete first part stays. */
 bool splitTrackFile (const juce::File& source, const juce::File& firstPart, const juce::File& secondPart,
                      double positionSeconds, WorkProgress& sink);
@@ -19,9 +19,6 @@ public:
     ~SplitThread() override;
 
     void run() override;
-
-    /** The time text of a position in output frames (44100 per second), as the status line shows it. */
-    static juce::String formatTime (int samples);
 
     bool succeeded = false;
 

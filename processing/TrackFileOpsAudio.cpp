@@ -1,67 +1,94 @@
 #include "processing/TrackFileOpsAudio.h"
 
 #include "base/SampleConversion.h"
+#include "processing/SampleRateConverter.h"
 
-TrackFrameSource::TrackFrameSource (const juce::File& file, double speedFactor)
+#include <cstring>
+
+//==============================================================================
+TrackSampleFormat TrackSampleFormat::holding (const juce::AudioFormatReader& source)
+{
+    TrackSampleFormat f;
+    f.sampleRate = source.sampleRate;
+    f.numChannels = (int) source.numChannels;
+    f.isFloat = source.usesFloatingPointData;
+    f.bitsPerSample = f.isFloat ? 32 : (source.bitsPerSample <= 16 ? 16 : 24);
+    return f;
+}
+
+TrackSampleFormat TrackSampleFormat::widenedFor (const TrackSampleFormat& other) const
+{
+    auto f = *this;
+    f.numChannels = juce::jmax (numChannels, other.numChannels);
+    f.isFloat = isFloat || other.isFloat;
+    f.bitsPerSample = f.isFloat ? 32 : juce::jmax (bitsPerSample, other.bitsPerSample);
+    return f;
+}
+
+bool TrackSampleFormat::operator== (const TrackSampleFormat& other) const
+{
+    return sampleRate == other.sampleRate && numChannels == other.numChannels && bitsPerSample == other.bitsPerSample
+           && isFloat == other.isFloat;
+}
+
+//==============================================================================
+TrackFrameSource::TrackFrameSource (const juce::File& file)
 {
     formatManager.registerBasicFormats();
-
-    if (speedFactor <= 0.0)
-        return;
-
     input = CheckedAudioInput::open (file, formatManager);
 
-    if (! input.isOpen())
-        return;
-
-    auto* reader = input.releaseReader(); // the reader source owns it; the input keeps watching its reads
-    sourceRate = reader->sampleRate;
-    const auto sourceLength = reader->lengthInSamples;
-    readerSource = std::make_unique<juce::AudioFormatReaderSource> (reader, true);
-
-    // Source samples consumed per output frame. Each output frame k starts at source position k * step, so the
-    // source fills ceil (length / step) frames; the small allowance keeps an exact quotient from rounding up.
-    const auto step = sourceRate * speedFactor / trackOutputRate;
-    lengthInFrames = (juce::int64) std::ceil ((double) sourceLength / step - 1.0e-6);
-
-    // A resampler pulls the reader source directly: the transport source would zero a stream's last frame when
-    // the length is one more than a multiple of the block size, and at a step of 1 the resampler copies exactly.
-    resampler = std::make_unique<juce::ResamplingAudioSource> (readerSource.get(), false, 2);
-    resampler->setResamplingRatio (step);
-    directRead = step == 1.0;
-    resampler->prepareToPlay (trackBlockFrames, trackOutputRate);
-    readerSource->setNextReadPosition (0);
-}
-
-TrackFrameSource::~TrackFrameSource()
-{
-    if (resampler != nullptr)
-        resampler->releaseResources();
-
-    resampler.reset();
-    readerSource.reset();
-}
-
-bool TrackFrameSource::read (juce::AudioBuffer<float>& block, int start, int numFrames)
-{
-    if (numFrames <= 0)
-        return ! readFailed();
-
-    if (resampler == nullptr)
+    if (auto* reader = input.getReader())
     {
-        block.clear (start, numFrames);
+        format = TrackSampleFormat::holding (*reader);
+        length = reader->lengthInSamples;
+        floatData = reader->usesFloatingPointData;
+    }
+}
+
+bool TrackFrameSource::read (int* const* channels, int numChannels, int numFrames)
+{
+    auto* reader = input.getReader();
+
+    if (reader == nullptr)
+    {
+        for (int c = 0; c < numChannels; ++c)
+            std::memset (channels[c], 0, sizeof (int) * (size_t) juce::jmax (0, numFrames));
+
         return false;
     }
 
-    const juce::AudioSourceChannelInfo info (&block, start, numFrames);
+    // Only frames the source holds are read; the rest is silence.
+    const auto available = (int) juce::jlimit ((juce::int64) 0, (juce::int64) numFrames, length - position);
 
-    // At a step of exactly one the resampler would only copy, sample by sample: read the source directly.
-    if (directRead)
-        readerSource->getNextAudioBlock (info);
-    else
-        resampler->getNextAudioBlock (info);
+    if (available > 0)
+        reader->read (channels, numChannels, position, available, reader->numChannels == 1);
 
+    for (int c = 0; c < numChannels; ++c)
+        std::memset (channels[c] + available, 0, sizeof (int) * (size_t) (numFrames - available));
+
+    position += numFrames;
     return ! input.readFailed();
+}
+
+bool TrackFrameSource::readFloats (float* const* channels, int numChannels, int numFrames)
+{
+    // The words are read into the float arrays themselves, then turned into floats in place.
+    const bool ok = read (reinterpret_cast<int* const*> (channels), numChannels, numFrames);
+
+    if (! floatData)
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto* samples = channels[c];
+
+            for (int i = 0; i < numFrames; ++i)
+            {
+                int word;
+                std::memcpy (&word, samples + i, sizeof (int));
+                samples[i] = (float) ((double) word * (1.0 / 2147483648.0));
+            }
+        }
+
+    return ok;
 }
 
 //==============================================================================
@@ -70,11 +97,16 @@ TrackWavWriter::~TrackWavWriter()
     discard();
 }
 
-bool TrackWavWriter::open (const juce::File& target)
+bool TrackWavWriter::open (const juce::File& target, const TrackSampleFormat& wanted)
 {
     discard();
     file = target;
+    format = wanted;
     failed = false;
+
+    if (format.numChannels <= 0 || format.sampleRate <= 0.0)
+        return false;
+
     output = std::make_unique<VerifiedOutput> (file);
     auto out = output->open();
 
@@ -82,7 +114,8 @@ bool TrackWavWriter::open (const juce::File& target)
         return false;
 
     juce::WavAudioFormat wav;
-    writer.reset (wav.createWriterFor (out.get(), trackOutputRate, 2, 16, {}, 0));
+    writer.reset (wav.createWriterFor (out.get(), format.sampleRate, (unsigned int) format.numChannels,
+                                       format.bitsPerSample, {}, 0));
 
     if (writer == nullptr)
     {
@@ -95,7 +128,7 @@ bool TrackWavWriter::open (const juce::File& target)
     return true;
 }
 
-bool TrackWavWriter::write (const juce::AudioBuffer<float>& block, int start, int numFrames)
+bool TrackWavWriter::write (const int* const* channels, int numFrames, bool wordsAreFloats)
 {
     if (writer == nullptr || failed)
         return false;
@@ -103,26 +136,80 @@ bool TrackWavWriter::write (const juce::AudioBuffer<float>& block, int start, in
     if (numFrames <= 0)
         return true;
 
-    if (capacity < numFrames)
-    {
-        samples.malloc ((size_t) numFrames * 2);
-        capacity = numFrames;
-    }
+    // Floats into a float file go straight through; everything else is converted to the file's form.
+    if (wordsAreFloats && format.isFloat)
+        return writeToFile (channels, numFrames);
 
-    int* channels[3] = { samples.get(), samples.get() + capacity, nullptr };
-    const auto numSourceChannels = block.getNumChannels();
+    prepareWords (numFrames);
 
-    for (int c = 0; c < 2; ++c)
+    for (int c = 0; c < format.numChannels; ++c)
     {
-        const auto* in = block.getReadPointer (juce::jmin (c, numSourceChannels - 1), start);
-        auto* out = channels[c];
+        const int* in = channels[c];
+        int* out = words + c * capacity;
 
         for (int i = 0; i < numFrames; ++i)
         {
-            out[i] = floatToInt16Word (in[i], Int16Scale::times32768);
+            if (format.isFloat)
+            {
+                // An integer sample as a float: exact up to 24 bits.
+                const auto f = (float) ((double) in[i] * (1.0 / 2147483648.0));
+                std::memcpy (out + i, &f, sizeof (float));
+            }
+            else if (wordsAreFloats)
+            {
+                float f;
+                std::memcpy (&f, in + i, sizeof (float));
+                out[i] = floatToIntWord (f, format.bitsPerSample);
+            }
+            else
+            {
+                out[i] = roundIntWord (in[i], format.bitsPerSample); // JUCE's writer would cut the low bits off
+            }
         }
     }
 
+    return writeToFile (pointers, numFrames);
+}
+
+bool TrackWavWriter::writeFloats (const float* const* channels, int numFrames)
+{
+    if (writer == nullptr || failed)
+        return false;
+
+    if (numFrames <= 0)
+        return true;
+
+    if (format.isFloat)
+        return writeToFile (reinterpret_cast<const int* const*> (channels), numFrames);
+
+    prepareWords (numFrames);
+
+    for (int c = 0; c < format.numChannels; ++c)
+    {
+        int* out = words + c * capacity;
+
+        for (int i = 0; i < numFrames; ++i)
+            out[i] = floatToIntWord (channels[c][i], format.bitsPerSample);
+    }
+
+    return writeToFile (pointers, numFrames);
+}
+
+void TrackWavWriter::prepareWords (int numFrames)
+{
+    if (capacity >= numFrames)
+        return;
+
+    words.malloc ((size_t) numFrames * (size_t) format.numChannels);
+    pointers.calloc ((size_t) format.numChannels + 1); // with the closing null
+    capacity = numFrames;
+
+    for (int c = 0; c < format.numChannels; ++c)
+        pointers[c] = words + c * capacity;
+}
+
+bool TrackWavWriter::writeToFile (const int* const* channels, int numFrames)
+{
     if (! writer->write (const_cast<const int**> (channels), numFrames) || output->hasFailed())
         failed = true;
 
@@ -155,20 +242,45 @@ void TrackWavWriter::discard()
 }
 
 //==============================================================================
+namespace
+{
+    /** Planar arrays of one type for a block of frames, with their channel pointers. */
+    template <typename T>
+    struct PlanarBlock
+    {
+        PlanarBlock (int channels, int frames)
+            : data ((size_t) channels * (size_t) frames), pointers ((size_t) channels + 1, true)
+        {
+            for (int c = 0; c < channels; ++c)
+                pointers[c] = data + (size_t) c * (size_t) frames;
+        }
+
+        juce::HeapBlock<T> data;
+        juce::HeapBlock<T*> pointers;
+    };
+
+    void reportProgress (WorkProgress& sink, juce::int64 position, juce::int64 total)
+    {
+        sink.setProgress (total > 0 ? juce::jmin (1.0, (double) position / (double) total) : 0.0);
+    }
+}
+
 bool copyTrackFrames (TrackFrameSource& source, TrackWavWriter& writer, juce::int64 count, juce::int64 done,
                       juce::int64 total, WorkProgress& sink)
 {
-    juce::AudioBuffer<float> block (2, trackBlockFrames);
+    const int channels = writer.getFormat().numChannels;
+    PlanarBlock<int> block (channels, trackBlockFrames);
 
     for (juce::int64 copied = 0; copied < count;)
     {
         if (sink.shouldStop())
             return false;
 
-        sink.setProgress (total > 0 ? juce::jmin (1.0, (double) (done + copied) / (double) total) : 0.0);
+        reportProgress (sink, done + copied, total);
 
         const auto n = (int) juce::jmin ((juce::int64) trackBlockFrames, count - copied);
-        if (! source.read (block, 0, n) || ! writer.write (block, 0, n))
+
+        if (! source.read (block.pointers, channels, n) || ! writer.write (block.pointers, n, source.givesFloats()))
             return false;
 
         copied += n;
@@ -177,24 +289,75 @@ bool copyTrackFrames (TrackFrameSource& source, TrackWavWriter& writer, juce::in
     return true;
 }
 
-//==============================================================================
-juce::String formatSampleTime (juce::int64 samples, double sampleRate)
+juce::int64 resampleTrackFrames (TrackFrameSource& source, double sourceRate, TrackWavWriter& writer, juce::int64 done,
+                                 juce::int64 total, WorkProgress& sink)
 {
-    const auto r = (juce::int64) sampleRate;
+    const int channels = writer.getFormat().numChannels;
+    const double outputRate = writer.getFormat().sampleRate;
 
-    if (r < 1)
-        return {};
+    // At the writer's own rate there is nothing to convert: the samples are copied as they are.
+    if (sourceRate == outputRate)
+        return copyTrackFrames (source, writer, source.getLengthInFrames(), done, total, sink)
+                   ? source.getLengthInFrames()
+                   : -1;
 
-    const auto s = samples / r;
-    const auto cc = (int) ((double) (samples % r) / sampleRate * 100.0);
-    const auto m = s / 60;
-    const auto s2 = s % 60;
+    SampleRateConverter converter (sourceRate, outputRate, channels);
 
-    juce::String text;
+    if (! converter.isValid())
+        return -1;
 
-    if (m > 0)
-        text << juce::String (m) << ":" << (s2 <= 9 ? "0" : "");
+    const auto outputCapacity = (int) std::ceil (trackBlockFrames * outputRate / sourceRate) + 64;
+    PlanarBlock<float> in (channels, trackBlockFrames), out (channels, outputCapacity);
+    juce::HeapBlock<const float*> from ((size_t) channels);
+    juce::int64 remaining = source.getLengthInFrames(), written = 0;
 
-    text << juce::String (s2) << "." << (cc <= 9 ? "0" : "") << juce::String (cc);
-    return text;
+    auto writeOut = [&] (int frames)
+    {
+        written += frames;
+        return writer.writeFloats (out.pointers, frames);
+    };
+
+    while (remaining > 0)
+    {
+        if (sink.shouldStop())
+            return -1;
+
+        reportProgress (sink, done + written, total);
+
+        const auto n = (int) juce::jmin ((juce::int64) trackBlockFrames, remaining);
+
+        if (! source.readFloats (in.pointers, channels, n))
+            return -1;
+
+        remaining -= n;
+
+        for (int used = 0; used < n;)
+        {
+            for (int c = 0; c < channels; ++c)
+                from[c] = in.pointers[c] + used;
+
+            int taken = 0;
+            const int produced = converter.process (from, n - used, taken, out.pointers, outputCapacity);
+
+            if (produced < 0 || ! writeOut (produced))
+                return -1;
+
+            used += taken;
+        }
+    }
+
+    // What the converter still holds comes out once the end is marked.
+    for (;;)
+    {
+        int taken = 0;
+        const int produced = converter.process (nullptr, 0, taken, out.pointers, outputCapacity);
+
+        if (produced < 0 || ! writeOut (produced))
+            return -1;
+
+        if (produced == 0)
+            break;
+    }
+
+    return written;
 }

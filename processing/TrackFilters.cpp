@@ -2,30 +2,13 @@
 #include "FiltersProgressThread.h"
 #include "base/Prompts.h"
 
-#include <cstring>
-
-namespace
-{
-    /** The inverse of toNewCharArray: each byte is one character code 0..255. */
-    juce::File fileFromCharArray (const char* path)
-    {
-        std::vector<juce::juce_wchar> chars;
-
-        for (auto* p = path; p != nullptr && *p != 0; ++p)
-            chars.push_back ((juce::juce_wchar) (unsigned char) *p);
-
-        chars.push_back (0);
-        return juce::File (juce::String (juce::CharPointer_UTF32 (chars.data())));
-    }
-}
-
 TrackFilters::TrackFilters() = default;
 TrackFilters::~TrackFilters() = default;
 
-bool TrackFilters::applyFilters (const char* inputPath, const char* outputPath, int denoise, int declick,
+bool TrackFilters::applyFilters (const juce::File& input, const juce::File& output, int denoise, int declick,
                                  bool normalize)
 {
-    return process (fileFromCharArray (inputPath), fileFromCharArray (outputPath), denoise, declick, normalize,
+    return process (input, output, denoise, declick, normalize,
                     [] (FilterRun& work)
                     {
                         FiltersProgressThread thread (work);

@@ -18,9 +18,9 @@ public:
     TrackFilters();
     ~TrackFilters();
 
-    /** Runs the filters with the progress window. The paths are 8-bit texts as made by toNewCharArray; denoise and
-        declick are 0..100 or -1 (off). Returns true when the output was written completely. */
-    bool applyFilters (const char* inputPath, const char* outputPath, int denoise, int declick, bool normalize);
+    /** Runs the filters with the progress window; denoise and declick are 0..100 or -1 (off). Returns true when the
+        output was written completely. */
+    bool applyFilters (const juce::File& input, const juce::File& output, int denoise, int declick, bool normalize);
 
     /** The same run with the work on the calling thread and no window (a null progress never stops). */
     bool applyFiltersWithoutWindow (const juce::File& input, const juce::File& output, int denoise, int declick,

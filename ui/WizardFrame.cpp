@@ -3,7 +3,6 @@
 #include "base/Prompts.h"
 #include "capture/CaptureController.h"
 #include "capture/TrackPlayer.h"
-#include "capture/RecordingWriter.h"
 #include "ui/pages/AlbumPage.h"
 #include "ui/pages/FinalPage.h"
 #include "ui/pages/CapturePage.h"
@@ -11,6 +10,8 @@
 #include "ui/pages/FormatPage.h"
 #include "ui/pages/ProjectPage.h"
 #include "ui/pages/SetupPage.h"
+#include "wizard/AlbumFolder.h"
+#include "wizard/CancelStep.h"
 
 int currentPageIndex = 0;
 juce::Array<Page*> wizardPages;
@@ -45,10 +46,10 @@ namespace
     const char* const helpTexts[] = {
         "Select what type of project you want:\nRip vinyl (or any other audio source)\nor\nEncode or Reencode "
         "existing audio files",
-        "Select the location for recording (if other than 'My Documents')\nChoose the sound card to use (if other "
-        "than the default)\nIf you keep 'no' ticked for Preamp, an RIAA emulation filter will be applied",
+        "Select the location for recording (if other than the Documents folder)\nChoose the sound card to use (if "
+        "other than the default)\nIf you keep 'no' ticked for Preamp, an RIAA emulation filter will be applied",
         "Change info about the tracks you're about to rip.\nA new folder will be created to keep things "
-        "organized.\nYou can drag cover (back and front) from any explorer/finder window.\nClick reset to reset all "
+        "organized.\nYou can drag cover (back and front) from any file manager window.\nClick reset to reset all "
         "info, including covers",
         "Click Test to test the volume (not too loud, not too low)\nClick Calibrate to calibrate the silence "
         "threshold\nClick Rumble to deactivate/activate rumble filter\nClick Param to set the minimum silence "
@@ -56,7 +57,7 @@ namespace
         "writing to disk",
         "You can apply filters to files in the tracklist\nCaution ! no preview here: files will be edited in place",
         "Select the format of audio file you want to generate.\nFor Itunes convertion, you need Itunes "
-        "installed.\nFor lame you need to select the location of 'lame_enc.so'",
+        "installed.\nFor lame you need to select the location of the LAME library",
     };
     const char* const finalHelpRip = "Start over again by clicking on the 'Do new capture' button";
     const char* const finalHelpEncode = "Start over again by clicking on the 'Encode again' button";
@@ -75,11 +76,12 @@ WizardFrame::WizardFrame (juce::DocumentWindow* window)
     currentPageIndex = 0;
     tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, 700);
     model = std::make_unique<AppModel>();
+    captureController = std::make_unique<CaptureController> (model.get());
 
     projectPage = std::make_unique<ProjectPage> (model.get());
     setupPage = std::make_unique<SetupPage> (model.get());
     albumPage = std::make_unique<AlbumPage> (model.get());
-    capturePage = std::make_unique<CapturePage> (model.get());
+    capturePage = std::make_unique<CapturePage> (model.get(), *captureController);
     trackPage = std::make_unique<TrackPage> (model.get(), this);
     formatPage = std::make_unique<FormatPage> (model.get());
     finalPage = std::make_unique<FinalPage> (model.get(), this);
@@ -368,7 +370,7 @@ void WizardFrame::next()
             break;
 
         case albumPageIndex:
-            if (model->isDestDirLocked() || runAlbumFolderStep())
+            if (model->isDestDirLocked() || runAlbumFolderStep (*model, Prompts::get()) == AlbumFolderOutcome::goOn)
                 showPage (capturePageIndex);
             break;
 
@@ -427,41 +429,8 @@ void WizardFrame::cancel()
     refreshButtons();
     stopCaptureAndPlayback();
 
-    auto& prompts = Prompts::get();
-
-    if (model->getNumTracks() == 0)
-    {
-        if (prompts.showOkCancel (Prompts::Icon::info, tr ("Quit Sulcora"), tr ("Are you sure you want to quit ?"),
-                                  tr ("ok"), tr ("cancel")))
-            quit();
-        return;
-    }
-
-    if (model->getProjectType() == ProjectType::ripVinyls)
-    {
-        const int choice = prompts.showYesNoCancel (Prompts::Icon::warning, tr ("Delete Track(s)"),
-                                                    tr ("Are you sure to delete all your tracks"), tr ("yes"),
-                                                    tr ("no"), tr ("cancel"));
-        if (choice == 1)
-            model->deleteAllTrackFiles (true);
-        if (choice != 0)
-            quit();
-        return;
-    }
-
-    const int choice = prompts.showYesNoCancel (Prompts::Icon::warning, tr ("Quit Sulcora"),
-                                                tr ("Tracklist will be lost !\nDo you wish to save it ?"), tr ("yes"),
-                                                tr ("no"), tr ("cancel"));
-    if (choice == 1)
-    {
-        // A list that could not be written keeps the wizard open: the error box has told the user.
-        if (model->saveTrackList())
-            quit();
-    }
-    else if (choice == 2)
-    {
+    if (runCancelStep (*model, Prompts::get()) == CancelOutcome::quit)
         quit();
-    }
 }
 
 juce::String WizardFrame::getHelpText() const
@@ -489,8 +458,8 @@ void WizardFrame::quit()
 //==============================================================================
 void WizardFrame::stopCaptureAndPlayback()
 {
-    if (auto* audio = CaptureController::getInstanceWithoutCreating())
-        audio->stopCapture();
+    if (captureController != nullptr)
+        captureController->stopCapture();
 
     // The track page owns the player: it stops and deletes it once it sees the request.
     if (auto* player = model->getPreviewPlayer())
@@ -500,17 +469,13 @@ void WizardFrame::stopCaptureAndPlayback()
 
 void WizardFrame::stopAudioForQuit()
 {
+    // No device callback may run into a page or the model once they go: the capture takes its own off the
+    // device, and the player goes with the track page.
     stopCaptureAndPlayback();
-
-    // No device callback may run into a page or the model once they go.
-    model->setInstalledCallback (nullptr);
 
     if (auto* player = model->getPreviewPlayer())
         if (player->isPlaying())
             player->stop();
-
-    if (auto* writer = RecordingWriter::getInstance ({}, -1, 0))
-        writer->closeFile();
 }
 
 void WizardFrame::tearDown()
@@ -535,7 +500,6 @@ void WizardFrame::tearDown()
     setupPage = nullptr;
     projectPage = nullptr;
 
-    // The capture engine's single instances keep the model: they go with the pages, before the model.
-    CaptureController::deleteInstance();
-    RecordingWriter::deleteInstance();
+    // The capture engine keeps the model: it goes after the pages, before the model.
+    captureController = nullptr;
 }

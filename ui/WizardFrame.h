@@ -5,6 +5,7 @@
 #include <memory>
 
 class AppModel;
+class CaptureController;
 class Page;
 class ProjectPage;
 class SetupPage;
@@ -39,6 +40,8 @@ public:
     ~WizardFrame() override;
 
     AppModel& getModel() { return *model; }
+    /** The capture engine of the wizard: the capture page drives it. */
+    CaptureController& getCaptureController() { return *captureController; }
 
     //==============================================================================
     void paint (juce::Graphics& g) override;
@@ -105,8 +108,6 @@ private:
     void runPageHooks (bool refreshEmptyTrackList);
     void refreshTrackList();
 
-    /** The album-folder step on Next from the album page: true lets the wizard go on to the capture page. */
-    bool runAlbumFolderStep();
     /** The encode step on Next from the format page; it shows the final page itself when it succeeds. */
     void runEncodeStep();
 
@@ -115,6 +116,7 @@ private:
     //==============================================================================
     juce::DocumentWindow* ownerWindow = nullptr;
     std::unique_ptr<AppModel> model; // declared first: destroyed after the pages, which still use it
+    std::unique_ptr<CaptureController> captureController; // made after the model, gone before it
     juce::TextButton backButton, nextButton, cancelButton, helpButton;
     std::unique_ptr<ProjectPage> projectPage;
     std::unique_ptr<SetupPage> setupPage;

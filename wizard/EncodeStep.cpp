@@ -82,7 +82,7 @@ bool EncodeStep::run()
         showITunesNotFound (model.getTranslator(), prompts);
 
     if (failures.isNotEmpty())
-        showErrorMessage (tr ("Can't convert audio files !\nLeavings wav files as is:\n") + failures, prompts);
+        showErrorMessage (prompts, tr ("Can't convert audio files !\nLeavings wav files as is:\n") + failures);
 
     if (mediaLibraryFailed || failures.isNotEmpty())
         return false;
@@ -305,7 +305,7 @@ juce::File EncodeStep::moveTrackToAlbumFolder (const juce::String& title, const 
 
     if (! file.moveFileTo (newFile))
     {
-        showErrorMessage (tr ("An error occured when trying to move the track"), prompts);
+        showErrorMessage (prompts, tr ("An error occured when trying to move the track"));
         return file;
     }
 

@@ -84,10 +84,14 @@ namespace
         model.setThreshold (-55); // every block is sound: every block is written
         model.setEcho (false);
 
-        auto* audio = CaptureController::getInstance (&model, nullptr);
+        CaptureController audio (&model);
+        RecordingWriter writer (folder.getFullPathName(), 1, rate);
+        writer.reserve (blockSize);
         CaptureState state;
         state.recordToFile = true;
         state.model = &model;
+        state.controller = &audio;
+        state.writer = &writer;
         state.sampleRate = rate;
         state.bufferSize = blockSize;
         state.minSilenceBlocks = 2 * rate / blockSize;
@@ -96,7 +100,6 @@ namespace
         state.runState = CaptureRunState::running;
         model.recordState() = RecordState::awaitingFirstTrack;
         model.reservePreviewSamples (rate * 2);
-        RecordingWriter::getInstance (folder.getFullPathName(), 1, rate)->reserve (blockSize);
 
         // Blocks come back to back here: the stream guard gets a clock that moves by each block's duration.
         juce::int64 clock = 0;
@@ -139,19 +142,18 @@ namespace
             // than in real time here, so the writer's disk thread is let catch up now and then.
             if (b % 8 == 0)
             {
-                audio->deliverPendingEvents();
+                audio.deliverPendingEvents();
                 model.takePreviewSamples();
             }
 
             if (b % 64 == 0 && ! stalledDisk)
-                RecordingWriter::getInstance ({}, -1, 0)->waitUntilWritten();
+                writer.waitUntilWritten();
         }
 
         const bool stopped = callback.isStopped();
         callback.audioDeviceStopped();
-        audio->deliverPendingEvents();
-        CaptureController::deleteInstance();
-        RecordingWriter::deleteInstance();
+        audio.deliverPendingEvents();
+        writer.closeFile();
         CaptureCallback::setClock (nullptr);
         RecordingWriter::setStreamWrapper (nullptr);
 
@@ -232,7 +234,8 @@ namespace
                 feeder.setProgramme (programme);
 
                 Counter counter;
-                auto* audio = CaptureController::getInstance (&model, &counter);
+                auto audio = std::make_unique<CaptureController> (&model);
+                audio->addActionListener (&counter);
                 const auto t0 = juce::Time::getMillisecondCounterHiRes();
                 audio->startCapture (true);
                 feeder.start();
@@ -243,8 +246,7 @@ namespace
 
                 const double elapsed = (juce::Time::getMillisecondCounterHiRes() - t0) / 1000.0;
                 const int xruns = device->getXRunCount();
-                CaptureController::deleteInstance();
-                RecordingWriter::deleteInstance();
+                audio = nullptr;
 
                 // The file against the programme, frame for frame.
                 juce::WavAudioFormat wav;

@@ -1,5 +1,6 @@
 // Times the split, merge and speed-correction workers on a long side against sox doing the same job, and checks
-// their results: the speed results' pitch and length, the split parts and the merge against sox's frame for frame.
+// their results: the speed result's pitch and length (both must be exact), the split parts and the merge against
+// the side and sox's results frame for frame.
 //   bench_processing_workers <20-minute 44.1 kHz 16-bit stereo WAV>
 // Prints one line per job: ROW <name> <our seconds> <their seconds> <real-time factor> <peak MB> <extra>
 // (-1 seconds for a job that failed).
@@ -186,16 +187,18 @@ int main (int argc, char** argv)
         const auto expected = tone * 20.0 / 27.0;
         const auto ourTone = strongestTone (f ("speed.wav"), expected * 0.98, expected * 1.02);
         const auto soxTone = strongestTone (f ("speed-sox.wav"), expected * 0.98, expected * 1.02);
-        const auto expectedLength = (double) sideLength * 27.0 / 20.0;
+        const auto expectedLength = std::round ((double) sideLength * 27.0 / 20.0);
 
         juce::String extra;
         extra << "tone " << juce::String (tone, 2) << " Hz -> ours " << juce::String (ourTone, 2) << " Hz, sox "
               << juce::String (soxTone, 2) << " Hz (exact " << juce::String (expected, 2) << "); length ours "
               << juce::String (lengthOf (f ("speed.wav"))) << ", sox " << juce::String (lengthOf (f ("speed-sox.wav")))
-              << " frames (x27/20 = " << juce::String (expectedLength, 1) << "); sox peak "
+              << " frames (x27/20 = " << juce::String ((juce::int64) expectedLength) << "); sox peak "
               << juce::String (theirs.peakMB, 1) << " MB";
         printRow ("speed", ours, theirs, audioSeconds, extra);
-        failures += (ours.ok && theirs.ok) ? 0 : 1;
+        const auto right =
+            (double) lengthOf (f ("speed.wav")) == expectedLength && std::abs (ourTone - expected) < expected * 1.0e-4;
+        failures += (ours.ok && theirs.ok && right) ? 0 : 1;
         f ("speed.wav").deleteFile();
         f ("speed-sox.wav").deleteFile();
     }

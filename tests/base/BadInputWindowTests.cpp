@@ -81,8 +81,7 @@ TEST (BadInputWindows, EveryEngineRefusesEveryBrokenInputAtOnce)
           [] (const juce::File& source, const juce::File& target)
           {
               TrackFilters filters;
-              auto in = source.getFullPathName().toStdString(), out = target.getFullPathName().toStdString();
-              return filters.applyFilters (in.c_str(), out.c_str(), 10, 10, true);
+              return filters.applyFilters (source, target, 10, 10, true);
           },
           "Error while opening input file" },
         { "split", "part_start.wav",

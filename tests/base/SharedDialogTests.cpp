@@ -81,29 +81,6 @@ TEST_F (SharedDialogTest, SaveElsewhereStartsAtTheTargetAndMovesTheSourceWhenCon
     }
 }
 
-TEST_F (SharedDialogTest, ToNewCharArrayKeepsTheLowEightBitsOfEachCharacter)
-{
-    const struct
-    {
-        juce::String text;
-        std::vector<unsigned char> bytes;
-    } cases[] = {
-        { "", { 0 } },
-        { "/m/a.wav", { '/', 'm', '/', 'a', '.', 'w', 'a', 'v', 0 } },
-        { juce::CharPointer_UTF8 ("caf\xc3\xa9"), { 'c', 'a', 'f', 233, 0 } },
-        { juce::CharPointer_UTF8 ("\xc3\xbf\xc4\x80"), { 0xff, 0x00, 0 } }, // U+00FF, U+0100
-        { juce::CharPointer_UTF8 ("\xe6\x97\xa5"), { 0xe5, 0 } }, // U+65E5
-    };
-
-    for (const auto& c : cases)
-    {
-        std::unique_ptr<char[]> chars (toNewCharArray (c.text));
-
-        for (size_t i = 0; i < c.bytes.size(); ++i)
-            EXPECT_EQ ((unsigned char) chars[i], c.bytes[i]) << c.text << " at " << i;
-    }
-}
-
 TEST_F (SharedDialogTest, ErrorBoxIsTheFixedWarningWithOneOkButtonAlsoWithALanguageFile)
 {
     const ScopedLanguage lang ("err", "\"Sulcora : Error\" = \"Fehler\"\n\"ok\" = \"gut\"\n");

@@ -114,7 +114,8 @@ TEST (ShortFinalWrite, EveryWriterFailsLeavesNoResultAndKeepsItsSources)
 TEST (ShortFinalWrite, ARecordingCutShortKeepsWhatReachedTheDisk)
 {
     const TempFolder temp;
-    auto* writer = RecordingWriter::getInstance (temp.folder.getFullPathName(), 1, 8000);
+    RecordingWriter recording (temp.folder.getFullPathName(), 1, 8000);
+    auto* writer = &recording;
     const std::vector<float> block (800, 0.25f);
 
     {
@@ -138,6 +139,4 @@ TEST (ShortFinalWrite, ARecordingCutShortKeepsWhatReachedTheDisk)
 
     for (size_t at = first; at + 2 <= bytes.size(); at += 2)
         ASSERT_EQ ((int) juce::ByteOrder::littleEndianShort (data + at), 8192) << at;
-
-    RecordingWriter::deleteInstance();
 }

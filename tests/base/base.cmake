@@ -10,3 +10,5 @@ if (TARGET lame_enc)
     add_dependencies (base_bad_input_window_tests lame_enc) # the MP3 converter loads it
 endif()
 sulcora_add_test (base_short_final_write_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/ShortFinalWriteTests.cpp)
+sulcora_add_test (base_time_text_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/TimeTextTests.cpp)
+sulcora_add_test (base_file_rules_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/FileRulesTests.cpp)

@@ -113,7 +113,7 @@ TEST_F (Capture, BlockCountsUseIntegerArithmeticAndEachStartTakesTheDevicesRate)
         EXPECT_EQ (audio->getState()->silenceLengthBlocks, c.silenceBlocks) << c.rate << "/" << c.buffer;
         EXPECT_EQ (audio->getState()->minSilenceBlocks, c.minimumBlocks) << c.rate << "/" << c.buffer;
         EXPECT_EQ (audio->getCallback()->getSampleRate(), (int) c.rate);
-        EXPECT_EQ (RecordingWriter::getInstance ({}, -1, 0)->getSampleRate(), (int) c.rate);
+        EXPECT_EQ (audio->getWriter()->getSampleRate(), (int) c.rate);
         audio->stopCapture();
         ASSERT_TRUE (waitFor ("END", (int) (&c - cases) + 1));
     }
@@ -496,9 +496,49 @@ TEST_F (Capture, StopsAreServedOnceAndAStartIsRefusedWhileARunIsActive)
     EXPECT_EQ (listedNames(), juce::StringArray ({ "Track1.wav", "Track2.wav" }));
 }
 
+TEST_F (Capture, AStopTakesOnlyItsOwnCallbackOffAndAnotherFolderGetsAWriterOfItsOwn)
+{
+    struct SilentCallback : public juce::AudioIODeviceCallback
+    {
+        void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs, int n,
+                                               const juce::AudioIODeviceCallbackContext&) override
+        {
+            for (int c = 0; c < numOutputs; ++c)
+                juce::FloatVectorOperations::clear (outputs[c], n);
+        }
+        void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+        void audioDeviceStopped() override {}
+    } other;
+
+    setUpSlowRecording();
+    model->setSilenceLength (100);
+    ASSERT_TRUE (audio->startCapture (true));
+    feed ("ss");
+
+    // Another object took the device meanwhile: the stop leaves its callback where it is.
+    model->setInstalledCallback (&other);
+    audio->stopCapture();
+    ASSERT_TRUE (waitFor ("END"));
+    EXPECT_EQ (model->getInstalledCallback(), &other);
+    model->setInstalledCallback (nullptr);
+
+    // A run into another folder records through a writer of that folder.
+    const auto second = temp.file ("second");
+    ASSERT_TRUE (second.createDirectory());
+    model->setDestDir (second.getFullPathName());
+    ASSERT_TRUE (audio->startCapture (true));
+    EXPECT_EQ (audio->getWriter()->getDir(), second.getFullPathName());
+    feed ("ss");
+    audio->stopCapture();
+    ASSERT_TRUE (waitFor ("END", 2));
+    EXPECT_EQ (blockValues (dest.getChildFile ("Track1.wav")).size(), 2u);
+    EXPECT_EQ (blockValues (second.getChildFile ("Track2.wav")).size(), 2u);
+    EXPECT_EQ (listedNames(), juce::StringArray ({ "Track1.wav", "Track2.wav" }));
+}
+
 TEST_F (Capture, NoDeviceMeansNoStartAndTheControllerCanBeDeletedWhileItWatches)
 {
-    audio = CaptureController::getInstance (model.get(), this);
+    makeController();
     model->getDeviceManager().closeAudioDevice();
     const int before = model->recordState();
     EXPECT_FALSE (audio->startCapture (true));
@@ -510,8 +550,8 @@ TEST_F (Capture, NoDeviceMeansNoStartAndTheControllerCanBeDeletedWhileItWatches)
     ASSERT_TRUE (audio->startCapture (false));
     EXPECT_TRUE (audio->isThreadRunning());
     // A watcher that did not stop when asked would be killed by the destructor, which JUCE's checks report.
-    CaptureController::deleteInstance();
-    EXPECT_EQ (CaptureController::getInstanceWithoutCreating(), nullptr);
+    audio = nullptr;
+    controller.reset();
     EXPECT_EQ (model->getInstalledCallback(), nullptr);
 }
 

@@ -14,6 +14,7 @@ struct CaptureFixture : public ::testing::Test, public juce::ActionListener
     juce::File dest; // the output folder, a fresh one for each model
     std::unique_ptr<AppModel> model;
     testing_support::TestAudioDevice* device = nullptr;
+    std::unique_ptr<CaptureController> controller;
     CaptureController* audio = nullptr;
     juce::StringArray messages;
 
@@ -30,8 +31,9 @@ struct CaptureFixture : public ::testing::Test, public juce::ActionListener
 
     void TearDown() override
     {
-        CaptureController::deleteInstance();
-        RecordingWriter::deleteInstance();
+        audio = nullptr;
+        controller.reset();
+        EXPECT_TRUE (RecordingWriter::waitForAbandonedWriters (20000));
         CaptureCallback::setClock (nullptr);
         CaptureCallback::resetSameTimeCount();
         model.reset();
@@ -44,7 +46,18 @@ struct CaptureFixture : public ::testing::Test, public juce::ActionListener
         device = testing_support::installTestDevice (model->getDeviceManager(), settings);
         ASSERT_NE (device, nullptr);
         CaptureCallback::setClock (device->clock());
-        audio = CaptureController::getInstance (model.get(), this);
+        makeController();
+    }
+
+    /** The capture controller of the model, with this fixture listening to it. */
+    void makeController()
+    {
+        if (controller != nullptr)
+            return;
+
+        controller = std::make_unique<CaptureController> (model.get());
+        controller->addActionListener (this);
+        audio = controller.get();
     }
 
     bool waitFor (const juce::String& message, int count = 1, int timeoutMs = 10000)

@@ -81,7 +81,7 @@ struct JackCapture : public CaptureFixture
         ASSERT_TRUE (error.isEmpty()) << error;
         ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
         ASSERT_EQ (manager.getCurrentAudioDevice()->getTypeName(), "JACK");
-        audio = CaptureController::getInstance (model.get(), this);
+        makeController();
     }
 
     void TearDown() override

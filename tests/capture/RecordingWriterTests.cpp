@@ -9,8 +9,6 @@ namespace
 {
     struct WriterTest : public ::testing::Test
     {
-        void TearDown() override { RecordingWriter::deleteInstance(); }
-
         static juce::String name (const TempFolder& t, const char* file) { return t.file (file).getFullPathName(); }
 
         /** A name that does not exist and cannot be created: a link into a folder that is not there. */
@@ -59,7 +57,8 @@ TEST_F (WriterTest, FloatsBecomeRounded16BitValuesLimitedToFullScale)
     const float in[] = { 0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 1.5f, -1.5f, 0.1f, std::nanf ("") };
     const int expected[] = { 0, 16384, -16384, 32767, -32767, 32767, -32767, 3277, 0 };
 
-    auto* w = RecordingWriter::getInstance (t.folder.getFullPathName(), 1, 44100);
+    RecordingWriter writer (t.folder.getFullPathName(), 1, 44100);
+    auto* w = &writer;
     ASSERT_NE (w, nullptr);
     EXPECT_GE (w->getCapacity(), 4 * 44100) << "the FIFO holds four seconds";
     ASSERT_TRUE (w->write (in, in, 9));
@@ -84,7 +83,8 @@ TEST_F (WriterTest, BlocksGoToTheFileOfTheNumberTheyWereHandedOverWith)
 {
     TempFolder t;
     const float a[] = { 0.25f, 0.25f, 0.25f };
-    auto* w = RecordingWriter::getInstance (t.folder.getFullPathName(), 9, 48000);
+    RecordingWriter writer (t.folder.getFullPathName(), 9, 48000);
+    auto* w = &writer;
     ASSERT_TRUE (w->write (a, a, 3));
     EXPECT_EQ (w->addToTrackNumber (1), 10);
     EXPECT_EQ (w->getSamplesQueued(), 0) << "a new number starts a new count";
@@ -120,7 +120,8 @@ TEST_F (WriterTest, NumbersWhoseFilesAreOnDiskAreSkippedAndAnUncreatableNameFall
     makeUncreatable (t.file ("Track4.wav"));
 
     const float a[] = { 0.5f, -0.5f };
-    auto* w = RecordingWriter::getInstance (t.folder.getFullPathName(), 2, 44100);
+    RecordingWriter writer (t.folder.getFullPathName(), 2, 44100);
+    auto* w = &writer;
     ASSERT_TRUE (w->write (a, a, 2));
     w->closeFile();
 
@@ -138,7 +139,8 @@ TEST_F (WriterTest, WhenNoNameCanBeCreatedNothingIsCountedAndTheNextNumberWorks)
     makeUncreatable (t.file ("Track01.wav"));
 
     const float a[] = { 0.5f, 0.5f };
-    auto* w = RecordingWriter::getInstance (t.folder.getFullPathName(), 1, 44100);
+    RecordingWriter writer (t.folder.getFullPathName(), 1, 44100);
+    auto* w = &writer;
     EXPECT_TRUE (w->write (a, a, 2)) << "handed over; the disk thread finds the failure";
     w->waitUntilWritten();
     EXPECT_EQ (w->getSamplesWritten(), 0) << "only samples that reached a file count";
@@ -176,7 +178,8 @@ TEST_F (WriterTest, AStalledDiskFillsTheFifoWhichThenRefusesAndKeepsEverythingIt
 
     RecordingWriter::setStreamWrapper ([&] (std::unique_ptr<juce::OutputStream> s)
                                        { return std::make_unique<GatedStream> (std::move (s), gate); });
-    auto* w = RecordingWriter::getInstance (t.folder.getFullPathName(), 1, 8000);
+    RecordingWriter writer (t.folder.getFullPathName(), 1, 8000);
+    auto* w = &writer;
     w->reserve (800);
 
     std::vector<float> block (800, 0.25f);
@@ -193,26 +196,18 @@ TEST_F (WriterTest, AStalledDiskFillsTheFifoWhichThenRefusesAndKeepsEverythingIt
     EXPECT_EQ (readInts (t.file ("Track1.wav"))[0].size(), (size_t) accepted);
 }
 
-TEST_F (WriterTest, InstanceRulesAndAChangeOfFolderFinishesTheOldFile)
+TEST_F (WriterTest, ANumberBelowOneBecomesOneAndAMissingChannelIsRefused)
 {
-    EXPECT_EQ (RecordingWriter::getInstance ({}, -1, 0), nullptr) << "no rate, no instance";
-    EXPECT_EQ (RecordingWriter::getInstance ({}, -1, 0), nullptr);
-
-    TempFolder one, two;
-    auto* w = RecordingWriter::getInstance (one.folder.getFullPathName(), 0, 44100);
-    EXPECT_EQ (w->getTrackNumber(), 1) << "a number below 1 becomes 1";
-    EXPECT_EQ (RecordingWriter::getInstance ({}, -1, 0), w);
-    EXPECT_EQ (RecordingWriter::getInstance (one.folder.getFullPathName(), 7, 8000), w);
-    EXPECT_EQ (w->getTrackNumber(), 1) << "the same folder ignores number and rate";
+    TempFolder one;
+    RecordingWriter writer (one.folder.getFullPathName(), 0, 44100);
+    EXPECT_EQ (writer.getTrackNumber(), 1);
+    EXPECT_EQ (writer.getDir(), one.folder.getFullPathName());
 
     const float a[] = { 0.5f, 0.5f, 0.5f };
-    ASSERT_TRUE (w->write (a, a, 3));
-    EXPECT_FALSE (w->write (nullptr, a, 3));
-    EXPECT_EQ (w->getSamplesQueued(), 3);
-
-    auto* w2 = RecordingWriter::getInstance (two.folder.getFullPathName(), 4, 22050);
-    EXPECT_EQ (w2->getTrackNumber(), 4);
-    EXPECT_EQ (w2->getDir(), two.folder.getFullPathName());
-    // The old writer is gone and its file complete and readable.
+    ASSERT_TRUE (writer.write (a, a, 3));
+    EXPECT_FALSE (writer.write (nullptr, a, 3));
+    EXPECT_FALSE (writer.write (a, nullptr, 3));
+    EXPECT_EQ (writer.getSamplesQueued(), 3);
+    writer.closeFile();
     EXPECT_EQ (readInts (one.file ("Track1.wav"))[0].size(), 3u);
 }

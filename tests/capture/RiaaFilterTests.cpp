@@ -2,6 +2,7 @@
 #include "capture/RiaaFilter.h"
 
 #include <cmath>
+#include <complex>
 
 namespace
 {
@@ -41,45 +42,64 @@ namespace
         return 20.0 * std::log10 (gain);
     }
 
+    /** The standard RIAA playback curve, computed here from its time constants (3180, 318 and 75 us) as the gain of
+        the analogue network, 0 dB at 1 kHz; the recording curve is its inverse. */
+    double standardPlaybackDb (double frequency)
+    {
+        const auto gain = [] (double f)
+        {
+            const std::complex<double> s (0.0, 2.0 * juce::MathConstants<double>::pi * f);
+            return std::abs ((1.0 + s * 318.0e-6) / ((1.0 + s * 3180.0e-6) * (1.0 + s * 75.0e-6)));
+        };
+
+        return dB (gain (frequency) / gain (1000.0));
+    }
+
+    /** The response of the filter's own coefficients at a frequency, evaluated here. */
+    double coefficientsDb (const RiaaFilter& f, double frequency, double rate)
+    {
+        const auto z1 = std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * frequency / rate);
+        const auto z2 = z1 * z1;
+        return dB (std::abs ((f.getB0() + f.getB1() * z1 + f.getB2() * z2) / (1.0 + f.getA1() * z1 + f.getA2() * z2)));
+    }
+
     const double allRates[] = { 8000,  11025, 16000, 22050, 32000, 37800,  44100,
                                 48000, 50000, 64000, 88200, 96000, 176400, 192000 };
 }
 
-TEST (RiaaFilter, RowsFor44100And48000AreTheTableRowsAndTheRateIsTruncated)
+TEST (RiaaFilter, BothCurvesFollowTheStandardWithinHalfADecibelUpToTwentyKilohertz)
 {
-    struct Case
-    {
-        float rate;
-        int mode;
-        int row;
-    };
-    const Case cases[] = { { 44100.0f, 1, 11 }, { 44100.7f, 1, 11 }, { 44100.0f, 0, 10 },
-                           { 48000.0f, 1, 13 }, { 48000.0f, 2, 13 }, { 48000.0f, 0, 12 } };
+    // The reference's own figures, to be sure of it.
+    EXPECT_NEAR (standardPlaybackDb (20.0), 19.27, 0.01);
+    EXPECT_NEAR (standardPlaybackDb (10000.0), -13.73, 0.01);
+    EXPECT_NEAR (standardPlaybackDb (20000.0), -19.62, 0.01);
 
-    for (const auto& c : cases)
+    for (const double rate : { 44100.0, 48000.0, 88200.0, 96000.0, 22050.0, 32000.0, 37800.0, 192000.0 })
     {
-        const auto f = makeFilter (c.rate, c.mode);
-        const double* row = RiaaFilter::coefficientTable + c.row * 5;
-        EXPECT_EQ (f.getB0(), row[0]) << c.rate << " mode " << c.mode;
-        EXPECT_EQ (f.getB1(), row[1]);
-        EXPECT_EQ (f.getB2(), row[2]);
-        EXPECT_EQ (f.getA1(), row[3]);
-        EXPECT_EQ (f.getA2(), row[4]);
+        const double top = juce::jmin (20000.0, 0.45 * rate);
+
+        for (const int mode : { 1, 0 })
+        {
+            SCOPED_TRACE (juce::String (rate) + (mode == 0 ? " Hz, recording curve" : " Hz, playback curve"));
+            const auto f = makeFilter ((float) rate, mode);
+            const double sign = mode == 0 ? -1.0 : 1.0;
+
+            for (int i = 0; i <= 400; ++i)
+            {
+                const double frequency = 20.0 * std::pow (top / 20.0, i / 400.0);
+                ASSERT_NEAR (coefficientsDb (f, frequency, rate), sign * standardPlaybackDb (frequency), 0.5)
+                    << frequency << " Hz";
+            }
+
+            // Real samples through the filter agree, the top of the band included.
+            for (const double frequency : { 20.0, 100.0, 3000.0, 10000.0, top })
+                EXPECT_NEAR (dB (measuredGain (f, frequency, rate)), sign * standardPlaybackDb (frequency), 0.5)
+                    << frequency << " Hz";
+        }
     }
 }
 
-TEST (RiaaFilter, PlaybackAt44100HasTheTablesFiguresMeasuredOnSines)
-{
-    const auto f = makeFilter (44100.0f, 1);
-    const std::pair<double, double> figures[] = {
-        { 20.0, 19.3 }, { 100.0, 13.1 }, { 1000.0, 0.0 }, { 10000.0, -15.1 }
-    };
-
-    for (const auto& [frequency, expected] : figures)
-        EXPECT_NEAR (dB (measuredGain (f, frequency, 44100.0)), expected, 0.1) << frequency << " Hz";
-}
-
-TEST (RiaaFilter, EveryRateHasGainOneAt1kHzAndModeTwoIsThePlaybackCurve)
+TEST (RiaaFilter, EveryRateHasGainOneAt1kHzModeTwoIsPlaybackAndTheRateIsTruncated)
 {
     for (const double rate : allRates)
     {
@@ -91,34 +111,11 @@ TEST (RiaaFilter, EveryRateHasGainOneAt1kHzAndModeTwoIsThePlaybackCurve)
         EXPECT_EQ (one.getB0(), two.getB0());
         EXPECT_EQ (one.getA1(), two.getA1());
     }
-}
 
-TEST (RiaaFilter, ComputedRatesFollowTheStandardCurveWithin05dB)
-{
-    // The analytic curve's own figures, to be sure of the reference.
-    EXPECT_NEAR (dB (RiaaFilter::playbackCurveGain (20.0)), 19.27, 0.01);
-    EXPECT_NEAR (dB (RiaaFilter::playbackCurveGain (10000.0)), -13.73, 0.01);
-
-    for (const double rate : allRates)
-    {
-        if (rate == 44100 || rate == 48000)
-            continue;
-
-        const auto f = makeFilter ((float) rate, 1);
-        const double top = juce::jmin (20000.0, 0.45 * rate);
-
-        for (int i = 0; i <= 300; ++i)
-        {
-            const double frequency = 20.0 * std::pow (top / 20.0, i / 300.0);
-            EXPECT_NEAR (dB (f.getMagnitude (frequency)), dB (RiaaFilter::playbackCurveGain (frequency)), 0.5)
-                << rate << " Hz rate, " << frequency << " Hz";
-        }
-
-        // Spot checks on real samples agree with the coefficients' response.
-        for (const double frequency : { 50.0, 500.0, 0.9 * top })
-            EXPECT_NEAR (dB (measuredGain (f, frequency, rate)), dB (RiaaFilter::playbackCurveGain (frequency)), 0.5)
-                << rate << " / " << frequency;
-    }
+    const auto truncated = makeFilter (44100.7f, 1), exact = makeFilter (44100.0f, 1);
+    EXPECT_EQ (truncated.getB0(), exact.getB0());
+    EXPECT_EQ (truncated.getB2(), exact.getB2());
+    EXPECT_EQ (truncated.getA2(), exact.getA2());
 }
 
 TEST (RiaaFilter, RecordingThenPlaybackGivesTheInputBackAtEveryRate)

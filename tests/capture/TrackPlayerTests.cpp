@@ -202,18 +202,24 @@ TEST_F (Player, AFileCutWhilePlayingEndsThePlayback)
     EXPECT_FALSE (reader.isPlaying());
 }
 
-TEST_F (Player, CreatingAPlayerCutsTheCaptureOffTheDevice)
+TEST_F (Player, APlayerTakesTheDeviceOnlyWhenItPlaysAndRemovesOnlyItsOwnCallback)
 {
     ASSERT_TRUE (audio->startCapture (false));
-    ASSERT_EQ (model->getInstalledCallback(), (juce::AudioIODeviceCallback*) audio->getCallback());
+    const auto* capture = (juce::AudioIODeviceCallback*) audio->getCallback();
+    ASSERT_EQ (model->getInstalledCallback(), capture);
+    {
+        TrackPlayer idle (model.get());
+    }
+    EXPECT_EQ (model->getInstalledCallback(), capture) << "a player that never played leaves the capture alone";
+    audio->stopCapture();
+    EXPECT_TRUE (waitFor ("END"));
+    EXPECT_EQ (model->getInstalledCallback(), nullptr);
+
     {
         TrackPlayer reader (model.get());
-        EXPECT_EQ (model->getInstalledCallback(), nullptr);
         reader.play (file, 0);
         EXPECT_EQ (model->getInstalledCallback(), (juce::AudioIODeviceCallback*) &reader);
         expectFileFrom (playBlocks (reader, 2), 0);
     }
     EXPECT_EQ (model->getInstalledCallback(), nullptr);
-    audio->stopCapture();
-    EXPECT_TRUE (waitFor ("END"));
 }

@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 
-#include "base/FileMovePair.h"
 #include "processing/TrackFilters.h"
 
 using namespace testing_support;
@@ -12,25 +11,22 @@ namespace
 {
     bool applyWithWindow (const juce::File& in, const juce::File& out, int denoise, int declick, bool normalize)
     {
-        std::unique_ptr<char[]> inPath (toNewCharArray (in.getFullPathName()));
-        std::unique_ptr<char[]> outPath (toNewCharArray (out.getFullPathName()));
         TrackFilters filters;
-        return filters.applyFilters (inPath.get(), outPath.get(), denoise, declick, normalize);
+        return filters.applyFilters (in, out, denoise, declick, normalize);
     }
 
     const char* const childInput = "SULCORA_FILTER_CHILD_INPUT";
     const char* const childOutput = "SULCORA_FILTER_CHILD_OUTPUT";
 }
 
-TEST (FiltersProgressThread, RunsBehindItsWindowOnLatinOnePaths)
+TEST (FiltersProgressThread, RunsBehindItsWindowOnPathsOfAnyCharacters)
 {
     TempFolder temp;
     ScriptedPrompts prompts;
     const auto in = temp.file (juce::CharPointer_UTF8 ("Pi\xc3\xa8"
                                                        "ce \xc3\xa9t\xc3\xa9.wav"));
-    const auto out = temp.file (juce::CharPointer_UTF8 ("Pi\xc3\xa8"
-                                                        "ce filtr\xc3\xa9"
-                                                        "e.wav"));
+    const auto out = temp.file (juce::CharPointer_UTF8 ("\xe6\x97\xa5 filtr\xc3\xa9"
+                                                        "e.wav")); // beyond Latin-1 too
     ASSERT_TRUE (writeWav (in, makeTone (2, 44100 * 20, 440.0, 44100.0, 0.4f), 44100.0));
 
     ProgressWindowWatcher watcher (false);

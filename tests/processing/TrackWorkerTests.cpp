@@ -24,182 +24,166 @@ namespace
         return block;
     }
 
-    int roundUpToBlocks (juce::int64 frames)
+    /** The rates and sample widths the edits must carry through unchanged (32: float). */
+    struct Layout
     {
-        return (int) ((frames + trackBlockFrames - 1) / trackBlockFrames * trackBlockFrames);
+        double rate;
+        int bits;
+    };
+    const Layout layouts[] = { { 44100.0, 16 }, { 48000.0, 16 }, { 96000.0, 16 }, { 44100.0, 24 },
+                               { 48000.0, 24 }, { 96000.0, 24 }, { 48000.0, 32 } };
+
+    juce::String nameOf (const Layout& l)
+    {
+        return juce::String (l.rate) + " Hz "
+               + (l.bits == 32 ? juce::String ("float") : juce::String (l.bits) + "-bit");
     }
 
-    void expectTrackFormat (const Decoded& d)
+    void expectLayout (const Decoded& d, const Layout& l, int channels = 2)
     {
-        EXPECT_EQ (d.rate, 44100.0);
-        EXPECT_EQ (d.bits, 16);
-        EXPECT_EQ (d.channels.size(), 2u);
+        EXPECT_EQ (d.rate, l.rate);
+        EXPECT_EQ (d.bits, l.bits);
+        EXPECT_EQ (d.isFloat, l.bits == 32);
+        EXPECT_EQ ((int) d.channels.size(), channels);
     }
 }
 
 //==============================================================================
-TEST (TrackFormatting, TimeTexts)
-{
-    struct Case
-    {
-        juce::int64 samples;
-        double rate;
-        const char* text;
-    };
-    const Case cases[] = {
-        { 0, 44100.0, "0.00" },
-        { 44100, 44100.0, "1.00" },
-        { 60 * 44100, 44100.0, "1:00.00" },
-        { 125 * 44100 + 27342, 44100.0, "2:05.62" },
-        { 125 * 44100 + 11025, 44100.0, "2:05.25" },
-        { 59 * 44100 + 44055, 44100.0, "59.99" }, // 59.999 s: hundredths are truncated
-        { 600 * 44100, 44100.0, "10:00.00" },
-        { 65 * 48000 + 24000, 48000.0, "1:05.50" },
-        { 5 * 22050 + 1543, 22050.0, "5.06" },
-        { 12345, 0.0, "" },
-    };
-
-    for (const auto& c : cases)
-        EXPECT_EQ (formatSampleTime (c.samples, c.rate), juce::String (c.text)) << c.samples << " at " << c.rate;
-
-    EXPECT_EQ (SplitThread::formatTime (125 * 44100 + 11025), "2:05.25");
-}
-
-TEST (TrackWavWriter, RoundsToTheNearestStepAndClamps)
+TEST (TrackWavWriter, RoundsFloatsToTheNearestStepOfItsWidthAndClamps)
 {
     struct Case
     {
         float value;
-        int expected;
+        int expected16, expected24;
     };
+    // 20000.4f is 20000.400390625: at 24 bits it lies exactly half way and rounds away from zero.
     const Case cases[] = {
-        { 20000.4f / 32768.0f, 20000 },
-        { 20000.6f / 32768.0f, 20001 },
-        { -20000.4f / 32768.0f, -20000 },
-        { -20000.6f / 32768.0f, -20001 },
-        { 16385.0f / 32768.0f, 16385 },
-        { 32767.0f / 32768.0f, 32767 }, // above half scale: no step lost
-        { 1.0f, 32767 },
-        { 1.5f, 32767 },
-        { -1.0f, -32768 },
-        { -3.0f, -32768 },
-        { 0.4f / 32768.0f, 0 },
-        { -0.4f / 32768.0f, 0 },
-        { 0.0f, 0 },
+        { 20000.4f / 32768.0f, 20000, 5120103 },
+        { 20000.6f / 32768.0f, 20001, 5120154 },
+        { -20000.4f / 32768.0f, -20000, -5120103 },
+        { -20000.6f / 32768.0f, -20001, -5120154 },
+        { 16385.0f / 32768.0f, 16385, 4194560 },
+        { 32767.0f / 32768.0f, 32767, 8388352 }, // above half scale: no step lost
+        { 1.0f, 32767, 8388607 },
+        { 1.5f, 32767, 8388607 },
+        { -1.0f, -32768, -8388608 },
+        { -3.0f, -32768, -8388608 },
+        { 0.4f / 32768.0f, 0, 102 },
+        { -0.4f / 32768.0f, 0, -102 },
+        { 0.0f, 0, 0 },
     };
     const int n = (int) std::size (cases);
 
-    TempFolder tmp;
-    juce::AudioBuffer<float> mono (1, n);
-
-    for (int i = 0; i < n; ++i)
-        mono.setSample (0, i, cases[i].value);
-
-    TrackWavWriter writer;
-    ASSERT_TRUE (writer.open (tmp.file ("out.wav")));
-    ASSERT_TRUE (writer.write (mono, 0, n));
-    ASSERT_TRUE (writer.finish());
-
-    const auto out = readInts (tmp.file ("out.wav"));
-    expectTrackFormat (out);
-    ASSERT_EQ (out.length(), n);
-
-    for (int i = 0; i < n; ++i)
+    for (const int bits : { 16, 24 })
     {
-        EXPECT_EQ (out.channels[0][(size_t) i], cases[i].expected) << "value " << cases[i].value;
-        EXPECT_EQ (out.channels[1][(size_t) i], cases[i].expected) << "one channel goes to both";
+        SCOPED_TRACE (bits);
+        TempFolder tmp;
+        juce::AudioBuffer<float> mono (1, n);
+
+        for (int i = 0; i < n; ++i)
+            mono.setSample (0, i, cases[i].value);
+
+        TrackWavWriter writer;
+        ASSERT_TRUE (writer.open (tmp.file ("out.wav"), { 44100.0, 1, bits, false }));
+        ASSERT_TRUE (writer.writeFloats (mono.getArrayOfReadPointers(), n));
+        ASSERT_TRUE (writer.finish());
+
+        const auto out = readInts (tmp.file ("out.wav"));
+        expectLayout (out, { 44100.0, bits }, 1);
+        ASSERT_EQ (out.length(), n);
+
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ (out.channels[0][(size_t) i], bits == 16 ? cases[i].expected16 : cases[i].expected24)
+                << "value " << cases[i].value;
     }
 }
 
 //==============================================================================
-TEST (SplitTrackFile, PartsHoldEveryFrameOnceAt44100)
+TEST (SplitTrackFile, PartsLaidEndToEndAreTheSourceSampleForSampleAtAnyRateAndWidth)
 {
-    TempFolder tmp;
-    const int n = 10000;
-    const auto frames = uniqueFrames (n);
-    const auto source = tmp.file ("Track1.wav");
-    ASSERT_TRUE (writeInts (source, frames, 44100.0));
-    const auto original = contents (source);
-
-    // At the start, on a block boundary, inside the first block, one past a boundary, inside a block, at the
-    // end and past the end.
-    for (const int cut : { 0, 4 * 960, 500, 961, 3333, n, n + 5000 })
+    for (const auto& layout : layouts)
     {
-        SCOPED_TRACE (cut);
-        const auto first = tmp.file ("Track1_start.wav"), second = tmp.file ("Track1_end.wav");
-        ASSERT_TRUE (splitTrackFile (source, first, second, cut / 44100.0, noProgress()));
+        SCOPED_TRACE (nameOf (layout));
+        TempFolder tmp;
+        const int n = 40000;
+        const auto frames = uniqueFrames (n, 0, layout.bits);
+        const auto source = tmp.file ("Track1.wav");
+        ASSERT_TRUE (writeInts (source, frames, layout.rate, layout.bits));
+        const auto original = contents (source);
 
-        const auto a = readInts (first), b = readInts (second);
-        expectTrackFormat (a);
-        expectTrackFormat (b);
-        const auto firstLength = std::min (cut, n);
-        EXPECT_EQ (a.length(), firstLength);
-        EXPECT_EQ (a.channels, slice (frames, 0, firstLength));
-        EXPECT_EQ (join (a.channels, b.channels), frames);
+        // At the start, on a block boundary, one past it, inside a block, at the end and past the end.
+        for (const int cut : { 0, trackBlockFrames, trackBlockFrames + 1, 3333, n, n + 5000 })
+        {
+            SCOPED_TRACE (cut);
+            const auto first = tmp.file ("Track1_start.wav"), second = tmp.file ("Track1_end.wav");
+            ASSERT_TRUE (splitTrackFile (source, first, second, cut / layout.rate, noProgress()));
+
+            const auto a = readInts (first), b = readInts (second);
+            expectLayout (a, layout);
+            expectLayout (b, layout);
+            const auto firstLength = std::min (cut, n);
+            EXPECT_EQ (a.length(), firstLength);
+            EXPECT_EQ (a.channels, slice (frames, 0, firstLength));
+            EXPECT_EQ (join (a.channels, b.channels), frames);
+        }
+
+        EXPECT_EQ (contents (source), original);
     }
-
-    EXPECT_EQ (contents (source), original);
 }
 
-TEST (SplitTrackFile, CountsOtherRatesIn44100HzFrames)
+TEST (SplitTrackFile, NarrowAndMonoSourcesKeepTheirSamples)
 {
-    for (const double rate : { 48000.0, 22050.0 })
-    {
-        SCOPED_TRACE (rate);
-        TempFolder tmp;
-        // Half a second of silence, then a second at half scale: the step must fall on output frame 22050.
-        const int n = (int) (rate * 1.5), stepAt = (int) (rate * 0.5);
-        Frames frames (2, std::vector<int> ((size_t) n, 0));
+    // An 8-bit mono source comes out as 16-bit mono holding the same values; a position lands on the frame of
+    // seconds x the source's rate.
+    TempFolder tmp;
+    Frames mono { std::vector<int> (3000) };
 
-        for (auto& c : frames)
-            std::fill (c.begin() + stepAt, c.end(), 16384);
+    for (int i = 0; i < 3000; ++i)
+        mono[0][(size_t) i] = (i * 7) % 255 - 127;
 
-        const auto source = tmp.file ("side.wav");
-        ASSERT_TRUE (writeInts (source, frames, rate));
-        const auto first = tmp.file ("a.wav"), second = tmp.file ("b.wav");
-        ASSERT_TRUE (splitTrackFile (source, first, second, 0.5, noProgress()));
+    const auto source = tmp.file ("mono8.wav");
+    ASSERT_TRUE (writeInts (source, mono, 22050.0, 8));
+    ASSERT_TRUE (splitTrackFile (source, tmp.file ("a.wav"), tmp.file ("b.wav"), 1000 / 22050.0, noProgress()));
 
-        const auto a = readInts (first), b = readInts (second);
-        expectTrackFormat (a);
-        EXPECT_EQ (a.length(), 22050);
-        EXPECT_EQ (a.length() + b.length(), 66150);
+    const auto a = readInts (tmp.file ("a.wav")), b = readInts (tmp.file ("b.wav"));
+    expectLayout (a, { 22050.0, 16 }, 1);
+    ASSERT_EQ (a.length(), 1000);
 
-        const auto whole = join (a.channels, b.channels);
-        const auto rise = std::find_if (whole[0].begin(), whole[0].end(), [] (int v) { return v > 8192; });
-        const auto riseAt = (int) (rise - whole[0].begin());
-        EXPECT_GE (riseAt, 22050);
-        EXPECT_LE (riseAt, 22053);
-        EXPECT_NEAR (whole[0][30000], 16384, 40);
-    }
+    auto whole = join (a.channels, b.channels);
+
+    for (auto& v : whole[0])
+        v /= 256; // 8-bit values in 16 bits
+
+    EXPECT_EQ (whole, mono);
 }
 
 TEST (SplitTrackFile, StopDeletesOnlyThePartBeingWritten)
 {
     TempFolder tmp;
     const auto source = tmp.file ("Track2.wav");
-    const auto frames = uniqueFrames (20000);
+    const auto frames = uniqueFrames (100000);
     ASSERT_TRUE (writeInts (source, frames, 44100.0));
     const auto original = contents (source);
 
-    // The first part (10000 frames) takes 11 blocks: stop tests 1 to 11 fall in it, 12 on are in the second.
+    // The first part (50000 frames) takes 4 blocks: stop tests 1 to 4 fall in it, 5 on are in the second.
     struct Case
     {
         int stopAt;
         bool firstRemains;
     };
     for (const auto& c :
-         { Case { 1, false }, Case { 6, false }, Case { 11, false }, Case { 12, true }, Case { 16, true } })
+         { Case { 1, false }, Case { 3, false }, Case { 4, false }, Case { 5, true }, Case { 7, true } })
     {
         SCOPED_TRACE (c.stopAt);
         const auto first = tmp.file ("a.wav"), second = tmp.file ("b.wav");
         StopAfter stop (c.stopAt);
-        EXPECT_FALSE (splitTrackFile (source, first, second, 10000 / 44100.0, stop));
+        EXPECT_FALSE (splitTrackFile (source, first, second, 50000 / 44100.0, stop));
         EXPECT_FALSE (second.exists());
         ASSERT_EQ (first.exists(), c.firstRemains);
 
         if (c.firstRemains)
         {
-            EXPECT_EQ (readInts (first).channels, slice (frames, 0, 10000));
+            EXPECT_EQ (readInts (first).channels, slice (frames, 0, 50000));
         }
 
         first.deleteFile();
@@ -260,7 +244,8 @@ TEST (TrackWorkers, OutputsAreWhatSoxReads)
     ASSERT_TRUE (splitTrackFile (tmp.file ("in.wav"), tmp.file ("a.wav"), tmp.file ("b.wav"), 0.25, noProgress()));
     ASSERT_TRUE (mergeTrackFiles (tmp.file ("a.wav"), tmp.file ("b.wav"), tmp.file ("m.wav"), noProgress()));
     ASSERT_TRUE (tmp.file ("m.wav").copyFileTo (tmp.file ("s.wav")));
-    ASSERT_TRUE (correctTrackSpeed (tmp.file ("s.wav"), tmp.file ("t.wav"), 0.74, noProgress()));
+    ASSERT_TRUE (
+        correctTrackSpeed (tmp.file ("s.wav"), tmp.file ("t.wav"), SpeedCorrection::ratio45to33, noProgress()));
 
     struct Case
     {
@@ -268,7 +253,7 @@ TEST (TrackWorkers, OutputsAreWhatSoxReads)
         int samples;
     };
     for (const auto& c :
-         { Case { "a.wav", 11025 }, Case { "b.wav", 33075 }, Case { "m.wav", 44100 }, Case { "s.wav", 960 * 63 } })
+         { Case { "a.wav", 12000 }, Case { "b.wav", 36000 }, Case { "m.wav", 48000 }, Case { "s.wav", 64800 } })
     {
         SCOPED_TRACE (c.name);
         juce::StringArray seen;
@@ -282,76 +267,116 @@ TEST (TrackWorkers, OutputsAreWhatSoxReads)
             seen.add (out.trim());
         }
 
-        EXPECT_EQ (seen.joinIntoString (" "), "44100 2 16 " + juce::String (c.samples));
+        EXPECT_EQ (seen.joinIntoString (" "), "48000 1 16 " + juce::String (c.samples));
     }
 
     // sox's own view of the corrected tone: its rough frequency estimate from zero crossings.
     juce::String stat;
     ASSERT_EQ (testing_support::runCommand ("sh -c 'sox " + tmp.file ("s.wav").getFullPathName().quoted()
-                                                + " -n remix 1 trim 0.1 0.8 stat 2>&1'",
+                                                + " -n trim 0.1 0.8 stat 2>&1'",
                                             &stat),
                0);
     const auto rough = stat.fromFirstOccurrenceOf ("Rough   frequency:", false, false).trim().getIntValue();
-    EXPECT_NEAR (rough, 740, 5) << stat;
+    EXPECT_NEAR (rough, 741, 5) << stat;
 }
 
 TEST (SplitTrackFile, StatusNamesTrackAndPosition)
 {
     TempFolder tmp;
     const auto source = tmp.file ("Side A.wav");
-    ASSERT_TRUE (writeInts (source, uniqueFrames (2000), 44100.0));
+    ASSERT_TRUE (writeInts (source, uniqueFrames (2000), 48000.0));
     StopAfter watch (0);
     ASSERT_TRUE (splitTrackFile (source, tmp.file ("a.wav"), tmp.file ("b.wav"), 125.25, watch));
     EXPECT_EQ (watch.statuses, juce::StringArray { "Splitting Side A\nat 2:05.25" });
 }
 
 //==============================================================================
-TEST (MergeTrackFiles, JoinsFrameForFrame)
+TEST (MergeTrackFiles, TwoTracksOfOneRateJoinSampleForSample)
 {
-    TempFolder tmp;
-    const auto secondFrames = uniqueFrames (2000, 50000);
-    const auto second = tmp.file ("Track3.wav");
-    ASSERT_TRUE (writeInts (second, secondFrames, 44100.0));
-
-    for (const int length1 : { 500, 960, 961, 1000, 1921, 1922 })
+    for (const auto& layout : layouts)
     {
-        SCOPED_TRACE (length1);
-        const auto firstFrames = uniqueFrames (length1);
-        const auto first = tmp.file ("Track2.wav"), output = tmp.file ("merged.wav");
-        ASSERT_TRUE (writeInts (first, firstFrames, 44100.0));
-        const auto original1 = contents (first), original2 = contents (second);
+        SCOPED_TRACE (nameOf (layout));
+        TempFolder tmp;
+        const auto secondFrames = uniqueFrames (2000, 50000, layout.bits);
+        const auto second = tmp.file ("Track3.wav");
+        ASSERT_TRUE (writeInts (second, secondFrames, layout.rate, layout.bits));
 
-        ASSERT_TRUE (mergeTrackFiles (first, second, output, noProgress()));
-        const auto out = readInts (output);
-        expectTrackFormat (out);
-        EXPECT_EQ (out.channels, join (firstFrames, secondFrames));
-        EXPECT_EQ (contents (first), original1);
-        EXPECT_EQ (contents (second), original2);
-        output.deleteFile();
+        for (const int length1 : { 500, trackBlockFrames, trackBlockFrames + 1, 2 * trackBlockFrames + 7 })
+        {
+            SCOPED_TRACE (length1);
+            const auto firstFrames = uniqueFrames (length1, 0, layout.bits);
+            const auto first = tmp.file ("Track2.wav"), output = tmp.file ("merged.wav");
+            ASSERT_TRUE (writeInts (first, firstFrames, layout.rate, layout.bits));
+            const auto original1 = contents (first), original2 = contents (second);
+
+            ASSERT_TRUE (mergeTrackFiles (first, second, output, noProgress()));
+            const auto out = readInts (output);
+            expectLayout (out, layout);
+            EXPECT_EQ (out.channels, join (firstFrames, secondFrames));
+            EXPECT_EQ (contents (first), original1);
+            EXPECT_EQ (contents (second), original2);
+            output.deleteFile();
+        }
     }
 }
 
-TEST (MergeTrackFiles, MonoAndOtherRatesJoinAt44100)
+TEST (MergeTrackFiles, TheOutputHoldsTheWiderWidthAndTheMoreChannelsOfTheTwo)
 {
     TempFolder tmp;
-    // A mono track comes out on both channels.
-    const auto monoFrames = slice (uniqueFrames (1500), 0, 1500);
-    const Frames mono { monoFrames[0] };
-    const auto stereoFrames = uniqueFrames (1000, 7000);
-    ASSERT_TRUE (writeInts (tmp.file ("mono.wav"), mono, 44100.0));
-    ASSERT_TRUE (writeInts (tmp.file ("stereo.wav"), stereoFrames, 44100.0));
-    ASSERT_TRUE (mergeTrackFiles (tmp.file ("mono.wav"), tmp.file ("stereo.wav"), tmp.file ("out.wav"), noProgress()));
-    EXPECT_EQ (readInts (tmp.file ("out.wav")).channels, join (Frames { mono[0], mono[0] }, stereoFrames));
+    const Frames mono { uniqueFrames (1500)[0] };
+    const auto wide = uniqueFrames (1000, 7000, 24);
+    ASSERT_TRUE (writeInts (tmp.file ("mono16.wav"), mono, 48000.0, 16));
+    ASSERT_TRUE (writeInts (tmp.file ("stereo24.wav"), wide, 48000.0, 24));
+    ASSERT_TRUE (writeInts (tmp.file ("float.wav"), Frames { wide[1] }, 48000.0, 32));
 
-    // One second at 48 kHz and one at 22.05 kHz make exactly two seconds at 44.1 kHz, each at its own pitch.
-    ASSERT_TRUE (writeInts (tmp.file ("a48.wav"), sineFrames (2, 48000, 1000.0, 48000.0), 48000.0));
-    ASSERT_TRUE (writeInts (tmp.file ("b22.wav"), sineFrames (2, 22050, 500.0, 22050.0), 22050.0));
-    ASSERT_TRUE (mergeTrackFiles (tmp.file ("a48.wav"), tmp.file ("b22.wav"), tmp.file ("rates.wav"), noProgress()));
-    const auto out = readInts (tmp.file ("rates.wav"));
-    expectTrackFormat (out);
-    EXPECT_EQ (out.length(), 88200);
-    EXPECT_NEAR (measureFrequency (out.channels[0], 1000, 43000, 44100.0), 1000.0, 0.05);
-    EXPECT_NEAR (measureFrequency (out.channels[1], 45000, 87000, 44100.0), 500.0, 0.05);
+    // A mono 16-bit track fills both channels of a 24-bit stereo output, its values exact at the wider width.
+    ASSERT_TRUE (
+        mergeTrackFiles (tmp.file ("mono16.wav"), tmp.file ("stereo24.wav"), tmp.file ("out.wav"), noProgress()));
+    auto monoAt24 = mono[0];
+
+    for (auto& v : monoAt24)
+        v *= 256;
+
+    auto out = readInts (tmp.file ("out.wav"));
+    expectLayout (out, { 48000.0, 24 });
+    EXPECT_EQ (out.channels, join (Frames { monoAt24, monoAt24 }, wide));
+
+    // Either track being float makes the output float, which holds 24-bit samples exactly.
+    ASSERT_TRUE (
+        mergeTrackFiles (tmp.file ("stereo24.wav"), tmp.file ("float.wav"), tmp.file ("out2.wav"), noProgress()));
+    out = readInts (tmp.file ("out2.wav"));
+    expectLayout (out, { 48000.0, 32 });
+    EXPECT_EQ (out.channels, join (wide, Frames { wide[1], wide[1] }));
+}
+
+TEST (MergeTrackFiles, ASecondTrackOfAnotherRateIsResampledToTheFirstsRate)
+{
+    struct Case
+    {
+        double firstRate, secondRate;
+    };
+
+    for (const auto& c : { Case { 48000.0, 44100.0 }, Case { 44100.0, 96000.0 }, Case { 96000.0, 48000.0 } })
+    {
+        SCOPED_TRACE (juce::String (c.firstRate) + " + " + juce::String (c.secondRate));
+        TempFolder tmp;
+        const auto firstFrames = uniqueFrames ((int) c.firstRate / 2);
+        const int secondLength = (int) c.secondRate * 2;
+        ASSERT_TRUE (writeInts (tmp.file ("a.wav"), firstFrames, c.firstRate));
+        ASSERT_TRUE (writeInts (tmp.file ("b.wav"), sineFrames (2, secondLength, 1234.5, c.secondRate), c.secondRate));
+        ASSERT_TRUE (mergeTrackFiles (tmp.file ("a.wav"), tmp.file ("b.wav"), tmp.file ("out.wav"), noProgress()));
+
+        const auto out = readInts (tmp.file ("out.wav"));
+        expectLayout (out, { c.firstRate, 16 });
+        const auto firstLength = (int) firstFrames[0].size();
+        ASSERT_EQ (out.length(), firstLength + (int) std::lround (2 * c.firstRate));
+        EXPECT_EQ (slice (out.channels, 0, firstLength), firstFrames) << "the first track is copied";
+
+        // Two seconds of the tone, at its pitch, nothing spurious within 80 dB of it.
+        const auto tone = toneSpectrum (out.channels[0], firstLength + (int) c.firstRate / 4, c.firstRate);
+        EXPECT_NEAR (tone.frequency, 1234.5, 0.05);
+        EXPECT_GT (tone.spurDb, 80.0);
+    }
 }
 
 TEST (MergeTrackFiles, FailuresLeaveNoOutput)
@@ -382,11 +407,11 @@ TEST (MergeTrackFiles, StopDeletesOutputAndKeepsTracks)
 {
     TempFolder tmp;
     const auto first = tmp.file ("1.wav"), second = tmp.file ("2.wav"), output = tmp.file ("out.wav");
-    ASSERT_TRUE (writeInts (first, uniqueFrames (5000), 44100.0)); // 6 blocks
-    ASSERT_TRUE (writeInts (second, uniqueFrames (5000, 9), 44100.0));
+    ASSERT_TRUE (writeInts (first, uniqueFrames (50000), 44100.0)); // 4 blocks
+    ASSERT_TRUE (writeInts (second, uniqueFrames (50000, 9), 44100.0));
     const auto original1 = contents (first), original2 = contents (second);
 
-    for (const int stopAt : { 1, 3, 6, 7, 12 })
+    for (const int stopAt : { 1, 3, 4, 5, 8 })
     {
         SCOPED_TRACE (stopAt);
         StopAfter stop (stopAt);
@@ -400,8 +425,8 @@ TEST (MergeTrackFiles, StopDeletesOutputAndKeepsTracks)
     // Progress runs from 0 over the first track, then from half way (its share of the output) over the second.
     StopAfter watch (0);
     ASSERT_TRUE (mergeTrackFiles (first, second, output, watch));
-    ASSERT_EQ (watch.progress.size(), 6u + 6u + 1u);
-    const auto secondStart = watch.progress.begin() + 6;
+    ASSERT_EQ (watch.progress.size(), 4u + 4u + 1u);
+    const auto secondStart = watch.progress.begin() + 4;
     EXPECT_EQ (watch.progress.front(), 0.0);
     EXPECT_TRUE (std::is_sorted (watch.progress.begin(), secondStart));
     EXPECT_LT (*(secondStart - 1), 1.0);
@@ -412,38 +437,35 @@ TEST (MergeTrackFiles, StopDeletesOutputAndKeepsTracks)
 }
 
 //==============================================================================
-TEST (CorrectTrackSpeed, WritesWholeBlocksOverTheTrack)
+TEST (CorrectTrackSpeed, KeepsTheRateAndWidthAndLowersATonePurelyBy20Over27)
 {
-    struct Case
+    for (const auto& layout : layouts)
     {
-        double rate;
-        int frames;
-        double ratio;
-        int expected;
-    };
-    const Case cases[] = {
-        { 44100.0, 74000, 0.74, 105 * 960 }, // 104 blocks reach only 99840 x 0.74 < 74000
-        { 44100.0, 74000, SpeedCorrection::ratio45to33, 105 * 960 },
-        { 44100.0, 1000, 1.0, 960 * 2 },
-        { 44100.0, 960, 1.0, 960 },
-        { 48000.0, 48000, 1.0, roundUpToBlocks (44100) },
-        { 48000.0, 48000, SpeedCorrection::ratio45to33, roundUpToBlocks (59535) },
-        { 22050.0, 22050, 1.0, roundUpToBlocks (44100) },
-    };
+        if (layout.bits == 32)
+            continue;
 
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (juce::String (c.rate) + " Hz, " + juce::String (c.frames) + " frames, ratio "
-                      + juce::String (c.ratio));
+        SCOPED_TRACE (nameOf (layout));
         TempFolder tmp;
-        const auto track = tmp.file ("Track1.wav"), temporary = tmp.file ("temp.wav");
-        ASSERT_TRUE (writeInts (track, uniqueFrames (c.frames), c.rate));
-        ASSERT_TRUE (correctTrackSpeed (track, temporary, c.ratio, noProgress()));
+        const auto track = tmp.file ("45rpm.wav");
+        const int n = (int) layout.rate * 2;
+        ASSERT_TRUE (
+            writeInts (track, sineFrames (2, n, 3000.0, layout.rate, 0.5, layout.bits), layout.rate, layout.bits));
+        StopAfter watch (0);
+        ASSERT_TRUE (correctTrackSpeed (track, tmp.file ("temp.wav"), SpeedCorrection::ratio45to33, watch));
 
         const auto out = readInts (track);
-        expectTrackFormat (out);
-        EXPECT_EQ (out.length(), c.expected);
-        EXPECT_FALSE (temporary.exists());
+        expectLayout (out, layout);
+        EXPECT_EQ (out.length(), (int) std::lround (n * 27.0 / 20.0)) << "stretched, with nothing added";
+
+        const auto tone = toneSpectrum (out.channels[0], out.length() / 2 - 32768, layout.rate);
+        EXPECT_NEAR (tone.frequency, 3000.0 * 20.0 / 27.0, 0.05);
+        EXPECT_GT (tone.spurDb, 80.0);
+        EXPECT_EQ (out.channels[0], out.channels[1]);
+
+        EXPECT_TRUE (std::is_sorted (watch.progress.begin(), watch.progress.end()));
+        EXPECT_EQ (watch.progress.back(), 1.0);
+        EXPECT_LT (watch.progress[watch.progress.size() - 2], 1.0);
+        EXPECT_EQ (watch.statuses, juce::StringArray { "45rpm" });
         EXPECT_EQ (tmp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
     }
 }
@@ -451,53 +473,25 @@ TEST (CorrectTrackSpeed, WritesWholeBlocksOverTheTrack)
 TEST (CorrectTrackSpeed, RatioOneCopiesEverySample)
 {
     TempFolder tmp;
-    const auto frames = uniqueFrames (74000);
+    const auto frames = uniqueFrames (74000, 0, 24);
     const auto track = tmp.file ("t.wav");
-    ASSERT_TRUE (writeInts (track, frames, 44100.0));
+    ASSERT_TRUE (writeInts (track, frames, 96000.0, 24));
     ASSERT_TRUE (correctTrackSpeed (track, tmp.file ("temp.wav"), 1.0, noProgress()));
 
     const auto out = readInts (track);
-    ASSERT_EQ (out.length(), roundUpToBlocks (74000));
-    EXPECT_EQ (slice (out.channels, 0, 74000), frames);
-    EXPECT_EQ (slice (out.channels, 74000, out.length() - 74000), (Frames (2, std::vector<int> (880, 0))));
-}
-
-TEST (CorrectTrackSpeed, LowersPitchAndStretchesBy27Over20)
-{
-    for (const double rate : { 44100.0, 48000.0 })
-    {
-        SCOPED_TRACE (rate);
-        TempFolder tmp;
-        const auto track = tmp.file ("45rpm.wav");
-        const int n = (int) rate * 2;
-        ASSERT_TRUE (writeInts (track, sineFrames (2, n, 1000.0, rate), rate));
-        StopAfter watch (0);
-        ASSERT_TRUE (correctTrackSpeed (track, tmp.file ("temp.wav"), SpeedCorrection::ratio45to33, watch));
-
-        const auto out = readInts (track);
-        const auto stretched = 2 * 44100 * 27 / 20; // 119070 frames of music
-        EXPECT_NEAR (measureFrequency (out.channels[0], 2000, stretched - 2000, 44100.0), 20000.0 / 27.0, 0.05);
-        const auto lastSound =
-            std::find_if (out.channels[0].rbegin(), out.channels[0].rend(), [] (int v) { return std::abs (v) > 64; });
-        EXPECT_NEAR ((double) (out.channels[0].rend() - lastSound), stretched, 4.0);
-        EXPECT_EQ (out.length(), roundUpToBlocks (stretched));
-
-        EXPECT_TRUE (std::is_sorted (watch.progress.begin(), watch.progress.end()));
-        EXPECT_EQ (watch.progress.back(), 1.0);
-        EXPECT_LT (watch.progress[watch.progress.size() - 2], 1.0);
-        EXPECT_EQ (watch.statuses, juce::StringArray { "45rpm" });
-    }
+    expectLayout (out, { 96000.0, 24 });
+    EXPECT_EQ (out.channels, frames);
 }
 
 TEST (CorrectTrackSpeed, StopOrFailureKeepsTheTrack)
 {
     TempFolder tmp;
     const auto track = tmp.file ("t.wav"), temporary = tmp.file ("temp.wav"), garbage = tmp.file ("garbage.wav");
-    ASSERT_TRUE (writeInts (track, uniqueFrames (30000), 44100.0));
+    ASSERT_TRUE (writeInts (track, uniqueFrames (100000), 44100.0)); // 7 blocks
     ASSERT_TRUE (garbage.replaceWithText ("not audio"));
     const auto original = contents (track);
 
-    for (const int stopAt : { 1, 20, 43 })
+    for (const int stopAt : { 1, 4, 7 })
     {
         SCOPED_TRACE (stopAt);
         StopAfter stop (stopAt);

@@ -77,7 +77,7 @@ TEST (WorkerWindows, SpeedCorrectionReplacesTheTrack)
     EXPECT_EQ (watcher.buttons, juce::StringArray { "Cancel" });
     EXPECT_TRUE (watcher.hasProgressBar);
     EXPECT_EQ (track, tmp.file ("Track1.wav"));
-    EXPECT_EQ (readInts (track).length(), 63 * 960); // 59535 frames of music
+    EXPECT_EQ (readInts (track).length(), 59535); // 44100 x 27 / 20 frames
     EXPECT_EQ (tempWavCount(), tempsBefore);
 }
 

@@ -46,11 +46,9 @@ namespace testing_support
         }
     }
 
-    /** An image file of one colour, PNG or JPEG by the file's extension. */
-    inline juce::File writeImage (const juce::File& file, int width, int height, juce::Colour colour)
+    /** Writes the image as PNG or JPEG (at the best quality) by the file's extension. */
+    inline juce::File writeImage (const juce::File& file, const juce::Image& image)
     {
-        juce::Image image (juce::Image::RGB, width, height, false);
-        image.clear (image.getBounds(), colour);
         file.deleteFile();
         juce::FileOutputStream out (file);
         juce::PNGImageFormat png;
@@ -59,6 +57,14 @@ namespace testing_support
         juce::ImageFileFormat& format = file.hasFileExtension ("png") ? (juce::ImageFileFormat&) png : jpeg;
         EXPECT_TRUE (format.writeImageToStream (image, out));
         return file;
+    }
+
+    /** An image file of one colour, PNG or JPEG by the file's extension. */
+    inline juce::File writeImage (const juce::File& file, int width, int height, juce::Colour colour)
+    {
+        juce::Image image (juce::Image::RGB, width, height, false);
+        image.clear (image.getBounds(), colour);
+        return writeImage (file, image);
     }
 
     /** True when every channel, alpha included, is within a few steps of the expected colour (JPEG and image

@@ -100,6 +100,17 @@ namespace testing_support
         return buffer;
     }
 
+    juce::AudioBuffer<float> makeRamp (int numChannels, int numFrames)
+    {
+        juce::AudioBuffer<float> ramp (numChannels, numFrames);
+
+        for (int i = 0; i < numFrames; ++i)
+            for (int c = 0; c < numChannels; ++c)
+                ramp.setSample (c, i, (float) ((i % 20000) - 10000) / 32768.0f);
+
+        return ramp;
+    }
+
     juce::AudioBuffer<float> makeTone (int numChannels, int numFrames, double frequency, double sampleRate,
                                        float amplitude)
     {
@@ -147,6 +158,26 @@ namespace testing_support
             paths.add (model.getTrackPath (i));
 
         return paths;
+    }
+
+    juce::StringArray trackNamesOf (const AppModel& model)
+    {
+        juce::StringArray names;
+
+        for (int i = 0; i < model.getNumTracks(); ++i)
+            names.add (model.getTrackName (i));
+
+        return names;
+    }
+
+    juce::SparseSet<int> rowSet (std::initializer_list<int> rows)
+    {
+        juce::SparseSet<int> set;
+
+        for (int r : rows)
+            set.addRange ({ r, r + 1 });
+
+        return set;
     }
 
     void FreshSettingsTest::SetUp()

@@ -36,6 +36,8 @@ namespace testing_support
     bool writeFlac (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate);
     /** Reads a whole audio file as floats; an empty buffer when it cannot be read. */
     juce::AudioBuffer<float> readAudio (const juce::File& file, double* sampleRate = nullptr);
+    /** A ramp on every channel that repeats every 20000 frames, so that every sample tells its place. */
+    juce::AudioBuffer<float> makeRamp (int numChannels, int numFrames);
     /** A sine tone of the given frequency and amplitude on every channel. */
     juce::AudioBuffer<float> makeTone (int numChannels, int numFrames, double frequency, double sampleRate,
                                        float amplitude = 0.5f);
@@ -48,6 +50,10 @@ namespace testing_support
     void removeSettingsAndSavedList();
     /** The paths of the model's track list, in order. */
     juce::StringArray trackPathsOf (const AppModel& model);
+    /** The names the track list shows (file names without extension), in order. */
+    juce::StringArray trackNamesOf (const AppModel& model);
+    /** The rows as a list box's selection. */
+    juce::SparseSet<int> rowSet (std::initializer_list<int> rows);
 
     /** True inside the scratch home of tests/run-test. */
     bool inScratchHome();

@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "support/WizardFixture.h"
 #include "ui/pages/AlbumPage.h"
+#include "ui/pages/TrackPage.h"
 #include <sys/stat.h>
 
 using namespace testing_support;
@@ -75,21 +76,18 @@ TEST_F (RipPages, AlbumPageShowsTheModelAndAnyEditCopiesAllFourEditors)
         model.setGenre ("Rock");
         AlbumPage page (&model);
         page.setSize (435, 345);
+        page.setVisible (true);
         for (auto [name, text] :
              { std::pair { "album", "Live" }, { "artist", "Band" }, { "year", "1977" }, { "genre", "Rock" } })
             EXPECT_EQ (findChild<juce::TextEditor> (page, name)->getText(), text);
-
-        // Another editor of the album data (the track list's menu) changed the model behind the page's back.
-        model.setAlbum ("menu album");
-        model.setArtist ("menu artist");
-        model.setYear ("menu year");
-        model.setGenre ("menu genre");
 
         auto& editor = *findChild<juce::TextEditor> (page, edited);
         const auto typed = editor.getText() + "!";
         editor.moveCaretToEnd();
         editor.insertTextAtCaret ("!");
-        ASSERT_TRUE (pumpUntil ([&] { return model.getAlbum() != "menu album"; }));
+        ASSERT_TRUE (pumpUntil (
+            [&]
+            { return (model.getAlbum() + model.getArtist() + model.getYear() + model.getGenre()).contains ("!"); }));
 
         const auto expected = [&] (const char* name, const char* text)
         { return juce::String (name) == edited ? typed : juce::String (text); };
@@ -98,6 +96,59 @@ TEST_F (RipPages, AlbumPageShowsTheModelAndAnyEditCopiesAllFourEditors)
         EXPECT_EQ (model.getYear(), expected ("year", "1977"));
         EXPECT_EQ (model.getGenre(), expected ("genre", "Rock"));
     }
+}
+
+TEST_F (RipPages, AlbumPageShowsTheTrackListsAlbumDataEditsAndKeepsThemAtTheNextKeystroke)
+{
+    TempFolder temp;
+    const auto cover = writeImage (temp.file ("front.png"), 40, 40, juce::Colours::red);
+    ScriptedPrompts prompts;
+    Wizard w;
+    w.frame->setSize (435, 380);
+    auto& page = *w.frame->getAlbumPage();
+    w.frame->showPage (2);
+    findChild<juce::TextEditor> (page, "album")->setText ("Live", true);
+    findChild<juce::TextEditor> (page, "artist")->setText ("Band", true);
+    w.frame->filesDropped ({ cover.getFullPathName() }, 150, 100);
+    ASSERT_TRUE (pumpUntil ([&] { return w.model().getArtist() == "Band"; }));
+
+    // On the track page, the list's menu renames the album and sets the year.
+    w.frame->showPage (4);
+    w.addTrack ("Track1.wav");
+    auto& list = w.frame->getTrackPage()->trackList;
+    list.updateContent();
+    const auto rightClick = [&]
+    {
+        const juce::Point<float> p (10.0f, 5.0f);
+        const auto now = juce::Time::getCurrentTime();
+        list.listBoxItemClicked (0,
+                                 juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p,
+                                                   juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), 1.0f,
+                                                   0.0f, 0.0f, 0.0f, 0.0f, &list, &list, now, p, now, 1, false));
+    };
+    prompts.answer (TrackList::renameAlbumItem).answerText (true, "Menu Album");
+    rightClick();
+    prompts.answer (TrackList::setYearItem).answerText (true, "1978");
+    rightClick();
+    ASSERT_EQ (w.model().getAlbum(), "Menu Album");
+    w.model().setFrontCover ({});
+
+    // Back on the album page, its editors and covers show the model as it is now.
+    w.frame->showPage (2);
+    EXPECT_EQ (findChild<juce::TextEditor> (page, "album")->getText(), "Menu Album");
+    EXPECT_EQ (findChild<juce::TextEditor> (page, "artist")->getText(), "Band");
+    EXPECT_EQ (findChild<juce::TextEditor> (page, "year")->getText(), "1978");
+    EXPECT_EQ (page.getFrontDropLabel().getText(), "Drag'n'drop\nfront cover\nhere");
+    EXPECT_EQ (page.getFrontThumbnail().getCurrentFile(), juce::File());
+
+    // The next keystroke on the page keeps the menu's edits.
+    auto& genre = *findChild<juce::TextEditor> (page, "genre");
+    genre.moveCaretToEnd();
+    genre.insertTextAtCaret ("Rock");
+    ASSERT_TRUE (pumpUntil ([&] { return w.model().getGenre() == "Rock"; }));
+    EXPECT_EQ (w.model().getAlbum(), "Menu Album");
+    EXPECT_EQ (w.model().getArtist(), "Band");
+    EXPECT_EQ (w.model().getYear(), "1978");
 }
 
 TEST_F (RipPages, AlbumPageCoversDroppedByPositionAndReset)

@@ -45,6 +45,7 @@ struct CapturePageTest : public FreshSettingsTest
     TempFolder temp;
     std::unique_ptr<AppModel> model;
     TestAudioDevice* device = nullptr;
+    std::unique_ptr<CaptureController> controller;
     std::unique_ptr<CapturePage> page;
     ScriptedPrompts prompts;
     MessageLog log;
@@ -58,16 +59,17 @@ struct CapturePageTest : public FreshSettingsTest
         device = installTestDevice (model->getDeviceManager(), { 2, 2, 44100.0, 512 });
         ASSERT_NE (device, nullptr);
         CaptureCallback::setClock (device->clock());
-        page = std::make_unique<CapturePage> (model.get());
+        controller = std::make_unique<CaptureController> (model.get());
+        page = std::make_unique<CapturePage> (model.get(), *controller);
         page->setSize (435, 345);
-        CaptureController::getInstanceWithoutCreating()->addActionListener (&log);
+        controller->addActionListener (&log);
     }
 
     void TearDown() override
     {
         page = nullptr;
-        CaptureController::deleteInstance();
-        RecordingWriter::deleteInstance();
+        controller = nullptr;
+        EXPECT_TRUE (RecordingWriter::waitForAbandonedWriters (20000));
         CaptureCallback::setClock (nullptr);
         CaptureCallback::resetSameTimeCount();
         model = nullptr;
@@ -259,16 +261,16 @@ TEST_F (CapturePageTest, ADriverErrorStopsTheRunAndSaysSo)
     EXPECT_EQ (prompts.records[0].kind, "message");
     EXPECT_EQ (prompts.records[0].icon, Prompts::Icon::warning);
     EXPECT_EQ (prompts.records[0].title, "Driver error !");
-    EXPECT_EQ (prompts.records[0].text, "No Stream detected.\nTry setting the default capture device in Windows and "
-                                        "then restart the Sulcora\n(the capture device has been reset to windows "
-                                        "default)");
+    EXPECT_EQ (prompts.records[0].text, "No Stream detected.\nTry choosing another capture device in the audio "
+                                        "device options and then restart the Sulcora\n(the capture device has "
+                                        "been reset to the default)");
     EXPECT_EQ (prompts.records[0].buttons, juce::StringArray ({ "ok" }));
     EXPECT_FALSE (statusShown());
 
     ASSERT_TRUE (waitFor ("END"));
     EXPECT_FALSE (page->isTesting());
     EXPECT_FALSE (page->getTestButton().getState());
-    EXPECT_FALSE (CaptureController::getInstanceWithoutCreating()->isRunning());
+    EXPECT_FALSE (controller->isRunning());
 }
 
 //==============================================================================
@@ -285,7 +287,7 @@ TEST_F (CapturePageTest, AFastDoubleClickStartsOneRunAndStopsIt)
         ASSERT_TRUE (waitFor ("END"));
         pump (50);
         EXPECT_EQ (log.events, juce::StringArray ({ "STARTED", "END" }));
-        EXPECT_FALSE (CaptureController::getInstanceWithoutCreating()->isRunning());
+        EXPECT_FALSE (controller->isRunning());
         EXPECT_FALSE (button->getState());
         EXPECT_FALSE (page->isCaptureRequested());
         EXPECT_FALSE (page->isTesting());
@@ -320,7 +322,7 @@ TEST_F (CapturePageTest, EachRunKeepsTheOtherButtonsFromStartingAnother)
     click (page->getParamButton());
     EXPECT_FALSE (page->isCalibrating());
     EXPECT_TRUE (prompts.records.empty());
-    EXPECT_TRUE (CaptureController::getInstanceWithoutCreating()->isRunning());
+    EXPECT_TRUE (controller->isRunning());
 
     // ">>" asks the callback for the next track during a recording only.
     click (page->getNextTrackButton());

@@ -41,6 +41,23 @@ namespace
         for (int i = 1; i < WaveformView::samplesPerEntry; ++i)
             view.addSample (0.0f);
     }
+
+    /** Counts the repaints asked of the component it is cached for (the component owns it). */
+    struct RepaintCounter : public juce::CachedComponentImage
+    {
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { return ++repaints, false; }
+        bool invalidate (const juce::Rectangle<int>&) override { return ++repaints, false; }
+        void releaseResources() override {}
+
+        int repaints = 0;
+    };
+
+    void addSamples (WaveformView& view, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            view.addSample (0.5f);
+    }
 }
 
 TEST (LevelMeter, TheBarRisesFromTheBottomToTheClampedLevel)
@@ -179,6 +196,38 @@ TEST (WaveformView, AViewWiderThanTheRingDrawsOnlyAsManyColumnsAsTheRingHolds)
     const auto image = paintInto (view);
     for (int x = 0; x < width; ++x)
         ASSERT_EQ (paintedRows (image, x).isEmpty(), x < 52) << "column " << x;
+}
+
+TEST (WaveformView, EachViewRepaintsOncePerThousandOfItsOwnSamples)
+{
+    WaveformView first, second;
+    auto* firstRepaints = new RepaintCounter();
+    auto* secondRepaints = new RepaintCounter();
+    for (auto [view, counter] : { std::pair (&first, firstRepaints), std::pair (&second, secondRepaints) })
+    {
+        view->setBounds (0, 0, 100, 20);
+        view->setVisible (true);
+        view->setCachedComponentImage (counter);
+        counter->repaints = 0; // the repaint that taking the image asks for
+    }
+
+    // Samples added to one view do not bring the other's repaint nearer.
+    addSamples (first, WaveformView::samplesPerRepaint - 1);
+    addSamples (second, WaveformView::samplesPerRepaint - 1);
+    EXPECT_EQ (firstRepaints->repaints, 0);
+    EXPECT_EQ (secondRepaints->repaints, 0);
+
+    addSamples (second, 1);
+    EXPECT_EQ (firstRepaints->repaints, 0);
+    EXPECT_EQ (secondRepaints->repaints, 1);
+    addSamples (first, 1);
+    EXPECT_EQ (firstRepaints->repaints, 1);
+
+    addSamples (first, WaveformView::samplesPerRepaint - 1);
+    EXPECT_EQ (firstRepaints->repaints, 1);
+    addSamples (first, 1);
+    EXPECT_EQ (firstRepaints->repaints, 2);
+    EXPECT_EQ (secondRepaints->repaints, 1);
 }
 
 TEST (TwoStateButton, OnShowsAnOrangeOverlayOverTheNormalLook)

@@ -1,6 +1,7 @@
 // The final page: its captions by mode and its start-over button in either mode.
+#include "support/PageTestHelpers.h"
 #include "support/WizardFixture.h"
-#include "capture/RecordingWriter.h"
+#include "ui/pages/AlbumPage.h"
 #include "ui/pages/FinalPage.h"
 
 using namespace testing_support;
@@ -98,7 +99,6 @@ TEST (FinalPage, DoNewCaptureKeepsTheAlbumDataAndShowsTheAlbumPage)
     ScriptedPrompts prompts;
     FinishedWizard w (rip);
     w.model().setDestDir (w.temp.folder.getChildFile ("Band - Live").getFullPathName());
-    ASSERT_EQ (RecordingWriter::getInstance ({}, -1, 0), nullptr);
 
     w.startOver ("Sulcora -- Page 3 / 7");
 
@@ -115,25 +115,24 @@ TEST (FinalPage, DoNewCaptureKeepsTheAlbumDataAndShowsTheAlbumPage)
     EXPECT_EQ (w.model().getBackCover(), w.back);
     for (auto& f : w.tracks)
         EXPECT_TRUE (f.existsAsFile());
-    EXPECT_EQ (RecordingWriter::getInstance ({}, -1, 0), nullptr) << "no recording writer is made";
 }
 
-TEST (FinalPage, DoNewCaptureFinishesTheOpenRecordingFile)
+TEST (FinalPage, AfterDoNewCaptureTheAlbumPageShowsTheAlbumDataAsItIsNow)
 {
     ScriptedPrompts prompts;
     FinishedWizard w (rip);
-    auto* writer = RecordingWriter::getInstance (w.temp.folder.getFullPathName(), 3, 44100);
-    ASSERT_NE (writer, nullptr);
-    const float samples[64] = {};
-    ASSERT_TRUE (writer->write (samples, samples, 64));
-    writer->waitUntilWritten(); // the writer's own thread opens the file
-    ASSERT_TRUE (writer->hasOpenFile());
-    const auto recorded = juce::File (writer->getFileName());
+    w.frame->showPage (2);
+    w.frame->showPage (6);
+
+    // Changed while the album page was hidden (as the track list's menu does).
+    w.model().setAlbum ("Live Again");
+    w.model().setBackCover ({});
 
     w.startOver ("Sulcora -- Page 3 / 7");
-
-    EXPECT_FALSE (writer->hasOpenFile());
-    EXPECT_EQ (writer->getFileName(), "");
-    EXPECT_EQ (readAudio (recorded).getNumSamples(), 64) << "the file is complete on disk";
-    RecordingWriter::deleteInstance();
+    auto& page = *w.frame->getAlbumPage();
+    EXPECT_EQ (findChild<juce::TextEditor> (page, "album")->getText(), "Live Again");
+    EXPECT_EQ (findChild<juce::TextEditor> (page, "artist")->getText(), "Band");
+    EXPECT_EQ (page.getFrontThumbnail().getCurrentFile(), w.front);
+    EXPECT_EQ (page.getBackThumbnail().getCurrentFile(), juce::File());
+    EXPECT_EQ (page.getBackDropLabel().getText(), "Drag'n'drop\nback cover\nhere");
 }

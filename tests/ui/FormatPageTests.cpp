@@ -2,6 +2,7 @@
 #include "support/TestSupport.h"
 #include "app/AppModel.h"
 #include "ui/pages/FormatPage.h"
+#include "support/WizardFixture.h"
 
 using namespace testing_support;
 
@@ -98,7 +99,7 @@ TEST_F (FormatPageTest, EveryFormatItsDescriptionAndTheLameControlsOnlyForLame)
         int id;
         const char* description;
     } cases[] = {
-        { 8, "Convert to MP3 using Lame (you need to specify where the lame executable is)" },
+        { 8, "Convert to MP3 using Lame (you need to specify where the LAME library is)" },
         { 7, "Convert to MP3 using iTunes" },
         { 2, "Convert to AAC using iTunes" },
         { 3, "Convert to Apple Lossless using iTunes" },
@@ -172,21 +173,80 @@ TEST_F (FormatPageTest, LameWithoutTheLibraryAsksUntilOneIsPicked)
     EXPECT_EQ (prompts.records.size(), 3u) << "a picked library counts as found for the rest of the run";
 }
 
-TEST_F (FormatPageTest, AStoredLameChoiceWithoutTheLibraryAsksWhileBuildingAndOnceMoreAfter)
+TEST_F (FormatPageTest, AStoredLameChoiceWithoutTheLibraryAsksOnceEachTimeThePageShows)
 {
     TempFolder temp;
     seedSettings ({ { "outputformat", "8" }, { "lame", temp.file ("lame_enc.so").getFullPathName() } });
 
     ScriptedPrompts prompts;
-    prompts.answerFile ({}).answerFile ({});
     AppModel model;
     FormatPage page (&model);
-    EXPECT_EQ (prompts.records.size(), 1u) << "asked while the page is built";
     deliverPostedMessages();
-    EXPECT_EQ (prompts.records.size(), 2u) << "and once more when the box's own notification arrives";
+    EXPECT_TRUE (prompts.records.empty()) << "nothing is asked while the page is built and hidden";
     EXPECT_EQ (page.formatBox.getSelectedId(), OutputFormat::lameMp3);
     EXPECT_EQ (model.getOutputFormat(), OutputFormat::lameMp3);
     EXPECT_TRUE (lameControlsShown (page));
+
+    // Shown: asked once the page is on screen, not from inside the call that shows it.
+    prompts.answerFile ({});
+    page.setVisible (true);
+    EXPECT_TRUE (prompts.records.empty());
+    deliverPostedMessages();
+    deliverPostedMessages();
+    ASSERT_EQ (prompts.records.size(), 1u);
+    EXPECT_EQ (prompts.records[0].title, "Choose Lame's location");
+    EXPECT_EQ (model.getOutputFormat(), OutputFormat::lameMp3) << "a cancel keeps the choice";
+
+    // Hidden and shown twice before the question comes: still one question.
+    prompts.answerFile ({});
+    for (bool visible : { false, true, false, true })
+        page.setVisible (visible);
+    deliverPostedMessages();
+    EXPECT_EQ (prompts.records.size(), 2u);
+
+    // Hidden again before the question comes: none.
+    page.setVisible (false);
+    page.setVisible (true);
+    page.setVisible (false);
+    deliverPostedMessages();
+    EXPECT_EQ (prompts.records.size(), 2u);
+
+    // Once a library is picked, showing the page asks nothing.
+    const auto library = temp.file ("picked.so");
+    ASSERT_TRUE (library.replaceWithText ("x"));
+    prompts.answerFile (library);
+    page.setVisible (true);
+    deliverPostedMessages();
+    ASSERT_EQ (prompts.records.size(), 3u);
+    EXPECT_TRUE (page.isLameLocated());
+    page.setVisible (false);
+    page.setVisible (true);
+    deliverPostedMessages();
+    EXPECT_EQ (prompts.records.size(), 3u);
+}
+
+TEST_F (FormatPageTest, WithAStoredLameChoiceAndNoLibraryTheWizardAsksOnlyOnReachingTheFormatPage)
+{
+    TempFolder temp;
+    seedSettings ({ { "outputformat", "8" }, { "lame", temp.file ("lame_enc.so").getFullPathName() } });
+
+    ScriptedPrompts prompts;
+    Wizard w;
+    w.window.setVisible (true);
+    deliverPostedMessages();
+    EXPECT_TRUE (prompts.records.empty()) << "the program starts without asking for the library";
+    juce::StringArray titlesWhenAsked;
+    prompts.onPrompt = [&] (const PromptRecord&) { titlesWhenAsked.add (w.title()); };
+
+    for (int page : { 1, 2, 4 })
+        w.frame->showPage (page);
+    deliverPostedMessages();
+    EXPECT_TRUE (titlesWhenAsked.isEmpty());
+
+    prompts.answerFile ({});
+    w.frame->showPage (5);
+    deliverPostedMessages();
+    EXPECT_EQ (titlesWhenAsked, juce::StringArray ({ "Sulcora -- Page 6 / 7" }));
 }
 
 TEST_F (FormatPageTest, SwitchingVbrPicksTheRecommendedEntryAndTheQualityBoxStoresItsChoice)

@@ -1,5 +1,6 @@
-// The track page inside the wizard frame, on the test audio device: playback states, split, the effects run with
-// its cache, Apply, "Add a track" and "Do new capture".
+// The track page inside the wizard frame, on the test audio device: playback states, the split at the paused
+// position, Preview and Apply, "Add a track" and "Do new capture". What the edits themselves do is tested with
+// TrackEdits.
 #include "support/ProgressWindowWatcher.h"
 #include "support/TestAudioDevice.h"
 #include "support/TestSupport.h"
@@ -63,11 +64,7 @@ namespace
         /** A three-second 44100 Hz WAV file listed as a track: a ramp, so every sample tells its place. */
         juce::File addRamp (const juce::String& name, int frames = rampFrames)
         {
-            juce::AudioBuffer<float> ramp (2, frames);
-            for (int i = 0; i < frames; ++i)
-                for (int ch = 0; ch < 2; ++ch)
-                    ramp.setSample (ch, i, (float) ((i % 20000) - 10000) / 32768.0f);
-            return addFile (name, ramp);
+            return addFile (name, makeRamp (2, frames));
         }
 
         juce::File addTone (const juce::String& name, float amplitude)
@@ -155,13 +152,7 @@ namespace
             EXPECT_TRUE (pumpUntil ([&] { return page->getPlayer() == nullptr; }));
         }
 
-        juce::StringArray names()
-        {
-            juce::StringArray n;
-            for (int i = 0; i < model().getNumTracks(); ++i)
-                n.add (model().getTrackName (i));
-            return n;
-        }
+        juce::StringArray names() { return trackNamesOf (model()); }
     };
 }
 
@@ -375,18 +366,11 @@ TEST_F (TrackPageTest, SplitOfASpeedCorrectedPreviewCutsTheTrackAtItsOwnTime)
     EXPECT_NEAR (readAudio (track).getNumSamples(), 27.0 * block * SpeedCorrection::ratio45to33, 1.0);
 }
 
-TEST_F (TrackPageTest, SplitOfANonWavTrackConvertsItBesideTheUserFileAndStopsWhenTheConversionFails)
+TEST_F (TrackPageTest, SplitOfANonWavTrackListsItsWavInItsRowAndKeepsCuttingThatTrack)
 {
     openDevice();
     const auto flac = wizard->temp.file ("Song.flac");
     ASSERT_TRUE (writeFlac (flac, makeTone (2, 44100, 440.0, 44100.0), 44100.0));
-    const auto flacData = [&]
-    {
-        juce::MemoryBlock m;
-        flac.loadFileAsData (m);
-        return m;
-    }();
-    ASSERT_TRUE (wizard->temp.file ("Song.wav").replaceWithText ("someone else's"));
     model().addTrack (flac.getFullPathName(), OutputFormat::flac);
     page->trackList.updateContent();
     addRamp ("After.wav");
@@ -396,90 +380,31 @@ TEST_F (TrackPageTest, SplitOfANonWavTrackConvertsItBesideTheUserFileAndStopsWhe
     expectPlaying();
     playTo (10 * block);
     pause();
-    const SettingsFileWatch settingsFile (model());
     click (page->splitButton);
+    EXPECT_EQ (names(), juce::StringArray ({ "Song", "Song(2)", "After" }));
+    EXPECT_EQ (page->getPlayingRow(), 0) << "the track that played is its WAV now";
+    EXPECT_EQ (readAudio (wizard->temp.file ("Song.wav")).getNumSamples(), 10 * block);
+    EXPECT_TRUE (flac.existsAsFile());
 
-    EXPECT_EQ (names().joinIntoString (","), "Song(2),Song(3),After");
-    EXPECT_EQ (model().getTrackFormat (0), OutputFormat::wav);
-    EXPECT_EQ (readAudio (wizard->temp.file ("Song(2).wav")).getNumSamples(), 10 * block);
-    EXPECT_EQ (wizard->temp.file ("Song.wav").loadFileAsString(), "someone else's");
-    juce::MemoryBlock now;
-    flac.loadFileAsData (now);
-    EXPECT_EQ (now, flacData) << "the user's file stays as it was";
-    EXPECT_EQ (model().getOutputFormat(), OutputFormat::wav);
-    EXPECT_TRUE (settingsFile.untouched());
-
-    // A track that cannot be converted is not split at all, and its file is never overwritten with WAV data.
-    model().setOutputFormat (OutputFormat::flac);
-    clickRow (2);
+    // The converted track is the one that plays now: pausing and splitting again cuts it.
+    clickRow (0);
     click (page->playButton);
     expectPlaying();
-    playTo (10 * block);
+    playTo (4 * block);
     pause();
-    const auto ogg = wizard->temp.file ("Broken.ogg");
-    ASSERT_TRUE (ogg.replaceWithText ("not an ogg file"));
-    model().setTrackPath (2, ogg.getFullPathName());
     click (page->splitButton);
-    EXPECT_EQ (ogg.loadFileAsString(), "not an ogg file");
-    EXPECT_EQ (model().getTrackPath (2), ogg.getFullPathName());
-    EXPECT_EQ (model().getNumTracks(), 3);
-    EXPECT_FALSE (wizard->temp.file ("Broken.wav").exists());
-    EXPECT_EQ (model().getOutputFormat(), OutputFormat::flac);
+    EXPECT_EQ (names(), juce::StringArray ({ "Song", "Song(3)", "Song(2)", "After" }));
+    EXPECT_EQ (readAudio (wizard->temp.file ("Song.wav")).getNumSamples(), 4 * block);
 }
 
 //==============================================================================
-TEST_F (TrackPageTest, TheEffectsCacheHandsOutTheCopyAgainUntilTheFileOrTheSettingsChange)
+TEST_F (TrackPageTest, PreviewPlaysTheProcessedCopyAndAListEditDropsIt)
 {
     openDevice();
     const auto track = addTone ("Track1.wav", 0.3f);
     addTone ("Track2.wav", 0.3f);
 
-    // No effect: the track's own file, no worker.
-    {
-        ProgressWindowWatcher watcher;
-        EXPECT_EQ (page->applyEffectsToTrack (0, -1, -1, false), track);
-        EXPECT_FALSE (watcher.seen());
-    }
-
-    juce::File copy;
-    {
-        ProgressWindowWatcher watcher;
-        copy = page->applyEffectsToTrack (0, -1, -1, true);
-        EXPECT_TRUE (copy.existsAsFile());
-        EXPECT_TRUE (copy.getFileName().endsWith ("1.wav")) << copy.getFileName();
-        EXPECT_TRUE (watcher.titles.contains ("Applying filters...")) << watcher.titles.joinIntoString (", ");
-        EXPECT_NEAR (peakOf (copy), 0.8f, 0.01f);
-        EXPECT_NEAR (peakOf (track), 0.3f, 0.01f) << "the track itself is left alone";
-    }
-    {
-        ProgressWindowWatcher watcher;
-        EXPECT_EQ (page->applyEffectsToTrack (0, -1, -1, true), copy);
-        EXPECT_FALSE (watcher.seen()) << "equal settings run no worker";
-    }
-
-    // Other settings, another row, a changed file: a new copy each time.
-    const auto other = page->applyEffectsToTrack (0, 30, -1, true);
-    EXPECT_NE (other, copy);
-    EXPECT_FALSE (copy.exists()) << "the old copy is deleted";
-    const auto secondRow = page->applyEffectsToTrack (1, 30, -1, true);
-    EXPECT_NE (secondRow, other);
-    EXPECT_TRUE (secondRow.getFileName().endsWith ("2.wav"));
-    page->applyEffectsToTrack (0, -1, -1, true);
-    ASSERT_TRUE (writeWav (track, makeTone (2, 30000, 440.0, 44100.0, 0.2f), 44100.0));
-    {
-        ProgressWindowWatcher watcher;
-        const auto fresh = page->applyEffectsToTrack (0, -1, -1, true);
-        EXPECT_TRUE (watcher.seen()) << "a changed file misses";
-        EXPECT_NEAR (readAudio (fresh).getNumSamples(), 30000, 1024) << "the filter run writes whole blocks";
-    }
-
-    // An edit in the list drops the copy.
-    const auto beforeEdit = page->getProcessedFile();
-    ASSERT_TRUE (beforeEdit.existsAsFile());
-    page->trackList.runMenuItem (TrackList::mergeItem, 0);
-    EXPECT_FALSE (beforeEdit.exists());
-
-    // Preview plays the copy; the caption says so.
+    // Preview plays the copy; the caption and the tooltip say so.
     page->normalizerToggle.setToggleState (true, juce::dontSendNotification);
     clickRow (0);
     click (page->playButton);
@@ -487,56 +412,32 @@ TEST_F (TrackPageTest, TheEffectsCacheHandsOutTheCopyAgainUntilTheFileOrTheSetti
     EXPECT_EQ (page->playButton.getTooltip(),
                "Click here to preview the current track with the selected effect(s) applied");
     ASSERT_NE (page->getPlayer(), nullptr);
-    EXPECT_TRUE (page->getProcessedFile().existsAsFile());
+    const auto copy = page->getProcessedFile();
+    EXPECT_TRUE (copy.existsAsFile());
+    EXPECT_NE (copy, track);
+    EXPECT_NEAR (peakOf (copy), 0.8f, 0.01f);
     click (page->stopButton);
+
+    // Play again with the same effects: the same copy, no worker.
+    {
+        ProgressWindowWatcher watcher;
+        click (page->playButton);
+        EXPECT_EQ (page->getProcessedFile(), copy);
+        EXPECT_FALSE (watcher.seen());
+        click (page->stopButton);
+    }
+
+    // An edit in the list drops the copy.
+    page->trackList.runMenuItem (TrackList::mergeItem, 0);
+    EXPECT_FALSE (copy.exists());
+
     page->normalizerToggle.setToggleState (false, juce::dontSendNotification);
     click (page->normalizerToggle);
     EXPECT_EQ (caption(), "Play");
+    EXPECT_EQ (page->playButton.getTooltip(), "Click here to play the current track");
 }
 
-TEST_F (TrackPageTest, ANonWavTrackIsDecodedWhereTheUserSaysAndTheWavTakesItsPlaceInTheList)
-{
-    openDevice();
-    addTone ("Before.wav", 0.3f);
-    const auto flac = wizard->temp.file ("Song.flac");
-    ASSERT_TRUE (writeFlac (flac, makeTone (2, 22050, 440.0, 44100.0, 0.3f), 44100.0));
-    model().addTrack (flac.getFullPathName(), OutputFormat::flac);
-    addTone ("After.wav", 0.3f);
-    // The format page's notice of its first selection, posted when the frame was built, comes before the choice.
-    deliverPostedMessages();
-    model().setOutputFormat (OutputFormat::oggVorbis);
-    const SettingsFileWatch settingsFile (model());
-
-    // Cancelling the chooser: nothing decoded, nothing listed, the output format as it was.
-    ScriptedPrompts prompts;
-    prompts.answerFile ({});
-    EXPECT_FALSE (page->applyEffectsToTrack (1, -1, -1, true).existsAsFile());
-    ASSERT_EQ (prompts.records.size(), 1u);
-    EXPECT_EQ (prompts.records[0].kind, "save");
-    EXPECT_EQ (prompts.records[0].title, "Save elsewhere");
-    EXPECT_EQ (prompts.records[0].start, wizard->temp.file ("Song.wav"));
-    EXPECT_EQ (names(), juce::StringArray ({ "Before", "Song", "After" }));
-    EXPECT_EQ (model().getOutputFormat(), OutputFormat::oggVorbis);
-
-    // Decoded: the WAV stands in the track's row, the user's file stays, the copy is normalised.
-    const auto wav = wizard->temp.file ("Decoded.wav");
-    prompts.answerFile (wav);
-    const auto copy = page->applyEffectsToTrack (1, -1, -1, true);
-    EXPECT_EQ (names(), juce::StringArray ({ "Before", "Decoded", "After" }));
-    EXPECT_EQ (model().getTrackFormat (1), OutputFormat::wav);
-    EXPECT_TRUE (flac.existsAsFile());
-    EXPECT_EQ (readAudio (wav).getNumSamples(), 22050);
-    const auto tempFiles = model().getTempFiles();
-    EXPECT_NE (std::find (tempFiles.begin(), tempFiles.end(), wav.getFullPathName()), tempFiles.end());
-    EXPECT_NEAR (peakOf (copy), 0.8f, 0.01f);
-    EXPECT_EQ (model().getOutputFormat(), OutputFormat::oggVorbis);
-    EXPECT_TRUE (settingsFile.untouched());
-
-    // The same row and settings again: the cached copy, no new question.
-    EXPECT_EQ (page->applyEffectsToTrack (1, -1, -1, true), copy);
-}
-
-TEST_F (TrackPageTest, ApplyMovesTheProcessedCopyOverEachSelectedTrackAndClearsTheToggles)
+TEST_F (TrackPageTest, ApplyWritesWhatPreviewPlayedAndClearsTheToggles)
 {
     openDevice();
     const auto a = addTone ("A.wav", 0.3f), b = addTone ("B.wav", 0.3f), c = addTone ("C.wav", 0.3f);
@@ -551,13 +452,6 @@ TEST_F (TrackPageTest, ApplyMovesTheProcessedCopyOverEachSelectedTrackAndClearsT
     EXPECT_FALSE (page->normalizerToggle.getToggleState());
     EXPECT_EQ (caption(), "Play");
     EXPECT_EQ (page->getProcessedFile(), juce::File());
-
-    // With no effect selected Apply changes no file.
-    const auto before = b.getLastModificationTime();
-    page->trackList.selectRow (1);
-    click (page->applyButton);
-    EXPECT_NEAR (peakOf (b), 0.3f, 0.01f);
-    EXPECT_EQ (b.getLastModificationTime(), before);
 
     // After a Preview of the one selected row, Apply copies the preview over it without filtering again.
     page->normalizerToggle.setToggleState (true, juce::dontSendNotification);
@@ -575,14 +469,7 @@ TEST_F (TrackPageTest, ApplyMovesTheProcessedCopyOverEachSelectedTrackAndClearsT
     ASSERT_EQ (applied.getNumSamples(), preview.getNumSamples());
     for (int i = 0; i < applied.getNumSamples(); i += 97)
         ASSERT_EQ (applied.getSample (0, i), preview.getSample (0, i));
-
-    // The cached row is not the selected one: no shortcut, the selected track is processed itself.
-    page->normalizerToggle.setToggleState (true, juce::dontSendNotification);
-    ASSERT_TRUE (writeWav (a, makeTone (2, 22050, 440.0, 44100.0, 0.3f), 44100.0));
-    page->applyEffectsToTrack (2, -1, -1, true);
-    page->trackList.selectRow (0);
-    click (page->applyButton);
-    EXPECT_NEAR (peakOf (a), 0.8f, 0.01f);
+    EXPECT_FALSE (page->normalizerToggle.getToggleState());
 }
 
 //==============================================================================

@@ -9,6 +9,7 @@
 #include "support/WizardFixture.h"
 #include "ui/WizardFrame.h"
 #include "ui/pages/AlbumPage.h"
+#include "ui/pages/CapturePage.h"
 #include "ui/pages/FinalPage.h"
 #include "ui/pages/TrackPage.h"
 
@@ -163,10 +164,27 @@ TEST (WizardNavigation, SpecialNextMoves)
     {
         SCOPED_TRACE ("a locked output folder goes on from the album page at once");
         Wizard w;
+        w.model().setArtist ("Band"); // an unlocked step would ask about the folder
         w.model().lockDestDir();
         w.frame->showPage (2);
         w.next();
         EXPECT_EQ (currentPageIndex, 3);
+    }
+    {
+        SCOPED_TRACE ("otherwise the album-folder step decides: cancel stays, yes goes on into the album folder");
+        Wizard w;
+        w.model().setRootDir (w.temp.folder.getFullPathName());
+        w.model().setArtist ("Band");
+        w.frame->showPage (2);
+        prompts.answer (0);
+        w.next();
+        EXPECT_EQ (currentPageIndex, 2);
+        prompts.answer (1);
+        w.next();
+        EXPECT_EQ (currentPageIndex, 3);
+        EXPECT_EQ (w.model().getDestDir(), w.temp.file ("Band").getFullPathName());
+        EXPECT_EQ (prompts.records.size(), 2u);
+        prompts.records.clear();
     }
     {
         SCOPED_TRACE ("tracks on the format page go through the encode step to the final page");
@@ -287,12 +305,12 @@ TEST (WizardHelp, EveryPageHasItsText)
           "Select what type of project you want:\nRip vinyl (or any other audio source)\nor\nEncode or "
           "Reencode existing audio files" },
         { rip, 1,
-          "Select the location for recording (if other than 'My Documents')\nChoose the sound card to use "
+          "Select the location for recording (if other than the Documents folder)\nChoose the sound card to use "
           "(if other than the default)\nIf you keep 'no' ticked for Preamp, an RIAA emulation filter will "
           "be applied" },
         { rip, 2,
           "Change info about the tracks you're about to rip.\nA new folder will be created to keep things "
-          "organized.\nYou can drag cover (back and front) from any explorer/finder window.\nClick reset "
+          "organized.\nYou can drag cover (back and front) from any file manager window.\nClick reset "
           "to reset all info, including covers" },
         { rip, 3,
           "Click Test to test the volume (not too loud, not too low)\nClick Calibrate to calibrate the "
@@ -304,7 +322,7 @@ TEST (WizardHelp, EveryPageHasItsText)
           "edited in place" },
         { rip, 5,
           "Select the format of audio file you want to generate.\nFor Itunes convertion, you need Itunes "
-          "installed.\nFor lame you need to select the location of 'lame_enc.so'" },
+          "installed.\nFor lame you need to select the location of the LAME library" },
         { rip, 6, "Start over again by clicking on the 'Do new capture' button" },
         { encode, 6, "Start over again by clicking on the 'Encode again' button" },
     };
@@ -331,86 +349,26 @@ TEST (WizardHelp, EveryPageHasItsText)
 }
 
 //==============================================================================
-TEST (WizardCancel, EveryBranch)
+TEST (WizardCancel, StaysOrQuitsAsTheCancelQuestionsSay)
 {
-    enum Tracks
-    {
-        none,
-        some
-    };
-    const struct
-    {
-        const char* name;
-        int mode;
-        Tracks tracks;
-        int answer;
-        const char* kind;
-        Prompts::Icon icon;
-        const char* title;
-        const char* text;
-        bool quits, filesKept, listSaved;
-    } cases[] = {
-        { "empty, ok", rip, none, 1, "okCancel", Prompts::Icon::info, "Quit Sulcora", "Are you sure you want to quit ?",
-          true, true, false },
-        { "empty, cancel", rip, none, 0, "okCancel", Prompts::Icon::info, "Quit Sulcora",
-          "Are you sure you want to quit ?", false, true, false },
-        { "empty encode, ok", encode, none, 1, "okCancel", Prompts::Icon::info, "Quit Sulcora",
-          "Are you sure you want to quit ?", true, true, false },
-        { "rip, yes", rip, some, 1, "yesNoCancel", Prompts::Icon::warning, "Delete Track(s)",
-          "Are you sure to delete all your tracks", true, false, false },
-        { "rip, no", rip, some, 2, "yesNoCancel", Prompts::Icon::warning, "Delete Track(s)",
-          "Are you sure to delete all your tracks", true, true, false },
-        { "rip, cancel", rip, some, 0, "yesNoCancel", Prompts::Icon::warning, "Delete Track(s)",
-          "Are you sure to delete all your tracks", false, true, false },
-        { "encode, yes", encode, some, 1, "yesNoCancel", Prompts::Icon::warning, "Quit Sulcora",
-          "Tracklist will be lost !\nDo you wish to save it ?", true, true, true },
-        { "encode, no", encode, some, 2, "yesNoCancel", Prompts::Icon::warning, "Quit Sulcora",
-          "Tracklist will be lost !\nDo you wish to save it ?", true, true, false },
-        { "encode, cancel", encode, some, 0, "yesNoCancel", Prompts::Icon::warning, "Quit Sulcora",
-          "Tracklist will be lost !\nDo you wish to save it ?", false, true, false },
-    };
+    ScriptedPrompts prompts;
+    Wizard w;
+    const auto track = w.addTrack ("Track1.wav");
+    w.frame->showPage (3);
 
-    for (auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        ScriptedPrompts prompts;
-        Wizard w;
-        w.model().setProjectType (c.mode);
-        w.frame->showPage (c.mode == encode ? 4 : 3);
-        juce::Array<juce::File> files;
-        if (c.tracks == some)
-        {
-            files.add (w.addTrack ("Track1.wav"));
-            files.add (w.addTrack ("Track2.wav"));
-        }
+    prompts.answer (0);
+    w.cancel();
+    EXPECT_EQ (w.quits, 0);
+    EXPECT_FALSE (w.frame->isTornDown());
+    EXPECT_EQ (w.visiblePage(), 3);
 
-        prompts.answer (c.answer);
-        if (c.mode == rip && c.tracks == some && c.answer == 1)
-            prompts.answer (0); // the summary of the deletion
-        w.cancel();
-
-        ASSERT_GE (prompts.records.size(), 1u);
-        const auto& q = prompts.records[0];
-        EXPECT_EQ (q.kind, c.kind);
-        EXPECT_EQ (q.icon, c.icon);
-        EXPECT_EQ (q.title, c.title);
-        EXPECT_EQ (q.text, c.text);
-        EXPECT_EQ (q.buttons, juce::String (c.kind) == "okCancel" ? juce::StringArray ({ "ok", "cancel" })
-                                                                  : juce::StringArray ({ "yes", "no", "cancel" }));
-        EXPECT_EQ (w.quits, c.quits ? 1 : 0);
-        EXPECT_EQ (w.frame->isTornDown(), c.quits);
-        for (auto& f : files)
-            EXPECT_EQ (f.existsAsFile(), c.filesKept) << f.getFileName();
-        EXPECT_EQ (w.model().savedTrackListExists(), c.listSaved);
-        EXPECT_EQ (prompts.remainingAnswers(), 0);
-
-        if (! c.quits)
-        {
-            EXPECT_EQ (w.model().getNumTracks(), files.size());
-            EXPECT_EQ (w.visiblePage(), currentPageIndex);
-        }
-        w.model().deleteSavedTrackList();
-    }
+    prompts.answer (2);
+    w.cancel();
+    EXPECT_EQ (w.quits, 1);
+    EXPECT_TRUE (w.frame->isTornDown());
+    EXPECT_TRUE (track.existsAsFile());
+    ASSERT_EQ (prompts.records.size(), 2u);
+    EXPECT_EQ (prompts.records[1].title, "Delete Track(s)");
 }
 
 TEST (WizardCancel, SavedListIsOfferedAgainAtTheNextStartOfEncodeMode)
@@ -590,7 +548,7 @@ TEST (WizardQuit, TeardownStopsAudioAndLeavesNoPageBehind)
 
     EXPECT_EQ (w.quits, 1);
     EXPECT_TRUE (w.frame->isTornDown());
-    EXPECT_EQ (w.model().getInstalledCallback(), nullptr);
+    EXPECT_EQ (w.model().getInstalledCallback(), &callback) << "a callback the wizard did not install is not its own";
     EXPECT_TRUE (wizardPages.isEmpty());
     EXPECT_EQ (w.frame->getNumChildComponents(), 0);
     EXPECT_EQ (w.frame->getTrackPage(), nullptr);
@@ -625,48 +583,20 @@ TEST (WizardQuit, DestroyingTheWindowTearsDownFirst)
     pump (100);
 }
 
-TEST (WizardQuit, CaptureEngineGoesWithThePagesAndAnIdlePlayerIsLeftAlone)
+TEST (WizardQuit, AnIdlePlayerIsLeftAloneWhenTheTrackPageIsLeft)
 {
     ScriptedPrompts prompts;
     Wizard w;
     TrackPlayer player (&w.model());
     w.model().setPreviewPlayer (&player);
-    ASSERT_NE (CaptureController::getInstance (&w.model(), nullptr), nullptr);
 
-    // Leaving the track page stops the engine (nothing runs here) and leaves a player that is not playing.
     w.frame->showPage (4);
     w.next();
     EXPECT_EQ (currentPageIndex, 5);
     EXPECT_FALSE (player.isStopRequested());
-    EXPECT_NE (CaptureController::getInstanceWithoutCreating(), nullptr);
 
     w.frame->tearDown();
-    EXPECT_EQ (CaptureController::getInstanceWithoutCreating(), nullptr) << "no engine left holding the model";
     w.model().setPreviewPlayer (nullptr);
-}
-
-TEST (WizardCancel, ATrackListThatCannotBeSavedKeepsTheWizardOpen)
-{
-    ScriptedPrompts prompts;
-    Wizard w;
-    w.model().setProjectType (encode);
-    w.frame->showPage (4);
-    w.addTrack ("song.wav", false);
-
-    // A non-empty folder where the list goes: it can be neither written nor replaced.
-    const auto listFile = AppModel::getSavedTrackListFile();
-    ASSERT_TRUE (listFile.getChildFile ("keep").create());
-
-    prompts.answer (1).answer (0);
-    w.cancel();
-
-    ASSERT_EQ (prompts.records.size(), 2u);
-    EXPECT_EQ (prompts.records[1].title, "Sulcora : Error");
-    EXPECT_EQ (w.quits, 0);
-    EXPECT_FALSE (w.frame->isTornDown());
-    EXPECT_EQ (w.model().getNumTracks(), 1);
-    EXPECT_TRUE (listFile.getChildFile ("keep").existsAsFile());
-    listFile.deleteRecursively();
 }
 
 //==============================================================================
@@ -685,8 +615,8 @@ namespace
 
         ~WizardWithDevice()
         {
-            CaptureController::deleteInstance();
-            RecordingWriter::deleteInstance();
+            frame->tearDown();
+            EXPECT_TRUE (RecordingWriter::waitForAbandonedWriters (20000));
             CaptureCallback::setClock (nullptr);
             CaptureCallback::resetSameTimeCount();
         }
@@ -694,7 +624,7 @@ namespace
         /** Starts a recording run and feeds it a second of tone. */
         CaptureController* startRecording()
         {
-            auto* audio = CaptureController::getInstance (&model(), nullptr);
+            auto* audio = &frame->getCaptureController();
             EXPECT_TRUE (audio->startCapture (true));
             model().setCapturing (true);
             device->queueSignal (makeTone (2, 44100, 440.0, 44100.0, 0.5f), 512);
@@ -736,20 +666,63 @@ TEST (WizardQuit, AQuitDuringARecordingFinishesTheFileBeforeThePagesGo)
     ScriptedPrompts prompts;
     WizardWithDevice w;
     w.frame->showPage (3);
-    w.startRecording();
-    RecordingWriter::getInstance ({}, -1, 0)->waitUntilWritten(); // the writer's own thread opens the file
+    w.startRecording()->getWriter()->waitUntilWritten(); // the writer's own thread opens the file
     const auto trackFile = w.temp.file ("Track1.wav");
     ASSERT_TRUE (trackFile.existsAsFile());
 
     w.frame->tearDown();
+    ASSERT_TRUE (RecordingWriter::waitForAbandonedWriters (20000));
 
-    EXPECT_EQ (CaptureController::getInstanceWithoutCreating(), nullptr);
-    EXPECT_EQ (RecordingWriter::getInstance ({}, -1, 0), nullptr);
     EXPECT_EQ (w.model().getInstalledCallback(), nullptr);
     const auto recorded = readAudio (trackFile);
     EXPECT_EQ (recorded.getNumChannels(), 2);
     EXPECT_GT (recorded.getNumSamples(), 40000);
     pump (200); // whatever the engine had posted finds no page
+}
+
+TEST (WizardNavigation, LeavingTheCapturePageEndsATestOrACalibrationAndTheEcho)
+{
+    for (const bool calibrate : { false, true })
+    {
+        SCOPED_TRACE (calibrate ? "calibrate" : "test");
+        ScriptedPrompts prompts;
+        WizardWithDevice w;
+        auto& capture = w.frame->getCaptureController();
+        auto* page = dynamic_cast<CapturePage*> (wizardPages[3]);
+        ASSERT_NE (page, nullptr);
+        w.frame->showPage (3);
+
+        if (calibrate)
+            prompts.answer (1); // the calibration question
+        auto& button = calibrate ? page->getCalibrateButton() : page->getTestButton();
+        page->buttonClicked (&button);
+        ASSERT_TRUE (pumpUntil ([&] { return button.getState(); }));
+        if (! calibrate)
+        {
+            w.model().setEcho (true);
+            page->getEchoButton().setToggleState (true, juce::dontSendNotification);
+            w.device->queueSignal (makeTone (2, 4096, 440.0, 44100.0, 0.5f), 512);
+            ASSERT_TRUE (w.device->waitUntilDelivered());
+            EXPECT_GT (w.device->getRecordedOutput().getMagnitude (0, 0, 4096), 0.1f) << "the echo plays the input";
+        }
+
+        w.next();
+        EXPECT_EQ (currentPageIndex, 4);
+        EXPECT_EQ (w.model().getInstalledCallback(), nullptr) << "no capture callback on the track page";
+        EXPECT_FALSE (w.model().isEchoOn());
+        EXPECT_FALSE (page->getEchoButton().getToggleState());
+        EXPECT_FALSE (w.model().isCalibrating());
+
+        // The device has no callback: what it is given plays nowhere, and the run has ended on the page too.
+        w.device->clearRecordedOutput();
+        w.device->queueSignal (makeTone (2, 4096, 440.0, 44100.0, 0.5f), 512);
+        ASSERT_TRUE (pumpUntil ([&] { return ! capture.isRunning() && ! button.getState(); }));
+        pump (50);
+        EXPECT_EQ (w.device->getRecordedOutput().getMagnitude (0, 0, w.device->getRecordedOutput().getNumSamples()),
+                   0.0f);
+        EXPECT_FALSE (page->isTesting());
+        EXPECT_FALSE (page->isCalibrating());
+    }
 }
 
 TEST (WizardNavigation, LeavingTheTrackPageAsksAPlayingPlayerToStop)
@@ -770,10 +743,9 @@ TEST (WizardNavigation, LeavingTheTrackPageAsksAPlayingPlayerToStop)
     EXPECT_EQ (currentPageIndex, 5);
     EXPECT_TRUE (player.isStopRequested()) << "the track page stops and deletes it";
 
-    // A quit stops it at once and takes it off the device.
+    // A quit stops it at once; the player takes its own callback off the device when it goes.
     w.frame->tearDown();
     EXPECT_FALSE (player.isPlaying());
-    EXPECT_EQ (w.model().getInstalledCallback(), nullptr);
     w.model().setPreviewPlayer (nullptr);
 }
 

@@ -1,7 +1,7 @@
 // The album-folder step on Next from the album page: the folder name, the two questions and what each answer
 // leaves behind.
 #include "support/TestSupport.h"
-#include "support/WizardFixture.h"
+#include "app/AppModel.h"
 #include "wizard/AlbumFolder.h"
 
 using namespace testing_support;
@@ -27,6 +27,9 @@ namespace
         create
     };
     constexpr int yes = 1, no = 2, cancel = 0;
+
+    /** The step runs on a model of its own, without a window; each case starts without a settings file. */
+    using AlbumFolderStep = FreshSettingsTest;
 }
 
 TEST (AlbumFolderName, PartsAreLegalNamesAndDotsNeverNameAFolder)
@@ -62,7 +65,7 @@ TEST (AlbumFolderName, PartsAreLegalNamesAndDotsNeverNameAFolder)
     }
 }
 
-TEST (AlbumFolderStep, EveryAnswerOnEveryKindOfPath)
+TEST_F (AlbumFolderStep, EveryAnswerOnEveryKindOfPath)
 {
     const struct
     {
@@ -108,8 +111,9 @@ TEST (AlbumFolderStep, EveryAnswerOnEveryKindOfPath)
     {
         SCOPED_TRACE (c.what);
         ScriptedPrompts prompts;
-        Wizard w;
-        const auto root = w.temp.folder.getChildFile ("root");
+        TempFolder temp;
+        AppModel model;
+        const auto root = temp.folder.getChildFile ("root");
         ASSERT_TRUE (root.createDirectory());
         const auto albumFolder = root.getChildFile (c.folderName);
         if (c.existing == Existing::folder)
@@ -117,17 +121,16 @@ TEST (AlbumFolderStep, EveryAnswerOnEveryKindOfPath)
         if (c.existing == Existing::file)
             ASSERT_TRUE (albumFolder.replaceWithText ("x"));
 
-        w.model().setRootDir (root.getFullPathName());
-        w.model().setDestDir (w.temp.folder.getFullPathName()); // what an earlier run chose
-        w.model().setArtist (c.artist);
-        w.model().setAlbum (c.album);
-        w.frame->showPage (2);
+        model.setRootDir (root.getFullPathName());
+        model.setDestDir (temp.folder.getFullPathName()); // what an earlier run chose
+        model.setArtist (c.artist);
+        model.setAlbum (c.album);
         if (c.question != Question::none)
             prompts.answer (c.answer);
         if (c.error)
             prompts.answer (0);
 
-        w.next();
+        const auto outcome = runAlbumFolderStep (model, prompts);
 
         const auto path = root.getFullPathName() + "/" + c.folderName;
         ASSERT_EQ (prompts.records.size(), (size_t) (c.question == Question::none ? 0 : c.error ? 2 : 1));
@@ -157,48 +160,69 @@ TEST (AlbumFolderStep, EveryAnswerOnEveryKindOfPath)
             EXPECT_EQ (e.text, "Can't create directory !");
         }
 
-        EXPECT_EQ (currentPageIndex, c.goesOn ? 3 : 2);
-        EXPECT_EQ (w.model().getDestDir(), c.intoAlbumFolder ? path : root.getFullPathName());
+        EXPECT_EQ (outcome, c.goesOn ? AlbumFolderOutcome::goOn : AlbumFolderOutcome::stayOnAlbumPage);
+        EXPECT_EQ (model.getDestDir(), c.intoAlbumFolder ? path : root.getFullPathName());
         if (c.folderName.isNotEmpty())
             EXPECT_EQ (juce::File (path).isDirectory(), c.folderAfter);
         EXPECT_EQ (root.findChildFiles (juce::File::findFilesAndDirectories, false).size(),
                    (c.folderAfter || c.existing == Existing::file) ? 1 : 0)
             << "nothing else is made in the root";
-        EXPECT_TRUE (w.temp.folder.getChildFile ("root").isDirectory()) << "never the root's parent";
+        EXPECT_TRUE (temp.folder.getChildFile ("root").isDirectory()) << "never the root's parent";
     }
 }
 
-TEST (AlbumFolderStep, MissingParentsAreCreatedAndEachRunStartsFromTheRoot)
+TEST_F (AlbumFolderStep, MissingParentsAreCreatedAndEachRunStartsFromTheRoot)
 {
     ScriptedPrompts prompts;
-    Wizard w;
-    const auto root = w.temp.folder.getChildFile ("not/yet/there");
-    w.model().setRootDir (root.getFullPathName());
-    w.model().setArtist ("Band");
-    w.model().setAlbum ("Live");
-    w.frame->showPage (2);
+    TempFolder temp;
+    AppModel model;
+    const auto root = temp.folder.getChildFile ("not/yet/there");
+    model.setRootDir (root.getFullPathName());
+    model.setArtist ("Band");
+    model.setAlbum ("Live");
 
     prompts.answer (yes);
-    w.next();
-    EXPECT_EQ (currentPageIndex, 3);
+    EXPECT_EQ (runAlbumFolderStep (model, prompts), AlbumFolderOutcome::goOn);
     EXPECT_TRUE (root.getChildFile ("Band - Live").isDirectory());
-    EXPECT_EQ (w.model().getDestDir(), root.getChildFile ("Band - Live").getFullPathName());
+    EXPECT_EQ (model.getDestDir(), root.getChildFile ("Band - Live").getFullPathName());
 
-    // Back and Next again: the folder now exists, and "no" leaves the root as the output folder.
-    w.back();
+    // A second run (Back and Next again): the folder now exists, and "no" leaves the root as the output folder.
     prompts.answer (no);
-    w.next();
+    EXPECT_EQ (runAlbumFolderStep (model, prompts), AlbumFolderOutcome::goOn);
     ASSERT_EQ (prompts.records.size(), 2u);
     EXPECT_EQ (prompts.records[1].icon, Prompts::Icon::warning);
-    EXPECT_EQ (currentPageIndex, 3);
-    EXPECT_EQ (w.model().getDestDir(), root.getFullPathName());
+    EXPECT_EQ (model.getDestDir(), root.getFullPathName());
 
     // With no album data at all the output folder is the root again, without a question.
-    w.back();
-    w.model().setDestDir (root.getChildFile ("Band - Live").getFullPathName());
-    w.model().setArtist ({});
-    w.model().setAlbum ({});
-    w.next();
+    model.setDestDir (root.getChildFile ("Band - Live").getFullPathName());
+    model.setArtist ({});
+    model.setAlbum ({});
+    EXPECT_EQ (runAlbumFolderStep (model, prompts), AlbumFolderOutcome::goOn);
     EXPECT_EQ (prompts.records.size(), 2u);
-    EXPECT_EQ (w.model().getDestDir(), root.getFullPathName());
+    EXPECT_EQ (model.getDestDir(), root.getFullPathName());
+}
+
+TEST_F (AlbumFolderStep, QuestionsAndTheErrorGoThroughTheLanguageFile)
+{
+    const ScopedLanguage lang ("albumfolder",
+                               "\"Album directory\" = \"Albumordner\"\n\"yes\" = \"ja\"\n\"no\" = \"nein\"\n"
+                               "\"cancel\" = \"abbrechen\"\n"
+                               "\"\\\" does not exist. Create it ?\" = \"\\\" fehlt. Anlegen ?\"\n"
+                               "\"Can't create directory !\" = \"Kein Ordner !\"\n");
+    TempFolder temp;
+    AppModel model;
+    ASSERT_EQ (model.translate ("yes"), "ja");
+    model.setRootDir (temp.folder.getFullPathName());
+    model.setArtist ("Band");
+    ASSERT_TRUE (temp.file ("Band").replaceWithText ("a file, not a folder"));
+
+    ScriptedPrompts prompts;
+    prompts.answer (yes).answer (0);
+    EXPECT_EQ (runAlbumFolderStep (model, prompts), AlbumFolderOutcome::stayOnAlbumPage);
+    ASSERT_EQ (prompts.records.size(), 2u);
+    EXPECT_EQ (prompts.records[0].title, "Albumordner");
+    EXPECT_EQ (prompts.records[0].text, "\"" + temp.file ("Band").getFullPathName() + "\" fehlt. Anlegen ?");
+    EXPECT_EQ (prompts.records[0].buttons, juce::StringArray ({ "ja", "nein", "abbrechen" }));
+    EXPECT_EQ (prompts.records[1].title, "Sulcora : Error");
+    EXPECT_EQ (prompts.records[1].text, "Kein Ordner !");
 }

@@ -91,6 +91,12 @@ void AlbumPage::resized()
     backDropLabel.setBounds (220, 70, 80, 80);
 }
 
+void AlbumPage::visibilityChanged()
+{
+    if (isVisible())
+        refresh();
+}
+
 void AlbumPage::refresh()
 {
     albumEditor.setText (model->getAlbum(), false);

@@ -13,6 +13,9 @@ public:
     ~AlbumPage() override;
 
     void resized() override;
+    /** Shown again: the editors and covers take the model's album data, which the track list's menu or the final
+        page may have changed meanwhile. */
+    void visibilityChanged() override;
     void buttonClicked (juce::Button* button) override;
     void textEditorTextChanged (juce::TextEditor& editor) override;
 

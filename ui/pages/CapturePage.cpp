@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "base/Prompts.h"
+#include "base/TimeText.h"
 #include "capture/CaptureController.h"
 #include "ui/pages/CaptureMeterTimer.h"
 
@@ -10,9 +11,9 @@ namespace
     constexpr int testTimerMs = 50, runTimerMs = 22;
 }
 
-CapturePage::CapturePage (AppModel* m) : Page ("Page1", m)
+CapturePage::CapturePage (AppModel* m, CaptureController& controller) : Page ("Page1", m), audio (controller)
 {
-    audio = CaptureController::getInstance (model, this);
+    audio.addActionListener (this);
 
     titleTestLabel.setText (tr ("Highly recommended test to avoid saturation problem:"), juce::dontSendNotification);
     titleTestLabel.setFont (juce::Font (15.0f, juce::Font::bold));
@@ -100,9 +101,7 @@ CapturePage::CapturePage (AppModel* m) : Page ("Page1", m)
 CapturePage::~CapturePage()
 {
     meterTimer = nullptr;
-
-    if (auto* controller = CaptureController::getInstanceWithoutCreating())
-        controller->removeActionListener (this);
+    audio.removeActionListener (this);
 }
 
 juce::String CapturePage::tr (const juce::String& text) const
@@ -153,10 +152,38 @@ void CapturePage::resized()
 }
 
 //==============================================================================
+void CapturePage::visibilityChanged()
+{
+    if (! isVisible())
+        endRunsOnLeaving();
+}
+
+void CapturePage::endRunsOnLeaving()
+{
+    // Nothing of this page goes on playing or metering on another page: the echo goes off and the run stops,
+    // which takes the device callback off the device.
+    echoButton.setToggleState (false, juce::dontSendNotification);
+    model->setEcho (false);
+
+    if (! testing && ! calibrating && ! captureRequested)
+        return;
+
+    meterTimer->stopTimer();
+
+    if (calibrating)
+    {
+        model->exchangeCalibrationRequest (false);
+        model->endCalibration();
+    }
+
+    audio.stopCapture();
+    captureRequested = false;
+    captureButton.setTooltip (tr ("Start the rip"));
+}
+
+//==============================================================================
 void CapturePage::buttonClicked (juce::Button* button)
 {
-    audio = CaptureController::getInstance (model, this);
-
     if (button == &captureButton)
         captureClicked();
     else if (button == &paramButton)
@@ -182,7 +209,7 @@ void CapturePage::captureClicked()
     // the run instead of starting another.
     if (! captureRequested && ! model->isCapturing())
     {
-        if (audio->startCapture (true))
+        if (audio.startCapture (true))
         {
             model->lockDestDir();
             setStatus (tr ("Waiting..."));
@@ -193,7 +220,7 @@ void CapturePage::captureClicked()
     }
     else
     {
-        audio->stopCapture();
+        audio.stopCapture();
         waveform.clear();
         captureRequested = false;
         captureButton.setTooltip (tr ("Start the rip"));
@@ -230,7 +257,7 @@ void CapturePage::testClicked()
         // During a recording or a calibration, Test only clears the preview.
         if (! captureRequested && ! calibrating)
         {
-            if (! audio->startCapture (false))
+            if (! audio.startCapture (false))
                 return;
 
             meterTimer->startTimer (testTimerMs);
@@ -240,7 +267,7 @@ void CapturePage::testClicked()
     else if (! captureRequested)
     {
         meterTimer->stopTimer();
-        audio->stopCapture();
+        audio.stopCapture();
     }
 
     waveform.clear();
@@ -254,7 +281,7 @@ void CapturePage::calibrateClicked()
     if (calibrating)
     {
         meterTimer->stopTimer();
-        audio->stopCapture();
+        audio.stopCapture();
         model->exchangeCalibrationRequest (false);
         model->endCalibration();
     }
@@ -272,7 +299,7 @@ void CapturePage::calibrateClicked()
         model->setThreshold (-65);
         model->exchangeCalibrationRequest (true);
 
-        if (! audio->startCapture (false))
+        if (! audio.startCapture (false))
         {
             // No run takes the request: it must not turn the next test into a calibration.
             model->exchangeCalibrationRequest (false);
@@ -315,8 +342,8 @@ void CapturePage::actionListenerCallback (const juce::String& message)
 {
     if (message == "END")
     {
-        captureState = audio->getState();
-        recording = audio->isRecordToFile();
+        captureState = audio.getState();
+        recording = audio.isRecordToFile();
 
         if (model->isCapturing())
         {
@@ -345,7 +372,7 @@ void CapturePage::actionListenerCallback (const juce::String& message)
     }
     else if (message == "STARTED")
     {
-        captureState = audio->getState();
+        captureState = audio.getState();
         trackCounter = model->getNumTracksAdded();
 
         if (captureRequested)
@@ -377,14 +404,14 @@ void CapturePage::actionListenerCallback (const juce::String& message)
     }
     else if (message == "ERROR")
     {
-        audio->stopCapture();
+        audio.stopCapture();
         trackLabel.setVisible (false);
         captureRequested = false;
         captureButton.setTooltip (tr ("Start the rip"));
         Prompts::get().showMessage (Prompts::Icon::warning, tr ("Driver error !"),
-                                    tr ("No Stream detected.\nTry setting the default capture device in Windows and "
-                                        "then restart the Sulcora\n(the capture device has been reset to windows "
-                                        "default)"),
+                                    tr ("No Stream detected.\nTry choosing another capture device in the audio "
+                                        "device options and then restart the Sulcora\n(the capture device has "
+                                        "been reset to the default)"),
                                     "ok");
     }
     else if (message.startsWith ("TRACK TIME"))
@@ -409,15 +436,5 @@ void CapturePage::setButtonOn (TwoStateButton& button, bool on)
 
 juce::String CapturePage::trackTimeText (int samples)
 {
-    const int seconds = samples / 44100;
-    const int hundredths = (int) ((double) (samples % 44100) / 44100.0 * 100.0);
-    const int minutes = seconds / 60;
-    const int s = seconds - 60 * minutes;
-
-    const auto tail = "." + juce::String (hundredths <= 9 ? "0" : "") + juce::String (hundredths);
-
-    if (minutes > 0)
-        return juce::String (minutes) + ":" + juce::String (s <= 9 ? "0" : "") + juce::String (s) + tail;
-
-    return juce::String (s) + tail;
+    return formatSampleTime (samples, 44100.0);
 }

@@ -12,16 +12,18 @@ class CaptureMeterTimer;
 
 /** The capture page: tests the input level, calibrates the silence threshold, sets the capture parameters,
     switches the rumble filter and the echo, starts and stops the recording and splits a track by hand. It drives
-    the capture controller, follows its action messages, and shows two level meters with a clip light, a scrolling
-    preview of the input and a status line, moved by its meter timer from the model on the message thread. */
+    the capture controller it is given, follows its action messages, and shows two level meters with a clip light,
+    a scrolling preview of the input and a status line, moved by its meter timer on the message thread. A test or
+    a calibration ends when the page is left. */
 class CapturePage : public Page, public juce::Button::Listener, public juce::ActionListener
 {
 public:
-    explicit CapturePage (AppModel* model);
+    CapturePage (AppModel* model, CaptureController& controller);
     ~CapturePage() override;
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void visibilityChanged() override;
 
     void buttonClicked (juce::Button* button) override;
     void actionListenerCallback (const juce::String& message) override;
@@ -54,13 +56,15 @@ private:
     void testClicked();
     void calibrateClicked();
     void echoClicked();
+    /** Ends a test or a calibration (or a recording that had not begun yet) when the page is left. */
+    void endRunsOnLeaving();
 
     void setStatus (const juce::String& text);
     void setButtonOn (TwoStateButton& button, bool on);
     juce::String tr (const juce::String& text) const;
 
     //==============================================================================
-    CaptureController* audio = nullptr;
+    CaptureController& audio;
     bool recording = false;
     CaptureState* captureState = nullptr;
     bool testing = false;

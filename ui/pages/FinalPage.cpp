@@ -1,6 +1,5 @@
 #include "ui/pages/FinalPage.h"
 #include "app/AppModel.h"
-#include "capture/RecordingWriter.h"
 #include "ui/WizardFrame.h"
 
 namespace
@@ -69,10 +68,4 @@ void FinalPage::buttonClicked (juce::Button* button)
     // A new recording of the same album: its data and covers stay.
     model->resetProject();
     jumpToPage (albumPageIndex, *this);
-
-    if (auto* writer = RecordingWriter::getInstance ({}, -1, 0))
-    {
-        writer->closeFile();
-        writer->setFileName ({});
-    }
 }

@@ -47,7 +47,7 @@ namespace
             case OutputFormat::itunesMp3:
                 return "Convert to MP3 using iTunes";
             case OutputFormat::lameMp3:
-                return "Convert to MP3 using Lame (you need to specify where the lame executable is)";
+                return "Convert to MP3 using Lame (you need to specify where the LAME library is)";
             default:
                 return "Leave tracks in wav format";
         }
@@ -95,7 +95,7 @@ FormatPage::FormatPage (AppModel* m) : Page ("Page3", m)
 
     formatBox.addItem (tr ("aiff"), OutputFormat::aiff);
     formatBox.addListener (this);
-    formatBox.setSelectedId (model->getOutputFormat(), juce::sendNotificationAsync);
+    formatBox.setSelectedId (model->getOutputFormat(), juce::dontSendNotification);
 
     addAndMakeVisible (descriptionLabel);
 
@@ -111,7 +111,8 @@ FormatPage::FormatPage (AppModel* m) : Page ("Page3", m)
     qualityBox.addListener (this);
     addChildComponent (qualityBox);
 
-    formatChanged();
+    // No question while the page is built: the library is asked for when the page shows (visibilityChanged).
+    formatChanged (false);
     vbrChanged();
 }
 
@@ -145,7 +146,7 @@ void FormatPage::resized()
 void FormatPage::comboBoxChanged (juce::ComboBox* box)
 {
     if (box == &formatBox)
-        formatChanged();
+        formatChanged (true);
     else if (box == &qualityBox)
         qualityChanged();
 }
@@ -166,7 +167,26 @@ void FormatPage::setLameControlsVisible (bool visible)
         c->setVisible (visible);
 }
 
-void FormatPage::formatChanged()
+void FormatPage::visibilityChanged()
+{
+    if (! isVisible() || lameQuestionPosted || lameLocated || formatBox.getSelectedId() != OutputFormat::lameMp3)
+        return;
+
+    // Posted, so that the question comes once the page is drawn and the window titled for it.
+    lameQuestionPosted = true;
+    juce::MessageManager::callAsync (
+        [page = juce::Component::SafePointer<FormatPage> (this)]
+        {
+            if (page == nullptr)
+                return;
+
+            page->lameQuestionPosted = false;
+            if (page->isVisible() && page->formatBox.getSelectedId() == OutputFormat::lameMp3)
+                page->locateLameLibrary();
+        });
+}
+
+void FormatPage::formatChanged (bool askForLameLibrary)
 {
     const int format = formatBox.getSelectedId();
     model->setOutputFormat (format);
@@ -174,7 +194,8 @@ void FormatPage::formatChanged()
 
     if (format == OutputFormat::lameMp3)
     {
-        locateLameLibrary();
+        if (askForLameLibrary)
+            locateLameLibrary();
         setLameControlsVisible (true);
         descriptionLabel.setText (tr (describe (format)), juce::dontSendNotification);
         lameGroup.setVisible (true);

@@ -12,6 +12,8 @@ public:
     ~FormatPage() override;
 
     void resized() override;
+    /** Shown with MP3 (LAME) chosen and no library found: asks for the library once the page is on screen. */
+    void visibilityChanged() override;
     void buttonClicked (juce::Button* button) override;
     void comboBoxChanged (juce::ComboBox* box) override;
 
@@ -29,7 +31,8 @@ public:
     bool isLameLocated() const { return lameLocated; }
 
 private:
-    void formatChanged();
+    /** Stores the chosen format and shows its controls; asks for the LAME library when asked to and needed. */
+    void formatChanged (bool askForLameLibrary);
     void qualityChanged();
     void vbrChanged();
     /** With MP3 (LAME) chosen: asks for the library unless it was found. */
@@ -39,6 +42,8 @@ private:
     juce::String tr (const juce::String& text) const;
 
     bool lameLocated = false;
+    /** True while a question for the library, posted when the page showed, waits to be asked. */
+    bool lameQuestionPosted = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FormatPage)
 };

@@ -1,16 +1,8 @@
 #include "ui/pages/TrackPage.h"
 #include "app/AppModel.h"
-#include "base/FileMovePair.h"
 #include "base/Prompts.h"
-#include "capture/CaptureController.h"
 #include "capture/TrackPlayer.h"
-#include "capture/RecordingWriter.h"
-#include "encoding/WavDecode.h"
-#include "processing/TrackFilters.h"
-#include "base/FileCopyWindow.h"
-#include "base/FileRules.h"
 #include "processing/SpeedCorrection.h"
-#include "processing/TrackFileOps.h"
 #include "ui/WizardFrame.h"
 
 namespace
@@ -20,16 +12,6 @@ namespace
 
     const char* const playTooltip = "Click here to play the current track";
     const char* const previewTooltip = "Click here to preview the current track with the selected effect(s) applied";
-
-    bool isWavPath (const juce::String& path)
-    {
-        return path.endsWithIgnoreCase (".wav");
-    }
-
-    juce::String stemOf (const juce::String& path)
-    {
-        return path.upToLastOccurrenceOf (".", false, false);
-    }
 }
 
 //==============================================================================
@@ -186,9 +168,9 @@ void TrackPage::updateNewCaptureButton()
 }
 
 //==============================================================================
-TrackPage::EffectSettings TrackPage::readEffectSettings() const
+TrackEffects TrackPage::readEffects() const
 {
-    EffectSettings s;
+    TrackEffects s;
     s.denoise = denoiserToggle.getToggleState() ? (int) denoiserSlider.getValue() : -1;
     s.declick = declickerToggle.getToggleState() ? (int) declickerSlider.getValue() : -1;
     s.normalize = normalizerToggle.getToggleState();
@@ -198,18 +180,18 @@ TrackPage::EffectSettings TrackPage::readEffectSettings() const
 
 void TrackPage::buttonClicked (juce::Button* button)
 {
-    const auto settings = readEffectSettings();
+    const auto effects = readEffects();
     currentRow = trackList.getLastClickedRow();
     bool keepCaption = false;
 
     if (button == &playButton)
-        keepCaption = ! clickPlay (settings);
+        keepCaption = ! clickPlay (effects);
     else if (button == &stopButton)
         clickStop();
     else if (button == &splitButton)
-        keepCaption = ! clickSplit (settings);
+        keepCaption = ! clickSplit (effects);
     else if (button == &applyButton)
-        clickApply (settings);
+        clickApply (effects);
     else if (button == &newCaptureButton)
         clickNewCapture();
     else if (button == &addTrackButton)
@@ -219,7 +201,7 @@ void TrackPage::buttonClicked (juce::Button* button)
 
     if (! keepCaption)
     {
-        playShowsPlay = ! readEffectSettings().any();
+        playShowsPlay = ! readEffects().any();
         showPlayCaption();
         playButton.setTooltip (tr (playShowsPlay ? playTooltip : previewTooltip));
     }
@@ -241,7 +223,7 @@ void TrackPage::deletePlayer()
 }
 
 //==============================================================================
-bool TrackPage::clickPlay (const EffectSettings& settings)
+bool TrackPage::clickPlay (const TrackEffects& effects)
 {
     if (player != nullptr && player->isPlaying())
     {
@@ -256,7 +238,7 @@ bool TrackPage::clickPlay (const EffectSettings& settings)
         // Another row was clicked: the playing track stops and the clicked one starts from its beginning.
         pausedPosition = -1.0;
         clickStop();
-        return clickPlay (settings);
+        return clickPlay (effects);
     }
 
     double start = 0.0;
@@ -279,7 +261,9 @@ bool TrackPage::clickPlay (const EffectSettings& settings)
         return true;
     }
 
-    const auto file = applyEffectsToTrack (currentRow, settings.denoise, settings.declick, settings.normalize);
+    const auto run = edits().runEffects (currentRow, effects);
+    followReplacedTrack (run.decoded);
+    const auto file = run.file;
 
     if (! file.existsAsFile())
         return false;
@@ -307,7 +291,7 @@ bool TrackPage::clickPlay (const EffectSettings& settings)
     playingPath = model->getTrackPath (currentRow);
     pausedPosition = -1.0;
     playSampleRate = player->getSampleRate();
-    playingSpeedCorrected = settings.speed && file == processedFile;
+    playingSpeedCorrected = effects.speed && file == effectsCache.file;
     return true;
 }
 
@@ -333,11 +317,11 @@ void TrackPage::clickStop()
     showPlayCaption();
 }
 
-bool TrackPage::clickSplit (const EffectSettings& settings)
+bool TrackPage::clickSplit (const TrackEffects& effects)
 {
     if (pausedPosition == -1.0)
     {
-        clickPlay (settings);
+        clickPlay (effects);
 
         if (pausedPosition == -1.0)
         {
@@ -349,35 +333,6 @@ bool TrackPage::clickSplit (const EffectSettings& settings)
     // The track that was playing is cut, whichever row was clicked since and wherever it stands in the list now.
     const int row = model->indexOfTrack (playingPath);
 
-    if (! juce::isPositiveAndBelow (row, model->getNumTracks()))
-        return false;
-
-    auto track = juce::File::createFileWithoutCheckingPath (model->getTrackPath (row));
-
-    if (! track.existsAsFile())
-        return false;
-
-    if (! isWavPath (track.getFullPathName()))
-    {
-        // The user's file stays as it is: its WAV goes to a free name beside it, and the split stops when the
-        // conversion fails.
-        const auto wav = track.withFileExtension ("wav").getNonexistentSibling();
-
-        if (! decodeToWav (model->getConversionSettings(), track.getFullPathName(), wav.getFullPathName()))
-            return true;
-
-        model->setTrack (row, OutputFormat::wav, {});
-        model->setTrackPath (row, wav.getFullPathName());
-        playingPath = wav.getFullPathName();
-        model->setTrackCreatedByProgram (row, true);
-        track = wav;
-        dropProcessedCopy();
-    }
-
-    const auto stem = stemOf (track.getFullPathName());
-    const auto first = juce::File::createFileWithoutCheckingPath (stem + "_start.wav");
-    const auto second = juce::File::createFileWithoutCheckingPath (stem + "_end.wav");
-
     if (player != nullptr)
         playSampleRate = player->getSampleRate();
 
@@ -387,31 +342,30 @@ bool TrackPage::clickSplit (const EffectSettings& settings)
     if (playingSpeedCorrected)
         position *= SpeedCorrection::ratio45to33;
 
-    if (TrackFileOps (track).split (position, first, second))
+    const auto outcome = edits().split (row, position);
+    followReplacedTrack (outcome.converted);
+
+    using Result = TrackEdits::SplitOutcome::Result;
+
+    if (outcome.result == Result::noTrack)
+        return false;
+
+    if (outcome.result == Result::notConverted)
+        return true;
+
+    if (outcome.result == Result::split)
     {
         pausedPosition = -1.0;
 
-        // The second part is put in place first: once the first part replaces the track, both halves are listed.
-        const auto secondPlace = track.getNonexistentSibling (true);
-
-        if (copyOrMoveFile (second, secondPlace, true) && copyOrMoveFile (first, track, true))
+        if (outcome.secondPartRow >= 0)
         {
-            model->insertTrack (row + 1, secondPlace.getFullPathName(), OutputFormat::wav, true);
             trackList.updateContent();
             trackList.repaint();
         }
-        else
-        {
-            secondPlace.deleteFile();
-        }
 
-        dropProcessedCopy();
         stopButton.setEnabled (player != nullptr && player->isPlaying());
         splitButton.setEnabled (false);
     }
-
-    first.deleteFile();
-    second.deleteFile();
 
     seekSlider.setEnabled (false);
     seekSlider.setValue (0.0, juce::sendNotificationSync);
@@ -420,51 +374,23 @@ bool TrackPage::clickSplit (const EffectSettings& settings)
     return true;
 }
 
-void TrackPage::clickApply (const EffectSettings& settings)
+void TrackPage::clickApply (const TrackEffects& effects)
 {
     clickStop();
 
-    const auto selected = trackList.getSelectedRows();
-    bool applied = false;
-
-    if (selected.size() == 1 && selected[0] == cachedRow && isCached (cachedRow, settings))
-        applied = copyFileWithProgress (processedFile, processedSource);
-
-    if (! applied && settings.any())
-    {
-        // The rows are taken by path before the first run: a decode may change an entry's path.
-        juce::StringArray paths;
-
-        for (int k = 0; k < selected.size(); ++k)
-            paths.addIfNotAlreadyThere (model->getTrackPath (selected[k]));
-
-        for (auto& path : paths)
-        {
-            const int row = model->indexOfTrack (path);
-
-            if (row < 0)
-                continue;
-
-            const auto file = applyEffectsToTrack (row, settings.denoise, settings.declick, settings.normalize);
-
-            if (file.existsAsFile() && file == processedFile)
-                copyOrMoveFile (processedFile, processedSource, true);
-        }
-    }
+    for (const auto& replaced : edits().apply (trackList.getSelectedRows(), effects).decoded)
+        followReplacedTrack (replaced);
 
     for (auto* toggle : { &denoiserToggle, &declickerToggle, &normalizerToggle, &speedToggle })
         toggle->setToggleState (false, juce::dontSendNotification);
 
-    dropProcessedCopy();
     playShowsPlay = true;
     showPlayCaption();
 }
 
 void TrackPage::stopCaptureAndPlayer()
 {
-    if (auto* audio = CaptureController::getInstanceWithoutCreating())
-        audio->stopCapture();
-
+    // A capture never runs here: the capture page ends its runs when it is left.
     if (player != nullptr)
     {
         if (player->isPlaying())
@@ -489,12 +415,6 @@ void TrackPage::clickNewCapture()
             model->resetProject();
             trackList.updateContent();
             jumpToPage (albumPageIndex, *this);
-
-            if (auto* writer = RecordingWriter::getInstance ({}, -1, 0))
-            {
-                writer->closeFile();
-                writer->setFileName ({});
-            }
         }
     }
     else
@@ -602,128 +522,25 @@ void TrackPage::timerCallback()
 }
 
 //==============================================================================
-bool TrackPage::isCached (int row, const EffectSettings& settings) const
+TrackEdits TrackPage::edits()
 {
-    return processedSource.existsAsFile() && processedFile.existsAsFile() && row == cachedRow
-           && settings == cachedSettings && model->getTrackPath (row) == cachedPath
-           && processedSource.getFullPathName() == cachedPath && processedSource.getSize() == cachedSize
-           && processedSource.getLastModificationTime() == cachedModificationTime;
+    return TrackEdits (*model, Prompts::get(), workers, effectsCache);
+}
+
+void TrackPage::followReplacedTrack (const ReplacedTrack& replaced)
+{
+    if (! replaced.happened())
+        return;
+
+    if (playingPath == replaced.oldPath)
+        playingPath = replaced.newPath;
+
+    playingRow = model->indexOfTrack (playingPath);
+    trackList.updateContent();
+    trackList.repaint();
 }
 
 void TrackPage::dropProcessedCopy()
 {
-    if (processedFile.existsAsFile())
-        processedFile.deleteFile();
-
-    processedFile = juce::File();
-    processedSource = juce::File();
-    cachedRow = -1;
-    cachedSettings = {};
-    cachedPath = {};
-    cachedSize = -1;
-    cachedModificationTime = {};
-}
-
-bool TrackPage::decodeTrack (int row)
-{
-    const auto path = model->getTrackPath (row);
-
-    FileMovePair pair (juce::File::createFileWithoutCheckingPath (stemOf (path) + ".wav"));
-    const auto wavPath = pair.chooseOtherTarget();
-    bool decoded = false;
-
-    if (wavPath.isNotEmpty())
-    {
-        decoded = decodeToWav (model->getConversionSettings(), path, wavPath);
-
-        if (decoded)
-        {
-            // The WAV takes the track's place in the list; an entry that already named it goes.
-            if (model->indexOfTrack (wavPath) != row && model->containsTrack (wavPath))
-                model->removeTrack (wavPath);
-
-            row = model->indexOfTrack (path);
-            model->setTrack (row, OutputFormat::wav, wavPath);
-
-            if (playingPath == path)
-                playingPath = wavPath;
-
-            model->setTrackCreatedByProgram (row, true);
-            model->addTempFile (wavPath);
-            playingRow = model->indexOfTrack (playingPath);
-            trackList.updateContent();
-            trackList.repaint();
-        }
-    }
-
-    processedSource = wavPath.isNotEmpty() ? juce::File (wavPath) : juce::File();
-    return decoded;
-}
-
-juce::File TrackPage::applyEffectsToTrack (int row, int denoise, int declick, bool normalize)
-{
-    EffectSettings settings;
-    settings.denoise = denoise;
-    settings.declick = declick;
-    settings.normalize = normalize;
-    settings.speed = speedToggle.getToggleState();
-
-    if (! juce::isPositiveAndBelow (row, model->getNumTracks()))
-        return {};
-
-    if (isCached (row, settings))
-        return processedFile;
-
-    const auto trackFile = juce::File::createFileWithoutCheckingPath (model->getTrackPath (row));
-
-    if (! settings.any())
-        return trackFile;
-
-    dropProcessedCopy();
-    processedSource = trackFile;
-
-    if (trackFile.existsAsFile() && ! isWavPath (trackFile.getFullPathName()))
-    {
-        const bool decoded = decodeTrack (row);
-        row = decoded ? model->indexOfTrack (processedSource.getFullPathName()) : row;
-    }
-
-    processedFile = juce::File::createTempFile (juce::String (row + 1) + ".wav");
-    const auto sourcePath = processedSource.getFullPathName();
-    const auto sourceSize = processedSource.getSize();
-    const auto sourceTime = processedSource.getLastModificationTime();
-
-    bool ok = processedSource.existsAsFile() && copyFileWithProgress (processedSource, processedFile);
-
-    if (ok && settings.speed)
-    {
-        auto copy = processedFile;
-
-        if (! SpeedCorrection().resampleTrack (&copy, SpeedCorrection::ratio45to33))
-        {
-            processedFile.deleteFile();
-            ok = false;
-        }
-    }
-
-    if (ok && (denoise != -1 || declick != -1 || normalize))
-    {
-        std::unique_ptr<char[]> path (toNewCharArray (processedFile.getFullPathName()));
-        TrackFilters filters;
-        filters.applyFilters (path.get(), path.get(), denoise, declick, normalize);
-    }
-
-    cachedRow = row;
-    cachedSettings = settings;
-    cachedPath = sourcePath;
-    cachedSize = sourceSize;
-    cachedModificationTime = sourceTime;
-    return processedFile;
-}
-
-bool TrackPage::copyFileWithProgress (const juce::File& source, const juce::File& destination)
-{
-    FileCopyWindow worker (source, destination, false);
-    worker.runThread (juce::Thread::Priority::normal);
-    return worker.succeeded;
+    effectsCache.drop();
 }

@@ -1,16 +1,18 @@
 #pragma once
 
+#include "ui/TrackWorkerWindows.h"
 #include "ui/pages/Page.h"
 #include "ui/widgets/PlaySlider.h"
 #include "ui/widgets/TrackList.h"
+#include "wizard/TrackEdits.h"
 
 class TrackPlayer;
 
 /** The track page: the track list with its editing, playback of the clicked track through the preview player,
     the seek slider, the split at the paused position, and the effects (denoiser, declicker, normaliser, 45 -> 33
-    speed correction) previewed on a processed copy or applied to the selected tracks. It owns the preview player
-    and tells the model about it after every click and timer tick. It tells the frame to refresh its title and
-    buttons with "REFRESH" after it switched pages itself. */
+    speed correction) previewed on a processed copy or applied to the selected tracks; TrackEdits does the split,
+    the effects run and Apply. It owns the preview player and tells the model about it after every click and timer
+    tick. It tells the frame to refresh its title and buttons with "REFRESH" after it switched pages itself. */
 class TrackPage : public Page, public juce::Button::Listener, public juce::Timer, public juce::ActionBroadcaster
 {
 public:
@@ -27,19 +29,13 @@ public:
     /** Sends an action message to the frame. */
     void sendMessage (const juce::String& message) { sendActionMessage (message); }
 
-    /** The file to play or to apply for the track at row with these settings: the track's own file when no
-        effect is selected, else a processed copy (kept while the track's file, the row and the settings stay
-        the same). It may name a file that does not exist when a step failed or was cancelled. */
-    juce::File applyEffectsToTrack (int row, int denoise, int declick, bool normalize);
-    /** Copies source to destination in a progress window; true when the copy was made. */
-    bool copyFileWithProgress (const juce::File& source, const juce::File& destination);
     /** Forgets the processed copy (and deletes it), so that the next Preview or Apply makes a new one. */
     void dropProcessedCopy();
 
     TrackPlayer* getPlayer() const { return player; }
     double getPausedPosition() const { return pausedPosition; }
     int getPlayingRow() const { return playingRow; }
-    juce::File getProcessedFile() const { return processedFile; }
+    juce::File getProcessedFile() const { return effectsCache.file; }
 
     //==============================================================================
     // The children, in their z-order; the frame and the tests reach them.
@@ -64,28 +60,18 @@ public:
     juce::TextButton splitButton;
 
 private:
-    struct EffectSettings
-    {
-        int denoise = -1, declick = -1;
-        bool normalize = false, speed = false;
-
-        bool any() const { return denoise != -1 || declick != -1 || normalize || speed; }
-        bool operator== (const EffectSettings& o) const
-        {
-            return denoise == o.denoise && declick == o.declick && normalize == o.normalize && speed == o.speed;
-        }
-    };
-
-    EffectSettings readEffectSettings() const;
-    bool isCached (int row, const EffectSettings& settings) const;
-    bool decodeTrack (int row);
+    TrackEffects readEffects() const;
+    /** The edits of this page, asking through the prompts in use and running the workers in their windows. */
+    TrackEdits edits();
+    /** After an edit moved a track's entry to a WAV file: the playing track keeps its row, and the box shows it. */
+    void followReplacedTrack (const ReplacedTrack& replaced);
 
     /** The click handlers of the buttons; the ones returning bool give false when the click ended before it
         acted (no file to play, no track to split), which keeps the play button's caption. */
-    bool clickPlay (const EffectSettings& settings);
+    bool clickPlay (const TrackEffects& effects);
     void clickStop();
-    bool clickSplit (const EffectSettings& settings);
-    void clickApply (const EffectSettings& settings);
+    bool clickSplit (const TrackEffects& effects);
+    void clickApply (const TrackEffects& effects);
     void clickNewCapture();
     void clickAddTrack();
     /** Stops a capture still running and the player (the timer deletes a playing one). */
@@ -107,13 +93,8 @@ private:
     /** True when the player plays a speed-corrected copy: its time line is stretched by 27/20. */
     bool playingSpeedCorrected = false;
 
-    // The effects cache: the processed copy of the last run, the file it was made from, and what it was made of.
-    juce::File processedFile, processedSource;
-    int cachedRow = -1;
-    EffectSettings cachedSettings;
-    juce::String cachedPath;
-    juce::int64 cachedSize = -1;
-    juce::Time cachedModificationTime;
+    TrackWorkerWindows workers;
+    EffectsCache effectsCache;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackPage)
 };

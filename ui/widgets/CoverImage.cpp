@@ -23,8 +23,77 @@ namespace
         return std::equal (signature.begin(), signature.end(), static_cast<const unsigned char*> (data.getData()));
     }
 
+    /** The size of an image of width x height within the limit: reduced keeping its shape, never enlarged. */
+    juce::Rectangle<int> fittedSize (int width, int height, int maxWidth, int maxHeight)
+    {
+        if (maxWidth <= 0 || maxHeight <= 0 || (width <= maxWidth && height <= maxHeight))
+            return { width, height };
+
+        const double scale = std::min ((double) maxWidth / width, (double) maxHeight / height);
+        return { std::max (1, juce::roundToInt (width * scale)), std::max (1, juce::roundToInt (height * scale)) };
+    }
+
+    bool stopped (const CoverImage::StopCheck& shouldStop)
+    {
+        return shouldStop != nullptr && shouldStop();
+    }
+
+    /** The image shrunk to width x height, each new pixel the average of the source pixels it covers, byte by
+        byte in the image's own pixel format (premultiplied ARGB averages correctly as it is). */
+    juce::Image shrunk (const juce::Image& source, int width, int height, const CoverImage::StopCheck& shouldStop)
+    {
+        const int sourceWidth = source.getWidth(), sourceHeight = source.getHeight();
+        if (width >= sourceWidth && height >= sourceHeight)
+            return source;
+
+        juce::Image result (source.getFormat(), width, height, false);
+        const juce::Image::BitmapData in (source, juce::Image::BitmapData::readOnly);
+        juce::Image::BitmapData out (result, juce::Image::BitmapData::writeOnly);
+        const int bytes = in.pixelStride;
+        jassert (out.pixelStride == bytes && width <= sourceWidth && height <= sourceHeight);
+
+        // Column x of the result covers the source columns from firstColumn[x] up to firstColumn[x + 1].
+        std::vector<int> firstColumn ((size_t) width + 1), columnOf ((size_t) sourceWidth);
+        for (int x = 0; x <= width; ++x)
+            firstColumn[(size_t) x] = (int) ((juce::int64) x * sourceWidth / width);
+        for (int x = 0; x < width; ++x)
+            for (int sx = firstColumn[(size_t) x]; sx < firstColumn[(size_t) x + 1]; ++sx)
+                columnOf[(size_t) sx] = x;
+
+        std::vector<juce::uint32> sums ((size_t) width * (size_t) bytes);
+
+        for (int y = 0; y < height; ++y)
+        {
+            const int firstRow = (int) ((juce::int64) y * sourceHeight / height);
+            const int endRow = std::max (firstRow + 1, (int) ((juce::int64) (y + 1) * sourceHeight / height));
+            std::fill (sums.begin(), sums.end(), 0u);
+
+            for (int sy = firstRow; sy < endRow; ++sy)
+            {
+                const auto* p = in.getLinePointer (sy);
+                for (int sx = 0; sx < sourceWidth; ++sx, p += bytes)
+                    for (int b = 0; b < bytes; ++b)
+                        sums[(size_t) (columnOf[(size_t) sx] * bytes + b)] += p[b];
+            }
+
+            auto* q = out.getLinePointer (y);
+            for (int x = 0; x < width; ++x, q += out.pixelStride)
+            {
+                const auto count = (juce::uint32) (
+                    (endRow - firstRow) * std::max (1, firstColumn[(size_t) x + 1] - firstColumn[(size_t) x]));
+                for (int b = 0; b < bytes; ++b)
+                    q[b] = (juce::uint8) ((sums[(size_t) (x * bytes + b)] + count / 2) / count);
+            }
+
+            if (stopped (shouldStop))
+                return {};
+        }
+
+        return result;
+    }
+
     //==============================================================================
-    juce::Image readPng (const juce::MemoryBlock& data)
+    juce::Image readPng (const juce::MemoryBlock& data, const CoverImage::StopCheck& shouldStop)
     {
         // libpng's simplified reader keeps its error jumps inside the library and reports failure by its result.
         png_image png {};
@@ -53,8 +122,18 @@ namespace
         const auto* p = pixels.data();
 
         for (int y = 0; y < bitmap.height; ++y)
+        {
+            // Written straight into the image's premultiplied pixels: a large cover has tens of millions.
+            auto* pixel = reinterpret_cast<juce::PixelARGB*> (bitmap.getLinePointer (y));
             for (int x = 0; x < bitmap.width; ++x, p += 4)
-                bitmap.setPixelColour (x, y, juce::Colour (p[0], p[1], p[2], p[3]));
+            {
+                pixel[x].setARGB (p[3], p[0], p[1], p[2]);
+                pixel[x].premultiply();
+            }
+
+            if (stopped (shouldStop))
+                return {};
+        }
 
         return image;
     }
@@ -85,9 +164,22 @@ namespace
                                    juce::Colour ((juce::uint8) row[0], (juce::uint8) row[1], (juce::uint8) row[2]));
     }
 
-    /** Decodes into the caller's image; false after any decoding error. Data cut short decodes as far as it goes,
-        as libjpeg does. */
-    bool readJpeg (const juce::MemoryBlock& data, juce::Image& image)
+    /** The largest of libjpeg's reductions (1/8, 1/4, 1/2) whose decoded image still covers the size it is to be
+        shrunk to; 1 when none does. */
+    unsigned int jpegReduction (juce::int64 width, juce::int64 height, const juce::Rectangle<int>& target)
+    {
+        for (unsigned int denominator : { 8u, 4u, 2u })
+            if ((width + denominator - 1) / denominator >= target.getWidth()
+                && (height + denominator - 1) / denominator >= target.getHeight())
+                return denominator;
+        return 1;
+    }
+
+    /** Decodes into the caller's image, reduced by libjpeg as far as still covers target, the size that the full
+        image takes within maxWidth x maxHeight; false after any decoding error or a stop. Data cut short decodes
+        as far as it goes, as libjpeg does. */
+    bool readJpeg (const juce::MemoryBlock& data, juce::Image& image, juce::Rectangle<int>& target, int maxWidth,
+                   int maxHeight, const CoverImage::StopCheck& shouldStop)
     {
         jpeg_decompress_struct info;
         JpegErrors errors;
@@ -113,6 +205,9 @@ namespace
         }
 
         info.out_color_space = JCS_RGB;
+        target = fittedSize ((int) info.image_width, (int) info.image_height, maxWidth, maxHeight);
+        info.scale_num = 1;
+        info.scale_denom = jpegReduction (info.image_width, info.image_height, target);
         jpeg_start_decompress (&info);
         image = juce::Image (juce::Image::RGB, (int) info.output_width, (int) info.output_height, false);
         JSAMPARRAY row = (*info.mem->alloc_sarray) (reinterpret_cast<j_common_ptr> (&info), JPOOL_IMAGE,
@@ -124,6 +219,12 @@ namespace
             if (jpeg_read_scanlines (&info, row, 1) != 1)
                 break;
             copyJpegRow (image, y, row[0]);
+
+            if (stopped (shouldStop))
+            {
+                jpeg_destroy_decompress (&info);
+                return false;
+            }
         }
 
         jpeg_finish_decompress (&info);
@@ -139,7 +240,7 @@ bool CoverImage::isRegularFile (const juce::File& file)
     return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 
-juce::Image CoverImage::load (const juce::File& file)
+juce::Image CoverImage::load (const juce::File& file, int maxWidth, int maxHeight, const StopCheck& shouldStop)
 {
     if (! isRegularFile (file))
         return {};
@@ -148,15 +249,20 @@ juce::Image CoverImage::load (const juce::File& file)
     if (file.getSize() > maxFileBytes || ! file.loadFileAsData (data))
         return {};
 
-    if (startsWith (data, { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' }))
-        return readPng (data);
+    juce::Image image;
+    juce::Rectangle<int> target;
 
-    if (startsWith (data, { 0xff, 0xd8, 0xff }))
+    if (startsWith (data, { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' }))
     {
-        juce::Image image;
-        if (readJpeg (data, image))
-            return image;
+        image = readPng (data, shouldStop);
+        target = fittedSize (image.getWidth(), image.getHeight(), maxWidth, maxHeight);
+    }
+    else if (startsWith (data, { 0xff, 0xd8, 0xff })
+             && ! readJpeg (data, image, target, maxWidth, maxHeight, shouldStop))
+    {
+        image = {};
     }
 
-    return {};
+    // The size is the one that the full image takes, whatever size a JPEG was decoded at.
+    return image.isValid() ? shrunk (image, target.getWidth(), target.getHeight(), shouldStop) : juce::Image();
 }

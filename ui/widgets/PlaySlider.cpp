@@ -1,7 +1,7 @@
 #include "ui/widgets/PlaySlider.h"
 
 #include "capture/TrackPlayer.h"
-#include "processing/TrackFileOpsAudio.h"
+#include "base/TimeText.h"
 
 PlaySlider::PlaySlider (const juce::String& sliderName) : juce::Slider (sliderName)
 {

@@ -1,7 +1,8 @@
 #include "ui/widgets/ThumbnailComponent.h"
-#include "ui/widgets/CoverImage.h"
 
 ThumbnailComponent::ThumbnailComponent() = default;
+
+ThumbnailComponent::ThumbnailComponent (CoverImageLoader::Reader reader) : loader (std::move (reader)) {}
 
 ThumbnailComponent::~ThumbnailComponent()
 {
@@ -15,6 +16,7 @@ void ThumbnailComponent::selectedFileChanged (const juce::File& file)
         return;
 
     currentFile = file;
+    loader.cancel(); // an earlier file still being read never shows
     startTimer (loadDelayMs);
 }
 
@@ -24,12 +26,14 @@ void ThumbnailComponent::timerCallback()
     thumbnail = {};
     repaint();
 
-    const auto image = CoverImage::load (currentFile);
-    if (image.isValid())
-    {
-        thumbnail = image.rescaled (image.getWidth(), image.getHeight(), juce::Graphics::mediumResamplingQuality);
-        repaint();
-    }
+    // Read at the size it is drawn at, in the display's own pixels.
+    const auto scale = juce::Component::getApproximateScaleFactorForComponent (this);
+    loader.load (currentFile, juce::roundToInt (getWidth() * scale), juce::roundToInt (getHeight() * scale),
+                 [this] (const juce::Image& image)
+                 {
+                     thumbnail = image;
+                     repaint();
+                 });
 }
 
 void ThumbnailComponent::paint (juce::Graphics& g)

@@ -1,14 +1,17 @@
 #pragma once
 
-#include <JuceHeader.h>
+#include "ui/widgets/CoverImageLoader.h"
 
 /** Shows a cover image file scaled down into its bounds. A new file is loaded 100 ms after the last change, so
-    that quick successive changes load only the last one; a file that cannot be loaded as an image leaves the
-    component empty. */
+    that quick successive changes load only the last one, and read off the message thread, scaled to the
+    component's size, so that a large image never holds up the window; a file that cannot be loaded as an image
+    leaves the component empty. */
 class ThumbnailComponent : public juce::FilePreviewComponent, private juce::Timer
 {
 public:
     ThumbnailComponent();
+    /** Reads its files with the given reader instead of CoverImage::load. */
+    explicit ThumbnailComponent (CoverImageLoader::Reader reader);
     ~ThumbnailComponent() override;
 
     /** Takes the file to show; the same file again (exactly the same path) changes nothing. */
@@ -18,8 +21,8 @@ public:
     const juce::File& getCurrentFile() const { return currentFile; }
     /** The loaded image; invalid while nothing is loaded. */
     const juce::Image& getImage() const { return thumbnail; }
-    /** True between a change of file and its loading. */
-    bool isLoadPending() const { return isTimerRunning(); }
+    /** True between a change of file and the moment its image (or none) is shown. */
+    bool isLoadPending() const { return isTimerRunning() || loader.isLoading(); }
 
     static constexpr int loadDelayMs = 100;
 
@@ -28,6 +31,7 @@ private:
 
     juce::File currentFile;
     juce::Image thumbnail;
+    CoverImageLoader loader;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThumbnailComponent)
 };

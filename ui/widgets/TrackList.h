@@ -3,11 +3,14 @@
 #include <JuceHeader.h>
 #include <functional>
 
+#include "ui/TrackWorkerWindows.h"
+
 class AppModel;
 
 /** The track list box of the track page: its rows are the model's track list itself (a row index is a track
     index), so the owner calls updateContent() after changing the list. A double click renames a track; a right
-    click opens the track menu (rename, album data, merge with the next track, remove, delete). */
+    click opens the track menu (rename, album data, merge with the next track, remove, delete), whose actions
+    TrackListEdits carries out. */
 class TrackList : public juce::ListBox, private juce::ListBoxModel
 {
 public:
@@ -37,29 +40,18 @@ public:
     /** Runs what the menu item does on the given row, as if it had been chosen in the menu for that row. */
     void runMenuItem (int itemId, int row);
 
-    /** Renames the file of track row to newName (keeping its folder and extension) and updates the list. */
-    void renameTrack (int row, const juce::String& newName);
-    /** The path renameTrack moves the file to: the current folder, the new name and the current extension; ""
-        when the current path has no folder part. */
-    juce::String makeRenamedPath (int row, const juce::String& newName) const;
-    /** False for names that would leave the track's folder or name no file: "/", "\", control characters, "."
-        and "..". */
-    static bool isUsableTrackName (const juce::String& name);
-
     /** Called after the box changed the track list or a track's file (rename, merge, remove, delete). */
     std::function<void()> onTracksEdited;
 
 private:
     void showTrackMenu (int row);
-    void askForNewName (int row, const juce::String& initialText);
-    void mergeWithNext (int row);
-    void removeTracks (int row);
-    void deleteTracks (int row);
-    void editAlbumData (int itemId);
-    void contentChanged (bool tracksEdited);
+    /** After an action: when it changed something, the box shows the list again and, when tracks or their files
+        changed, tells its owner. */
+    void contentChanged (bool changed, bool tracksEdited = true);
 
     AppModel* model = nullptr;
     int lastClickedRow = -1;
+    TrackWorkerWindows workers;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackList)
 };

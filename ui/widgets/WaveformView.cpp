@@ -1,7 +1,5 @@
 #include "ui/widgets/WaveformView.h"
 
-int WaveformView::samplesSinceRepaint = 0;
-
 WaveformView::WaveformView()
 {
     setOpaque (true);
@@ -21,7 +19,7 @@ void WaveformView::addSample (float sample)
         accumulator = 0.0f;
     }
 
-    if (++samplesSinceRepaint == 1000)
+    if (++samplesSinceRepaint == samplesPerRepaint)
     {
         repaint();
         samplesSinceRepaint = 0;

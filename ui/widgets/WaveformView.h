@@ -4,7 +4,7 @@
 
 /** The scrolling "Sound preview" of the capture page: each entry of its ring is the mean absolute value of 128
     incoming samples, drawn as a red vertical line around the middle, the newest at the right edge and one entry per
-    pixel column. It repaints once per 1000 samples added (counted over every view), not per sample. */
+    pixel column. It repaints once per 1000 samples added to it, not per sample. */
 class WaveformView : public juce::Component, public juce::ChangeBroadcaster
 {
 public:
@@ -13,6 +13,7 @@ public:
 
     static constexpr int ringSize = 2048;
     static constexpr int samplesPerEntry = 128;
+    static constexpr int samplesPerRepaint = 1000;
 
     void addSample (float sample);
     /** Blanks the ring; the entry being built and the count of entries keep their values. */
@@ -29,8 +30,7 @@ private:
     float accumulator = 0.0f;
     int writeIndex = 0;
     int pending = 0;
-
-    static int samplesSinceRepaint;
+    int samplesSinceRepaint = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformView)
 };

@@ -1,0 +1,81 @@
+// The free sibling name: the name itself when it is free, then numbered names in either form, cut to 255 bytes.
+#include "support/TestSupport.h"
+#include "base/FileRules.h"
+
+using namespace testing_support;
+
+TEST (FirstFreeSibling, BothFormsCountOnPastTakenNames)
+{
+    const struct
+    {
+        const char* what;
+        juce::String stem, extension;
+        SiblingNumbering numbering;
+        juce::StringArray taken;
+        juce::String expected;
+    } cases[] = {
+        { "free", "Track3", ".wav", SiblingNumbering::bracketed, {}, "Track3.wav" },
+        { "taken", "Track3", ".wav", SiblingNumbering::bracketed, { "Track3.wav" }, "Track3(2).wav" },
+        { "two taken",
+          "Track3",
+          ".wav",
+          SiblingNumbering::bracketed,
+          { "Track3.wav", "Track3(2).wav" },
+          "Track3(3).wav" },
+        { "a numbered stem counts on",
+          "Song(2)",
+          ".wav",
+          SiblingNumbering::bracketed,
+          { "Song(2).wav" },
+          "Song(3).wav" },
+        { "brackets without a number",
+          "Live (take)",
+          ".wav",
+          SiblingNumbering::bracketed,
+          { "Live (take).wav" },
+          "Live (take)(2).wav" },
+        { "a folder takes the name too",
+          "Track3",
+          ".wav",
+          SiblingNumbering::bracketed,
+          { "Track3.wav/" },
+          "Track3(2).wav" },
+        { "other extension is no clash", "Song", ".wav", SiblingNumbering::bracketed, { "Song.flac" }, "Song.wav" },
+        { "spaced", "a", ".wav", SiblingNumbering::spaced, { "a.wav" }, "a (2).wav" },
+        { "spaced, two taken", "a", ".wav", SiblingNumbering::spaced, { "a.wav", "a (2).wav" }, "a (3).wav" },
+        { "spaced never counts on", "a (2)", ".wav", SiblingNumbering::spaced, { "a (2).wav" }, "a (2) (2).wav" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TempFolder temp;
+
+        for (const auto& name : c.taken)
+        {
+            if (name.endsWithChar ('/'))
+                ASSERT_TRUE (temp.file (name.dropLastCharacters (1)).createDirectory());
+            else
+                ASSERT_TRUE (temp.file (name).replaceWithText ("taken"));
+        }
+
+        EXPECT_EQ (firstFreeSibling (temp.folder, c.stem, c.extension, c.numbering), temp.file (c.expected));
+    }
+}
+
+TEST (FirstFreeSibling, NumberedNamesKeepTheirNumberWithinTheLongestName)
+{
+    TempFolder temp;
+    const auto stem = juce::String::repeatedString ("x", 300);
+    const auto taken = firstFreeSibling (temp.folder, stem, ".wav", SiblingNumbering::bracketed);
+    EXPECT_EQ (taken.getFileName().getNumBytesAsUTF8(), 255u);
+    ASSERT_TRUE (taken.create().wasOk()); // replaceWithText would need a longer name for its temporary file
+
+    for (auto numbering : { SiblingNumbering::bracketed, SiblingNumbering::spaced })
+    {
+        const auto next = firstFreeSibling (temp.folder, stem, ".wav", numbering);
+        EXPECT_EQ (next.getFileName().getNumBytesAsUTF8(), 255u);
+        EXPECT_TRUE (next.getFileName().endsWith (numbering == SiblingNumbering::bracketed ? "(2).wav" : " (2).wav"));
+        EXPECT_FALSE (next.exists());
+    }
+}

@@ -76,6 +76,7 @@ AppModel::AppModel()
     threshold = settings->getIntValue (keyThreshold, -55);
     silenceLength = settings->getIntValue (keySilenceLength, 15);
     minSilence = settings->getIntValue (keyMinSilence, 2);
+    reservePreviewSamples (0);
 
     restoreDeviceState();
 
@@ -250,51 +251,41 @@ const float* AppModel::getSmoothedLevels()
 
 void AppModel::reservePreviewSamples (int count)
 {
-    const juce::ScopedWriteLock sl (previewLock);
-    previewSamples.ensureStorageAllocated (count);
-    previewCapacity = juce::jmax (previewCapacity.load(), count);
+    // Room for a second and a half at 44.1 kHz until a capture asks for its own.
+    constexpr int defaultSize = 65536;
+    const int size = count > 0 ? count : (previewFifo == nullptr ? defaultSize : 0);
+
+    if (size <= 0 || (previewFifo != nullptr && previewFifo->getTotalSize() == size + 1))
+        return;
+
+    previewBuffer.allocate ((size_t) size + 1, true);
+    previewFifo = std::make_unique<juce::AbstractFifo> (size + 1);
 }
 
 void AppModel::addPreviewSamples (const float* samples, int count)
 {
-    if (count < 1)
+    if (count < 1 || previewFifo == nullptr)
         return;
 
-    const juce::ScopedWriteLock sl (previewLock);
-
-    // With storage reserved for the audio thread, samples beyond it are dropped rather than allocated for.
-    if (previewCapacity > 0)
-        count = juce::jmin (count, previewCapacity - previewSamples.size());
-
-    if (count > 0)
-        previewSamples.addArray (samples, count);
+    int start1, size1, start2, size2;
+    previewFifo->prepareToWrite (count, start1, size1, start2, size2);
+    juce::FloatVectorOperations::copy (previewBuffer + start1, samples, size1);
+    juce::FloatVectorOperations::copy (previewBuffer + start2, samples + size1, size2);
+    previewFifo->finishedWrite (size1 + size2);
 }
 
 juce::Array<float> AppModel::takePreviewSamples()
 {
-    // The buffer is swapped out whole, so the lock is held for no allocation or copy.
     juce::Array<float> taken;
 
-    if (previewCapacity > 0)
-    {
-        // The audio thread gets the spare reserved buffer; the samples are copied out of the old one afterwards.
-        spareSamples.clearQuick();
-        spareSamples.ensureStorageAllocated (previewCapacity);
+    if (previewFifo == nullptr)
+        return taken;
 
-        {
-            const juce::ScopedWriteLock sl (previewLock);
-            previewSamples.swapWith (spareSamples);
-        }
-
-        taken.addArray (spareSamples);
-    }
-    else
-    {
-        // Without reserved storage the model keeps none between takes.
-        const juce::ScopedWriteLock sl (previewLock);
-        previewSamples.swapWith (taken);
-    }
-
+    int start1, size1, start2, size2;
+    previewFifo->prepareToRead (previewFifo->getNumReady(), start1, size1, start2, size2);
+    taken.addArray (previewBuffer + start1, size1);
+    taken.addArray (previewBuffer + start2, size2);
+    previewFifo->finishedRead (size1 + size2);
     return taken;
 }
 
@@ -521,10 +512,8 @@ int AppModel::formatFromExtension (const juce::String& path)
 
 void AppModel::importAudioFile (const juce::String& path)
 {
-    // Only a regular file is a track: a folder, a FIFO or a device dropped on the page is left alone.
-    if (! CheckedAudioInput::isRegularFile (juce::File::createFileWithoutCheckingPath (path)))
-        return;
-
+    // Nothing is opened or tested here: a file that cannot be read is refused, with its reason, where it is first
+    // used (the media-library decode below never reads anything but a regular file).
     if (path.endsWithIgnoreCase (".wav") || path.endsWithIgnoreCase (".ogg") || path.endsWithIgnoreCase (".flac")
         || path.endsWithIgnoreCase (".aif") || path.endsWithIgnoreCase (".aiff"))
     {

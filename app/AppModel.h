@@ -147,10 +147,13 @@ public:
     /** Rising levels show at once, falling ones decay by 1/1.23 of the difference per call. */
     const float* getSmoothedLevels();
 
+    /** Appends preview samples (the device callback): a lock-free FIFO, without allocating; samples beyond its room
+        are dropped. */
     void addPreviewSamples (const float* samples, int count);
+    /** Takes every preview sample appended so far (the message thread). */
     juce::Array<float> takePreviewSamples();
-    /** Reserves room so that the audio thread can append this many samples between two takes without allocating;
-        from then on samples beyond that room are dropped. */
+    /** Makes the FIFO hold this many samples between two takes (0 keeps its size). Only while no device callback
+        appends. */
     void reservePreviewSamples (int count);
 
     bool exchangeCalibrationRequest (bool value) { return calibrationRequested.exchange (value); }
@@ -214,9 +217,9 @@ private:
     juce::AudioIODeviceCallback* installedCallback = nullptr;
     std::unique_ptr<juce::PropertiesFile> settings;
     juce::String destDir, rootDir;
-    juce::Array<float> previewSamples;
-    std::atomic<int> previewCapacity { 0 };
-    juce::Array<float> spareSamples; // the reserved buffer swapped in at each take (message thread only)
+    // The preview samples on their way from the device callback to the meter timer.
+    juce::HeapBlock<float> previewBuffer;
+    std::unique_ptr<juce::AbstractFifo> previewFifo;
     std::vector<TrackEntry> tracks;
     std::vector<juce::String> tempFiles;
     std::atomic<bool> preamp { false };
@@ -232,7 +235,6 @@ private:
     TrackPlayer* previewPlayer = nullptr;
     juce::String album, artist, year, genre;
     juce::File frontCover, backCover;
-    juce::ReadWriteLock previewLock;
     juce::File lameFile;
     bool lameVbr = true;
     int lameQuality = 2;

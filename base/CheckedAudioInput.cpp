@@ -405,20 +405,20 @@ CheckedAudioInput::CheckedAudioInput (CheckedAudioInput&&) noexcept = default;
 CheckedAudioInput& CheckedAudioInput::operator= (CheckedAudioInput&&) noexcept = default;
 CheckedAudioInput::~CheckedAudioInput() = default;
 
-CheckedAudioInput CheckedAudioInput::open (const juce::File& file, juce::AudioFormat& format)
+CheckedAudioInput CheckedAudioInput::open (const juce::File& file, juce::AudioFormat& format, Channels channels)
 {
-    return openWith (file, &format, nullptr);
+    return openWith (file, &format, nullptr, channels);
 }
 
-CheckedAudioInput CheckedAudioInput::open (const juce::File& file, juce::AudioFormatManager& formats)
+CheckedAudioInput CheckedAudioInput::open (const juce::File& file, juce::AudioFormatManager& formats, Channels channels)
 {
-    return openWith (file, nullptr, &formats);
+    return openWith (file, nullptr, &formats, channels);
 }
 
 CheckedAudioInput CheckedAudioInput::openWith (const juce::File& file, juce::AudioFormat* format,
-                                               juce::AudioFormatManager* formats)
+                                               juce::AudioFormatManager* formats, Channels channels)
 {
-    auto input = openUnrecorded (file, format, formats);
+    auto input = openUnrecorded (file, format, formats, channels);
 
     if (input.problem != Problem::none && input.refusal.isEmpty())
         input.refusal = describe (input.problem);
@@ -428,7 +428,7 @@ CheckedAudioInput CheckedAudioInput::openWith (const juce::File& file, juce::Aud
 }
 
 CheckedAudioInput CheckedAudioInput::openUnrecorded (const juce::File& file, juce::AudioFormat* format,
-                                                     juce::AudioFormatManager* formats)
+                                                     juce::AudioFormatManager* formats, Channels channels)
 {
     CheckedAudioInput input;
     const auto path = file.getFullPathName();
@@ -525,9 +525,9 @@ CheckedAudioInput CheckedAudioInput::openUnrecorded (const juce::File& file, juc
     if (input.problem != Problem::none)
         return input;
 
-    if (reader->numChannels > 2)
+    if (reader->numChannels > 2 && channels == Channels::stereo)
     {
-        // Every engine takes two channels: more are mixed down here, so that none of them is lost.
+        // An engine that takes two channels gets all of them, mixed down to two here.
         const auto channelOrder = StereoDownmixReader::channelOrderOf (*reader);
 
         if (! StereoDownmixReader::canMix (channelOrder))
@@ -591,4 +591,9 @@ juce::String CheckedAudioInput::getReason() const
 juce::String CheckedAudioInput::getLastFailureReason (const juce::File& file)
 {
     return failureRecord().reasonFor (file.getFullPathName());
+}
+
+juce::String textWithReason (const juce::String& text, const juce::String& reason)
+{
+    return reason.isEmpty() ? text : text + "\n" + reason;
 }

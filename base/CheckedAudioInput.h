@@ -15,11 +15,12 @@
     - a FLAC file whose metadata is damaged or that ends before the samples its stream information announces;
     - an Ogg Vorbis file that does not end with a complete last page (a cut file), or whose links differ in rate
       or channels;
-    - more than two channels that have no known layout to mix down to stereo.
+    - for a stereo reader, more than two channels that have no known layout to mix down to stereo.
 
     FLAC and Ogg Vorbis files are read by readers of our own on libFLAC and libvorbisfile (FlacStreamReader,
-    OggVorbisStreamReader), which report the decoder's errors where JUCE's hand out silence. A file of more than two
-    channels is read through a StereoDownmixReader: every engine gets two channels holding all of them.
+    OggVorbisStreamReader), which report the decoder's errors where JUCE's hand out silence. For the engines that take
+    two channels (the default), a file of more than two is read through a StereoDownmixReader, so that the two hold
+    all of them; the engines that keep a track's own format ask for every channel as the file holds it.
 
     JUCE's readers hand out silence for what they could not read; the stream under the reader notes instead every
     read of sample data that came up short or failed, the FLAC and Ogg Vorbis readers note every decoder error, and
@@ -45,10 +46,19 @@ public:
         unmixableChannels
     };
 
+    /** The channels the reader gives. */
+    enum class Channels
+    {
+        stereo, // at most two: more are mixed down to two (what the converters and the player take)
+        asInFile // every channel as the file holds it (what the filter run, split and merge keep)
+    };
+
     /** Opens the file with one format. */
-    static CheckedAudioInput open (const juce::File& file, juce::AudioFormat& format);
+    static CheckedAudioInput open (const juce::File& file, juce::AudioFormat& format,
+                                   Channels channels = Channels::stereo);
     /** Opens the file with the manager's format for its extension (or, failing that, any of its formats). */
-    static CheckedAudioInput open (const juce::File& file, juce::AudioFormatManager& formats);
+    static CheckedAudioInput open (const juce::File& file, juce::AudioFormatManager& formats,
+                                   Channels channels = Channels::stereo);
 
     /** An input that is not open. */
     CheckedAudioInput() = default;
@@ -91,9 +101,9 @@ public:
 
 private:
     static CheckedAudioInput openWith (const juce::File& file, juce::AudioFormat* format,
-                                       juce::AudioFormatManager* formats);
+                                       juce::AudioFormatManager* formats, Channels channels);
     static CheckedAudioInput openUnrecorded (const juce::File& file, juce::AudioFormat* format,
-                                             juce::AudioFormatManager* formats);
+                                             juce::AudioFormatManager* formats, Channels channels);
 
     std::unique_ptr<juce::AudioFormatReader> reader;
     std::shared_ptr<Watch> watch;
@@ -103,3 +113,7 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CheckedAudioInput)
 };
+
+/** The text of a failure with the reason for it on the line below (the text alone when there is no reason): how a
+    refusal names its cause to the user. */
+juce::String textWithReason (const juce::String& text, const juce::String& reason);

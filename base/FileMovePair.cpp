@@ -1,11 +1,6 @@
 #include "FileMovePair.h"
 #include "Prompts.h"
 
-juce::String FileMovePair::chooseOtherTarget()
-{
-    return chooseOtherTarget (Prompts::get());
-}
-
 juce::String FileMovePair::chooseOtherTarget (Prompts& prompts)
 {
     const auto chosen = prompts.chooseFileToSave ("Save elsewhere", target, {}, true);

@@ -2,7 +2,7 @@
 
 #include <JuceHeader.h>
 
-class Prompts;
+#include "base/Prompts.h"
 
 /** A file to move and its proposed destination, with the "Save elsewhere" dialog that picks another one. */
 struct FileMovePair
@@ -12,11 +12,9 @@ struct FileMovePair
     {
     }
 
-    /** Asks for another target; moves the source there when it exists. Returns the chosen path, or "" when the
-        user cancels or the move fails. */
-    juce::String chooseOtherTarget();
-    /** The same, asking through the given prompts. */
-    juce::String chooseOtherTarget (Prompts& prompts);
+    /** Asks for another target (through the given prompt handler, the one in use unless another is given); moves
+        the source there when it exists. Returns the chosen path, or "" when the user cancels or the move fails. */
+    juce::String chooseOtherTarget (Prompts& prompts = Prompts::get());
 
     juce::File source, target;
 };

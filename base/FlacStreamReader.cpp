@@ -202,11 +202,13 @@ FlacStreamReader::FlacStreamReader (juce::InputStream* source) : juce::AudioForm
     if (! FLAC__stream_decoder_process_until_end_of_metadata (decoder->flac) && ! failed)
         fail ("The FLAC metadata could not be read (" + decoder->stateText() + ")");
 
-    if (! failed && ! haveStreamInfo)
-        fail ("The FLAC stream has no stream information");
-
     if (failed)
         return;
+
+    // Without stream information (a stream that starts with its first frame, say) the first frame gives the
+    // format and the length is counted, as libFLAC reads such a stream.
+    if (! haveStreamInfo)
+        lengthInSamples = 0;
 
     if (! checkLength())
         return;
@@ -225,6 +227,13 @@ bool FlacStreamReader::looksLikeFlac (juce::InputStream& stream)
     char head[10] = {};
     const auto got = stream.read (head, sizeof (head));
     juce::int64 signatureAt = 0;
+
+    // A stream may also begin with its first frame (its sync code), as libFLAC accepts.
+    if (got >= 2 && (juce::uint8) head[0] == 0xff && ((juce::uint8) head[1] & 0xfe) == 0xf8)
+    {
+        stream.setPosition (start);
+        return true;
+    }
 
     // An ID3v2 tag may come first: its size is four 7-bit bytes after the 6-byte header.
     if (got == (int) sizeof (head) && std::memcmp (head, "ID3", 3) == 0)
@@ -245,7 +254,7 @@ void FlacStreamReader::takeStreamInfo (double rate, unsigned int channels, unsig
     bitsPerSample = bits;
     lengthInSamples = totalSamples;
     usesFloatingPointData = false;
-    haveStreamInfo = channels >= 1 && bits >= 4 && bits <= 32 && rate > 0;
+    haveStreamInfo = haveFormat = channels >= 1 && bits >= 4 && bits <= 32 && rate > 0;
 
     if (! haveStreamInfo)
     {
@@ -271,6 +280,9 @@ bool FlacStreamReader::checkLength()
         if (failed)
             return false;
 
+        if (! haveFormat)
+            return fail ("The FLAC stream holds neither stream information nor a frame");
+
         const auto counted = lengthInSamples;
 
         if (! FLAC__stream_decoder_reset (decoder->flac)
@@ -278,7 +290,8 @@ bool FlacStreamReader::checkLength()
             return fail ("The FLAC stream could not be read again from its start");
 
         lengthInSamples = counted;
-        nextFrameStart = -1;
+        nextFrameStart = 0; // the decoder stands before the first frame
+        frameLength = 0;
         return ! failed;
     }
 
@@ -287,8 +300,12 @@ bool FlacStreamReader::checkLength()
     const auto last = lengthInSamples - 1;
     frameDelivered = false;
 
-    if (! FLAC__stream_decoder_seek_absolute (decoder->flac, (FLAC__uint64) last) || ! frameDelivered
-        || frameStart != last)
+    const auto found = FLAC__stream_decoder_seek_absolute (decoder->flac, (FLAC__uint64) last);
+
+    if (failed) // the last frame itself is refused (its rate, channels or width differ from the stream's)
+        return false;
+
+    if (! found || ! frameDelivered || frameStart != last)
     {
         openProblem = OpenProblem::truncated;
         error = "The FLAC stream ends before the " + juce::String (lengthInSamples)
@@ -322,18 +339,28 @@ bool FlacStreamReader::takeFrame (juce::int64 firstSample, int blockSize, double
     if (failed)
         return false;
 
+    if (! haveFormat)
+    {
+        sampleRate = rate;
+        numChannels = channels;
+        bitsPerSample = bits;
+        haveFormat = true;
+    }
+
     // What the reference decoder refuses, refused here with the same reasons.
+    const juce::String where = haveStreamInfo ? "in the stream information" : "in the frames before";
+
     if (rate != sampleRate)
         return fail ("The sample rate changes in the FLAC stream: " + juce::String ((int) rate) + " Hz in a frame, "
-                     + juce::String ((int) sampleRate) + " Hz in the stream information");
+                     + juce::String ((int) sampleRate) + " Hz " + where);
 
     if (channels != numChannels)
         return fail ("The channel count changes in the FLAC stream: " + juce::String (channels) + " in a frame, "
-                     + juce::String (numChannels) + " in the stream information");
+                     + juce::String (numChannels) + " " + where);
 
     if (bits != bitsPerSample)
         return fail ("The sample width changes in the FLAC stream: " + juce::String (bits) + " bits in a frame, "
-                     + juce::String (bitsPerSample) + " bits in the stream information");
+                     + juce::String (bitsPerSample) + " bits " + where);
 
     if (firstSample < 0 || blockSize <= 0 || (nextFrameStart >= 0 && firstSample != nextFrameStart))
         return fail ("The FLAC stream has a gap at sample "
@@ -459,7 +486,7 @@ bool FlacStreamReader::readSamples (int* const* destSamples, int numDestChannels
         }
 
         // The frame that follows the one held is decoded next; any other position is sought.
-        const bool following = nextFrameStart >= 0 && frameLength > 0 && position == frameStart + frameLength;
+        const bool following = nextFrameStart >= 0 && position == nextFrameStart;
 
         if (! (following ? decodeNextFrame() : seekTo (position)))
             continue; // failed: the rest is cleared above

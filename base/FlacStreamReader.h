@@ -9,7 +9,8 @@
 
     - Opening reads the metadata (in whatever order its blocks come) and makes sure the stream holds the samples
       its stream information announces: libFLAC finds the last one (a cut stream is refused); a stream whose
-      length is not announced is counted by decoding it once, as libFLAC counts it.
+      length is not announced is counted by decoding it once, as libFLAC counts it, and one without stream
+      information at all takes its format from its first frame.
     - Every decoder error (a damaged frame, lost sync, a damaged metadata block), a frame whose sample rate,
       channel count or sample width differs from the stream information, and a frame that does not start where the
       one before it ended end the reading: that read and every later one fail, with the reason in getError() and
@@ -30,8 +31,8 @@ public:
     explicit FlacStreamReader (juce::InputStream* source);
     ~FlacStreamReader() override;
 
-    /** True when the stream begins with the FLAC signature (after any ID3v2 tag); the stream is left where it
-        was. */
+    /** True when the stream begins with the FLAC signature (after any ID3v2 tag) or with a frame; the stream is
+        left where it was. */
     static bool looksLikeFlac (juce::InputStream& stream);
 
     OpenProblem getOpenProblem() const noexcept { return openProblem; }
@@ -66,6 +67,7 @@ private:
     juce::String error;
     bool failed = false;
     bool haveStreamInfo = false;
+    bool haveFormat = false; // rate, channels and width known: from the stream information, or the first frame
     bool counting = false; // decoding only to count the samples of a stream that does not announce them
     int channelMask = 0;
 

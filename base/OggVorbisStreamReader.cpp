@@ -110,6 +110,7 @@ OggVorbisStreamReader::OggVorbisStreamReader (juce::InputStream* source)
     numChannels = (unsigned int) info->channels;
     sampleRate = (double) info->rate;
     lengthInSamples = (juce::int64) total;
+    decodePosition = 0; // libvorbisfile stands at the first sample
 
     if (auto* comment = ov_comment (&file->vf, -1))
     {

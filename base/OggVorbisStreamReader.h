@@ -46,7 +46,7 @@ private:
     bool vorbis = false;
     bool failed = false;
     juce::String error;
-    juce::int64 decodePosition = -1; // where the next decoded sample comes from; -1 before the first read
+    juce::int64 decodePosition = -1; // where the next decoded sample comes from
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OggVorbisStreamReader)
 };

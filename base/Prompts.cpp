@@ -117,14 +117,14 @@ bool JucePrompts::askForText (Icon icon, const juce::String& title, const juce::
 }
 
 //==============================================================================
-void showErrorMessage (Prompts& prompts, const juce::String& message)
+void showErrorMessage (const juce::String& message, Prompts& prompts)
 {
     prompts.showMessage (Prompts::Icon::warning, "Sulcora : Error", message, "ok");
 }
 
 void showErrorMessage (const juce::String& message)
 {
-    auto show = [message] { showErrorMessage (Prompts::get(), message); };
+    auto show = [message] { showErrorMessage (message, Prompts::get()); };
 
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
 

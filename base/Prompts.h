@@ -81,5 +81,5 @@ public:
 /** The shared warning box "Sulcora : Error" with one "ok" button. From another thread it is shown on the message
     thread and the caller waits until it is closed, or until its juce::Thread is asked to exit. */
 void showErrorMessage (const juce::String& message);
-/** The same box through the given prompts, on the calling (message) thread. */
-void showErrorMessage (Prompts& prompts, const juce::String& message);
+/** The same box through the given prompt handler, on the message thread. */
+void showErrorMessage (const juce::String& message, Prompts& prompts);

@@ -14,6 +14,14 @@ enum class Int16Scale
     times32768
 };
 
+/** A float times 32767 or a power of two, rounded to the nearest integer with halves away from zero: what
+    std::llround gives for such a product (its sum with 0.5 is exact in a double), without a call into the maths
+    library. */
+inline juce::int64 roundScaledSample (double scaled) noexcept
+{
+    return (juce::int64) (scaled < 0.0 ? scaled - 0.5 : scaled + 0.5);
+}
+
 /** A float sample as a 16-bit value: scaled, clipped and rounded to the nearest step (halves away from zero); NaN
     gives 0. JUCE's own float writers truncate instead. */
 inline int floatToInt16 (float x, Int16Scale scale) noexcept
@@ -23,7 +31,7 @@ inline int floatToInt16 (float x, Int16Scale scale) noexcept
 
     const double scaled = scale == Int16Scale::times32767 ? juce::jlimit (-32767.0, 32767.0, (double) x * 32767.0)
                                                           : juce::jlimit (-32768.0, 32767.0, (double) x * 32768.0);
-    return (int) std::lround (scaled);
+    return (int) roundScaledSample (scaled);
 }
 
 /** The same value in the upper half of a 32-bit integer, the form JUCE's integer writers take. */
@@ -42,7 +50,7 @@ inline int floatToIntWord (float x, int bits) noexcept
         return 0;
 
     const double full = (double) (1LL << (bits - 1));
-    const auto value = (juce::int64) std::llround (juce::jlimit (-full, full - 1.0, (double) x * full));
+    const auto value = roundScaledSample (juce::jlimit (-full, full - 1.0, (double) x * full));
     return (int) (value * (1LL << (32 - bits)));
 }
 

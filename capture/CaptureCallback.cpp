@@ -324,9 +324,6 @@ void CaptureCallback::record (const float* left, const float* right, int n, floa
         cutter.step (s, model.recordState(), level, model.getThreshold(), n, model.takeNextTrackRequest());
     [[maybe_unused]] const int chunk = work.getNumSamples(); // checked by an assertion only
 
-    if (step.trackMessage)
-        post (s, CaptureController::Event::trackMessage);
-
     if (step.firstTrack)
     {
         writer->setTrackNumber (s.firstTrackNumber);
@@ -335,6 +332,10 @@ void CaptureCallback::record (const float* left, const float* right, int n, floa
 
     if (step.nextFile)
         writer->addToTrackNumber (1); // the writer finishes and lists the previous file
+
+    // After the number: the page names the file of the track that begins.
+    if (step.trackMessage)
+        post (s, CaptureController::Event::trackMessage);
 
     bool written = true;
 
@@ -352,10 +353,6 @@ void CaptureCallback::record (const float* left, const float* right, int n, floa
 
     if (step.destination == TrackCutter::Destination::file)
     {
-        // Positions are reported inside a track; the silence after it goes on into the file unannounced.
-        if (s.trackBlocks > 0)
-            post (s, CaptureController::Event::trackTimeMessage, writer->getSamplesQueued());
-
         written = writer->write (left, right, n) && written;
     }
     else if (step.destination == TrackCutter::Destination::hold)
@@ -372,14 +369,18 @@ void CaptureCallback::record (const float* left, const float* right, int n, floa
         return;
     }
 
+    // Where the recording stands inside its track, for the status line: -1 once the track has ended.
+    s.trackSamples = s.trackBlocks > 0 ? (juce::int64) writer->getSamplesQueued() : -1;
+
     if (step.staled)
         post (s, CaptureController::Event::staledMessage);
 
     if (step.endOfRun)
     {
+        // From here on the callback hands nothing over: the controller has the last file finished, then shows the
+        // notice.
         stopped = true;
-        writer->endFile(); // the last file is finished before the notice is shown
-        post (s, CaptureController::Event::endNotice, ((juce::int64) s.generation << 1) | (step.anySound ? 1 : 0));
+        post (s, CaptureController::Event::endOfRun, ((juce::int64) s.generation << 1) | (step.anySound ? 1 : 0));
     }
 }
 

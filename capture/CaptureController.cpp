@@ -62,7 +62,66 @@ void CaptureController::trackFileFailed (const juce::String& path)
     postFromWorker (Event::writeError, path);
 }
 
-void CaptureController::markReached (juce::int64) {}
+void CaptureController::markReached (juce::int64 mark)
+{
+    postFromWorker (Event::markReached, {}, mark);
+}
+
+namespace
+{
+    /** What a mark handed to the writer stands for, with the run it belongs to. */
+    enum MarkKind
+    {
+        stopMark = 0, // the stop of a recording: "END" follows
+        silentEndMark = 1, // the end by silence of a run that had no sound: "No stream detected"
+        soundEndMark = 2 // the end by silence after sound: "No more stream detected"
+    };
+
+    juce::int64 makeMark (int runGeneration, int kind)
+    {
+        return ((juce::int64) runGeneration << 2) | kind;
+    }
+}
+
+void CaptureController::handOverClose (juce::int64 mark)
+{
+    pendingMarks.add (mark);
+    marksPending = true;
+    handOverPendingCloses();
+}
+
+void CaptureController::handOverPendingCloses()
+{
+    // Without a writer nothing is open: the marks are reached at once.
+    if (writer == nullptr)
+    {
+        for (auto mark : pendingMarks)
+            postFromWorker (Event::markReached, {}, mark);
+
+        pendingMarks.clear();
+        marksPending = false;
+        return;
+    }
+
+    // The writer's thread finishes the file and then reports the mark; a full FIFO takes it at a later tick.
+    while (! pendingMarks.isEmpty() && writer->endFileAndMark (pendingMarks.getFirst()))
+        pendingMarks.remove (0);
+
+    marksPending = ! pendingMarks.isEmpty();
+}
+
+bool CaptureController::isWriting() const
+{
+    return marksPending || (writer != nullptr && ! writer->isIdle());
+}
+
+bool CaptureController::waitUntilWritten (int timeoutMs) const
+{
+    if (writer != nullptr && ! writer->waitUntilWritten (timeoutMs))
+        return false;
+
+    return ! marksPending;
+}
 
 //==============================================================================
 int CaptureController::firstFreeTrackNumber (int candidate) const
@@ -81,8 +140,9 @@ int CaptureController::firstFreeTrackNumber (int candidate) const
 
 bool CaptureController::startCapture (bool record)
 {
-    // A second start while a run is active (a double click, Test during a calibration) is refused.
-    if (running || modelRef == nullptr)
+    // A second start while a run is active (a double click, Test during a calibration) is refused, and so is a
+    // start while the last run's file is still being finished.
+    if (running || modelRef == nullptr || isWriting())
         return false;
 
     auto& deviceManager = model->getDeviceManager();
@@ -109,22 +169,19 @@ bool CaptureController::startCapture (bool record)
     s.soundSamples = 0;
     s.soundSeen = false;
     s.trackBlocks = 0;
+    s.trackSamples = -1;
     s.generation = ++generation;
     s.firstTrackNumber = firstFreeTrackNumber (model->getNumTracksAdded() + 1);
 
-    // The previous run's file was listed by its stop: forget it, so that it is never listed again.
+    // The previous run's file was finished and listed by its stop: forget it, so that it is never listed again.
     if (writer != nullptr)
-    {
-        writer->closeFile();
         writer->setFileName ({});
-    }
 
     if (model->recordState() <= RecordState::trackStarted || record)
     {
         const int tracks = model->getNumTracks(), added = model->getNumTracksAdded();
         const int n = firstFreeTrackNumber (tracks > added ? tracks : added + 1);
         auto& w = writerFor (model->getDestDir(), n, rate);
-        w.closeFile();
         w.setSampleRate (rate);
         w.reserve (bufferSize);
     }
@@ -168,6 +225,8 @@ bool CaptureController::startCapture (bool record)
 
 void CaptureController::stopCapture()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (! running || state == nullptr)
         return;
 
@@ -185,27 +244,26 @@ void CaptureController::stopCapture()
     if (modelRef != nullptr)
         modelRef->removeInstalledCallback (callback.get());
 
-    // The blocks the callback held back belong to the open track; then the writer finishes the file once all of
-    // it is on disk and lists it.
-    if (writer != nullptr)
+    // The blocks the callback held back belong to the open track. The writer's thread finishes the file, lists it
+    // and then reports the stop's mark, which sends "END": nothing here waits for the disk.
+    if (recordToFile && writer != nullptr)
     {
-        if (recordToFile && callback != nullptr)
+        if (callback != nullptr)
             callback->flushHeldBlocks (*writer);
 
-        writer->closeFile();
+        handOverClose (makeMark (generation, stopMark));
+        return;
     }
 
-    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
-        finishStop();
-    else
-        postFromWorker (Event::finishStop);
+    finishStop();
 }
 
 void CaptureController::finishStop()
 {
     // Whatever the callback and the writer handed over comes first, then "END".
     deliverPendingEvents();
-    handleEvent (Event::finishStop, 0, {});
+    sendMessage ("END");
+    running = false;
 }
 
 void CaptureController::sendMessage (juce::String text)
@@ -256,10 +314,7 @@ void CaptureController::run()
 //==============================================================================
 bool CaptureController::postEvent (Event type, juce::int64 value)
 {
-    const int free = fifo.getFreeSpace();
-
-    // Position reports give way to the events that change files and state when the queue runs full.
-    if (free < 1 || (type == Event::trackTimeMessage && free < 256))
+    if (fifo.getFreeSpace() < 1)
         return false;
 
     int start1, size1, start2, size2;
@@ -271,12 +326,12 @@ bool CaptureController::postEvent (Event type, juce::int64 value)
     return true;
 }
 
-void CaptureController::postFromWorker (Event type, const juce::String& path)
+void CaptureController::postFromWorker (Event type, const juce::String& path, juce::int64 value)
 {
     const juce::ScopedLock sl (workerLock);
     QueuedEvent e;
     e.type = type;
-    e.value = generation;
+    e.value = value >= 0 ? value : generation.load();
     e.path = path;
     workerEvents.push_back (e);
 }
@@ -324,6 +379,7 @@ void CaptureController::deliverPendingEvents()
 
 void CaptureController::timerCallback()
 {
+    handOverPendingCloses();
     deliverPendingEvents();
 }
 
@@ -342,9 +398,6 @@ void CaptureController::handleEvent (Event type, juce::int64 value, const juce::
     {
         case Event::trackMessage:
             sendMessage ("TRACK");
-            break;
-        case Event::trackTimeMessage:
-            sendMessage ("TRACK TIME " + juce::String (value));
             break;
         case Event::staledMessage:
             sendMessage ("STALED");
@@ -369,16 +422,31 @@ void CaptureController::handleEvent (Event type, juce::int64 value, const juce::
                 modelRef->clearDeviceState();
             break;
 
-        case Event::endNotice:
-            // The last file is complete and listed before the notice: an unattended rip leaves whole files.
-            if (writer != nullptr)
-                writer->waitUntilWritten();
+        case Event::endOfRun:
+            // The notice comes once the last file is complete and listed: an unattended rip leaves whole files. A
+            // run the user stopped meanwhile ends with its stop, without a notice.
+            if ((int) (value >> 1) == generation && state != nullptr && state->runState != CaptureRunState::stopped)
+                handOverClose (makeMark ((int) (value >> 1), (value & 1) != 0 ? soundEndMark : silentEndMark));
+            break;
+
+        case Event::markReached:
+        {
+            const auto runGeneration = (int) (value >> 2);
+            const auto kind = (int) (value & 3);
+
+            if (kind == stopMark)
+            {
+                if (runGeneration == generation && running)
+                    finishStop();
+                break;
+            }
 
             deliverPendingEvents();
             Prompts::get().showMessage (Prompts::Icon::warning, "End Capture",
-                                        (value & 1) != 0 ? "No more stream detected" : "No stream detected", "ok");
-            requestStop ((int) (value >> 1));
+                                        kind == soundEndMark ? "No more stream detected" : "No stream detected", "ok");
+            requestStop (runGeneration);
             break;
+        }
 
         case Event::writeError:
         {
@@ -400,11 +468,6 @@ void CaptureController::handleEvent (Event type, juce::int64 value, const juce::
             showErrorMessage (text);
             break;
         }
-
-        case Event::finishStop:
-            sendMessage ("END");
-            running = false;
-            break;
 
         case Event::serveStop:
             if ((int) value == generation && state != nullptr && state->runState == CaptureRunState::stopRequested)

@@ -43,6 +43,10 @@ struct CaptureState
     /** Counts the starts: a hand-over that arrives after its run ended never stops a later run. */
     int generation = 0;
 
+    /** Samples handed to the current track's file so far; -1 while no track is in progress. Written by the
+        callback, read by the capture page's meter timer. */
+    std::atomic<juce::int64> trackSamples { -1 };
+
     /** Where the callback hands its events and its recorded blocks: the controller and its writer. */
     CaptureController* controller = nullptr;
     RecordingWriter* writer = nullptr;
@@ -51,7 +55,8 @@ struct CaptureState
 //==============================================================================
 /** The capture controller: starts and stops captures on the model's audio device, watches the shared state from its
     own thread and tells its listeners (the capture page) what happens through action messages:
-    "STARTED", "END", "TRACK", "TRACK TIME n", "STALED", "ERROR".
+    "STARTED", "END", "TRACK", "STALED", "ERROR". Where the recording stands within its track is not a message: the
+    callback counts it in the shared state, and the capture page reads it on its meter timer.
 
     It owns the device callback and the recording writer of the capture folder; its owner (the wizard frame) keeps it
     from after the model is made until the pages are gone. */
@@ -66,10 +71,18 @@ public:
     ~CaptureController() override;
 
     /** Starts a capture on the model's current device: recording into track files (true) or monitoring only.
-        Returns false when there is no current device or a run is still active. */
+        Returns false when there is no current device, a run is still active or its file is still being finished. */
     bool startCapture (bool recordToFile);
-    /** Stops a running capture; nothing when none runs. Any thread. */
+    /** Stops a running capture; nothing when none runs. Message thread. A recording's file is finished by the
+        writer's thread: "END" comes once it is complete and listed, and the run counts as running until then. */
     void stopCapture();
+
+    /** True while the writer still has blocks or a finish to write. Any thread. */
+    bool isWriting() const;
+    /** Waits until the writer has written everything handed over, at most timeoutMs (-1: no limit); false when the
+        time ran out or a finish still waits for room in its FIFO. Not for the message thread, and not while a
+        start may replace the writer. */
+    bool waitUntilWritten (int timeoutMs) const;
 
     /** Sends a text to the listeners (delivered on the message thread). */
     void sendMessage (juce::String text);
@@ -78,6 +91,12 @@ public:
     CaptureState* getState() const { return state.get(); }
     bool isRunning() const { return running; }
     CaptureCallback* getCallback() const { return callback.get(); }
+    /** Samples recorded into the current track's file so far; -1 while no track is in progress. Any thread. */
+    juce::int64 getTrackSamples() const { return state->trackSamples; }
+    /** The number of the track file being recorded ("Track3.wav": 3); 0 before the first recording. */
+    int getTrackFileNumber() const { return writer != nullptr ? writer->getFileNumber() : 0; }
+    /** The rate of the capture, that of the device at its start. */
+    int getSampleRate() const { return state->sampleRate; }
     /** The writer of the capture folder: made by the first recording start, replaced when the folder changes. */
     RecordingWriter* getWriter() const { return writer.get(); }
 
@@ -86,24 +105,23 @@ public:
     enum class Event
     {
         trackMessage, // "TRACK"
-        trackTimeMessage, // "TRACK TIME n"
         staledMessage, // "STALED"
         errorMessage, // "ERROR"
         addTrack, // list a finished track file
         setThreshold, // store a calibrated threshold
         clearDeviceState, // forget the saved device state
-        endNotice, // "End Capture" notice, then a stop request
+        endOfRun, // the run ended by silence: its file is finished, then the "End Capture" notice and a stop
         writeError, // a track file could not be written: error box, then a stop request
-        finishStop, // the rest of a stop made off the message thread
+        markReached, // the writer reached a mark handed over with a finish: "END" or the end notice
         serveStop // a stop the callback asked for, served on the message thread
     };
 
     /** Queues an event of the device callback for the message thread, without allocating, locking or waking
         anything: a timer drains the queue. Returns false when the queue is full. Device callback only. */
     bool postEvent (Event type, juce::int64 value = 0);
-    /** Queues an event of another thread (the recording writer's, the controller's) for the message thread; a
-        write error is taken as one of the run going on now. */
-    void postFromWorker (Event type, const juce::String& path = {});
+    /** Queues an event of another thread (the recording writer's, the controller's) for the message thread, with
+        its value (by default the run going on now). */
+    void postFromWorker (Event type, const juce::String& path = {}, juce::int64 value = -1);
     /** Delivers the queued events now (message thread). */
     void deliverPendingEvents();
 
@@ -117,6 +135,9 @@ private:
     /** The writer for the folder, made or replaced when needed. */
     RecordingWriter& writerFor (const juce::String& folder, int track, int rate);
     void releaseWriter();
+    /** Hands the finish of the open file and a mark after it to the writer's thread (message thread). */
+    void handOverClose (juce::int64 mark);
+    void handOverPendingCloses();
 
     void finishStop();
     bool deliverOneEvent();
@@ -153,6 +174,10 @@ private:
     juce::CriticalSection workerLock;
     std::deque<QueuedEvent> workerEvents;
     int writeErrorShownFor = 0;
+
+    // Finishes waiting for room in the writer's FIFO (message thread only), and whether there are any.
+    juce::Array<juce::int64> pendingMarks;
+    std::atomic<bool> marksPending { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CaptureController)
 };

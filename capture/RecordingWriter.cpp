@@ -92,6 +92,7 @@ public:
     std::atomic<juce::int64> commandsDone { 0 };
     std::atomic<int> samplesWritten { 0 };
     std::atomic<int> openTrackNumber { 0 }; // the number handed over with the open file's blocks; 0: none open
+    std::atomic<int> openFileNumber { 0 }; // the number in the open file's name
     juce::WaitableEvent done;
 
 private:
@@ -167,6 +168,7 @@ private:
             stream.release(); // the writer owns the stream now
             writer = std::move (w);
             output = std::move (candidate);
+            openFileNumber = number;
             openTrackNumber = requested;
             return;
         }
@@ -435,6 +437,12 @@ int RecordingWriter::addToTrackNumber (int d)
         samplesQueued = 0;
 
     return trackNumber += d;
+}
+
+int RecordingWriter::getFileNumber() const
+{
+    const int current = trackNumber;
+    return disk->openTrackNumber == current ? disk->openFileNumber.load() : current;
 }
 
 bool RecordingWriter::hasOpenFile() const

@@ -69,6 +69,9 @@ public:
     juce::String getFileName() const;
     void setFileName (const juce::String& name);
     int getTrackNumber() const { return trackNumber; }
+    /** The number in the name of the file the current track number's blocks go to: the open file's once the
+        writer's thread has opened it (it skips numbers whose files are on disk), else the current number. */
+    int getFileNumber() const;
     void setTrackNumber (int n);
     int addToTrackNumber (int d);
     /** Samples per channel that reached the file of the current track number: 0 until its first block. */
@@ -118,7 +121,7 @@ private:
     /** Calls the listener, if there still is one (the writer's thread). */
     void report (const std::function<void (Listener&)>& call);
 
-    int trackNumber = 1;
+    std::atomic<int> trackNumber { 1 };
     juce::String dir;
     int sampleRate = 44100;
     int numChannels = 2;

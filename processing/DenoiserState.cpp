@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 void DenoiserState::init (double)
 {
@@ -57,19 +58,40 @@ int DenoiserState::fill (const float* input, float* ring)
 void DenoiserState::gate (float* s, int n, float level)
 {
     const int h = n / 2;
+    float* __restrict const re = s; // the real and the imaginary halves never overlap
+    float* __restrict const im = s + h;
+
+    // level > sqrt (im^2 + re^2) exactly when im^2 + re^2 < its squared threshold: no root per bin. A magnitude
+    // that does not compare (not a number) keeps its bin, as the comparison with the threshold does.
+    const float threshold = squaredThreshold (level);
 
     for (int k = 1; k < h; ++k)
     {
-        const float re = s[k];
-        const float im = s[h + k];
-        const float magnitude = std::sqrt (im * im + re * re);
-
-        if (level > magnitude)
-        {
-            s[k] = 0.0f;
-            s[h + k] = 0.0f;
-        }
+        const float r = re[k], i = im[k];
+        const bool weak = i * i + r * r < threshold;
+        re[k] = weak ? 0.0f : r;
+        im[k] = weak ? 0.0f : i;
     }
+}
+
+float DenoiserState::squaredThreshold (float level)
+{
+    if (! (level > 0.0f))
+        return 0.0f; // no root is below zero or a level that is not a number
+
+    if (std::isinf (level))
+        return level;
+
+    // From level^2, to the first float whose (correctly rounded) root reaches the level.
+    float t = level * level;
+
+    while (t > 0.0f && std::sqrt (std::nextafter (t, 0.0f)) >= level)
+        t = std::nextafter (t, 0.0f);
+
+    while (std::sqrt (t) < level)
+        t = std::nextafter (t, std::numeric_limits<float>::infinity());
+
+    return t;
 }
 
 void DenoiserState::process (float* block)

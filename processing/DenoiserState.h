@@ -24,6 +24,8 @@ struct DenoiserState
     int fill (const float* input, float* ring);
     /** Zeroes every bin of a half-complex spectrum whose magnitude is below amount (never bins 0 and N/2). */
     static void gate (float* spectrum, int n, float amount);
+    /** The smallest float x whose square root reaches the level: level > sqrt (x) exactly when x is below it. */
+    static float squaredThreshold (float level);
 
     //==============================================================================
     float amount = 0.01f;

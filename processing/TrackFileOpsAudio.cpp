@@ -35,13 +35,14 @@ bool TrackSampleFormat::operator== (const TrackSampleFormat& other) const
 TrackFrameSource::TrackFrameSource (const juce::File& file)
 {
     formatManager.registerBasicFormats();
-    input = CheckedAudioInput::open (file, formatManager);
+    input = CheckedAudioInput::open (file, formatManager, CheckedAudioInput::Channels::asInFile); // kept as they are
 
     if (auto* reader = input.getReader())
     {
         format = TrackSampleFormat::holding (*reader);
         length = reader->lengthInSamples;
         floatData = reader->usesFloatingPointData;
+        wordBits = (int) reader->bitsPerSample;
     }
 }
 
@@ -108,7 +109,7 @@ bool TrackWavWriter::open (const juce::File& target, const TrackSampleFormat& wa
         return false;
 
     output = std::make_unique<VerifiedOutput> (file);
-    auto out = output->open();
+    auto out = output->open (outputBufferBytes);
 
     if (out == nullptr)
         return false;
@@ -128,16 +129,19 @@ bool TrackWavWriter::open (const juce::File& target, const TrackSampleFormat& wa
     return true;
 }
 
-bool TrackWavWriter::write (const int* const* channels, int numFrames, bool wordsAreFloats)
+bool TrackWavWriter::write (const int* const* channels, int numFrames, const TrackFrameSource& from)
 {
+    const bool wordsAreFloats = from.givesFloats();
+
     if (writer == nullptr || failed)
         return false;
 
     if (numFrames <= 0)
         return true;
 
-    // Floats into a float file go straight through; everything else is converted to the file's form.
-    if (wordsAreFloats && format.isFloat)
+    // Words already in the file's form go straight through: floats into a float file, and integers of a source no
+    // wider than the file (their bits below the file's width are zero). Everything else is converted.
+    if (wordsAreFloats == format.isFloat && (format.isFloat || from.getWordBits() <= format.bitsPerSample))
         return writeToFile (channels, numFrames);
 
     prepareWords (numFrames);
@@ -280,7 +284,7 @@ bool copyTrackFrames (TrackFrameSource& source, TrackWavWriter& writer, juce::in
 
         const auto n = (int) juce::jmin ((juce::int64) trackBlockFrames, count - copied);
 
-        if (! source.read (block.pointers, channels, n) || ! writer.write (block.pointers, n, source.givesFloats()))
+        if (! source.read (block.pointers, channels, n) || ! writer.write (block.pointers, n, source))
             return false;
 
         copied += n;

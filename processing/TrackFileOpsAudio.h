@@ -42,6 +42,8 @@ public:
     juce::int64 getLengthInFrames() const noexcept { return length; }
     /** True when the words read are float bits. */
     bool givesFloats() const noexcept { return floatData; }
+    /** The width of the integers in the words read: the source's own sample width. */
+    int getWordBits() const noexcept { return wordBits; }
 
     /** Reads the next numFrames frames into numChannels arrays of words. A mono source fills every channel, a
         channel the source lacks is silent, and frames past the end are silence. False when a read of the source
@@ -59,6 +61,7 @@ private:
     TrackSampleFormat format;
     juce::int64 length = 0, position = 0;
     bool floatData = false;
+    int wordBits = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackFrameSource)
 };
@@ -75,9 +78,8 @@ public:
 
     /** Creates the file, replacing any existing one; false when it cannot be written. */
     bool open (const juce::File& file, const TrackSampleFormat& format);
-    /** Appends numFrames frames, one array of words per channel of the file, as a TrackFrameSource reads them
-        (float bits when wordsAreFloats). */
-    bool write (const int* const* channels, int numFrames, bool wordsAreFloats);
+    /** Appends numFrames frames, one array of words per channel of the file, as the source read them. */
+    bool write (const int* const* channels, int numFrames, const TrackFrameSource& from);
     /** Appends numFrames frames of floats, one array per channel of the file. */
     bool writeFloats (const float* const* channels, int numFrames);
     /** Completes the header and closes the file; false (and the file deleted) when anything could not be
@@ -90,6 +92,9 @@ public:
     const TrackSampleFormat& getFormat() const noexcept { return format; }
 
 private:
+    /** Large writes: a copy is as fast as the disk lets it be. */
+    static constexpr size_t outputBufferBytes = 1 << 20;
+
     void prepareWords (int numFrames);
     bool writeToFile (const int* const* channels, int numFrames);
 

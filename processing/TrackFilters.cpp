@@ -35,7 +35,7 @@ bool TrackFilters::process (const juce::File& input, const juce::File& output, i
     {
         source.close();
         samples.free();
-        showErrorMessage ("Error while opening input file");
+        showErrorMessage (textWithReason ("Error while opening input file", source.getReason()));
         return false;
     }
 
@@ -81,7 +81,7 @@ bool TrackFilters::process (const juce::File& input, const juce::File& output, i
 bool TrackFilters::openInput (const juce::File& file)
 {
     juce::WavAudioFormat wav;
-    source = CheckedAudioInput::open (file, wav);
+    source = CheckedAudioInput::open (file, wav, CheckedAudioInput::Channels::asInFile); // the output keeps them
     return source.isOpen();
 }
 
@@ -105,7 +105,7 @@ bool TrackFilters::readAll()
     if (samples == nullptr)
         return false;
 
-    // Chunks go straight into the interleaved buffer; every sample keeps 16-bit precision.
+    // Chunks go straight into the buffer, one channel after the other; every sample keeps 16-bit precision.
     constexpr int chunkFrames = 16384;
     const bool floatInput = reader->usesFloatingPointData;
     juce::HeapBlock<int> chunk ((size_t) (chunkFrames * numChannels));
@@ -121,11 +121,10 @@ bool TrackFilters::readAll()
         if (! source.getReader()->read (channels.get(), numChannels, start, count, false) || source.readFailed())
             return false;
 
-        auto* dest = samples + start * numChannels;
-
         for (int c = 0; c < numChannels; ++c)
         {
             const int* samplesIn = channels[c];
+            auto* dest = samples + c * numFrames + start;
 
             for (int i = 0; i < count; ++i)
             {
@@ -142,7 +141,7 @@ bool TrackFilters::readAll()
                     value = samplesIn[i] >> 16; // the top 16 bits of the left-justified sample
                 }
 
-                dest[i * numChannels + c] = FilterRun::int16Scale * (float) value;
+                dest[i] = FilterRun::int16Scale * (float) value;
             }
         }
     }

@@ -18,3 +18,9 @@ void MainWindow::closeButtonPressed()
     if (auto* app = juce::JUCEApplication::getInstance())
         app->systemRequestedQuit();
 }
+
+void MainWindow::finishAudioBeforeQuit()
+{
+    if (auto* frame = dynamic_cast<WizardFrame*> (getContentComponent()))
+        frame->finishAudioBeforeQuit();
+}

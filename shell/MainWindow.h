@@ -11,6 +11,9 @@ public:
     /** A close request from the window system quits at once, without a prompt. */
     void closeButtonPressed() override;
 
+    /** Before the application quits: the wizard stops its audio and lets the track files being written finish. */
+    void finishAudioBeforeQuit();
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };

@@ -87,3 +87,11 @@ void SulcoraApplication::systemRequestedQuit()
 {
     quitWhenIdle.request();
 }
+
+void SulcoraApplication::quitAfterRecording()
+{
+    if (mainWindow != nullptr)
+        mainWindow->finishAudioBeforeQuit();
+
+    juce::JUCEApplication::quit();
+}

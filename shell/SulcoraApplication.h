@@ -51,8 +51,11 @@ public:
     static const char* const applicationVersion;
 
 private:
+    /** Quits once the track files being written are finished, or once the user chose to quit anyway. */
+    void quitAfterRecording();
+
     std::unique_ptr<MainWindow> mainWindow;
-    QuitWhenIdle quitWhenIdle { [] { juce::JUCEApplication::quit(); } };
+    QuitWhenIdle quitWhenIdle { [this] { quitAfterRecording(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SulcoraApplication)
 };

@@ -1,6 +1,5 @@
 #include "ui/TrackWorkerWindows.h"
 
-#include "app/AppModel.h"
 #include "base/FileCopyWindow.h"
 #include "encoding/WavDecode.h"
 #include "processing/SpeedCorrection.h"
@@ -37,7 +36,8 @@ bool TrackWorkerWindows::filter (const juce::File& file, int denoise, int declic
     return filters.applyFilters (file, file, denoise, declick, normalize);
 }
 
-bool TrackWorkerWindows::decodeToWav (AppModel& model, const juce::String& sourcePath, const juce::String& wavPath)
+bool TrackWorkerWindows::decodeToWav (const ConversionSettings& settings, const juce::String& sourcePath,
+                                      const juce::String& wavPath)
 {
-    return ::decodeToWav (model.getConversionSettings(), sourcePath, wavPath);
+    return ::decodeToWav (settings, sourcePath, wavPath);
 }

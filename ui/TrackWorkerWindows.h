@@ -13,5 +13,6 @@ public:
     bool merge (const juce::File& firstTrack, const juce::File& secondTrack, const juce::File& output) override;
     bool correctSpeed (const juce::File& track, double ratio) override;
     bool filter (const juce::File& file, int denoise, int declick, bool normalize) override;
-    bool decodeToWav (AppModel& model, const juce::String& sourcePath, const juce::String& wavPath) override;
+    bool decodeToWav (const ConversionSettings& settings, const juce::String& sourcePath,
+                      const juce::String& wavPath) override;
 };

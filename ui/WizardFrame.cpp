@@ -3,6 +3,7 @@
 #include "base/Prompts.h"
 #include "capture/CaptureController.h"
 #include "capture/TrackPlayer.h"
+#include "ui/FinishRecordingWindow.h"
 #include "ui/pages/AlbumPage.h"
 #include "ui/pages/FinalPage.h"
 #include "ui/pages/CapturePage.h"
@@ -427,9 +428,10 @@ void WizardFrame::cancel()
 {
     refreshTitle();
     refreshButtons();
-    stopCaptureAndPlayback();
 
-    if (runCancelStep (*model, Prompts::get()) == CancelOutcome::quit)
+    // Nothing stops before the answer: "cancel" leaves a recording, a test and the player as they were. The file
+    // being recorded is one of the tracks: before they are deleted it is finished and listed.
+    if (runCancelStep (*model, Prompts::get(), [this] { finishAudioBeforeQuit(); }) == CancelOutcome::quit)
         quit();
 }
 
@@ -450,6 +452,7 @@ void WizardFrame::help()
 
 void WizardFrame::quit()
 {
+    finishAudioBeforeQuit();
     tearDown();
     if (onQuit != nullptr)
         onQuit();
@@ -465,6 +468,25 @@ void WizardFrame::stopCaptureAndPlayback()
     if (auto* player = model->getPreviewPlayer())
         if (player->isPlaying())
             player->setStopRequested (true);
+}
+
+void WizardFrame::finishAudioBeforeQuit()
+{
+    if (tornDown || captureController == nullptr)
+        return;
+
+    stopCaptureAndPlayback();
+
+    // The window's modal loop keeps the message thread answering while the disk catches up.
+    if (! quitWithoutWaiting && captureController->isWriting())
+    {
+        FinishRecordingWindow window (*captureController, tr ("Quit Sulcora"),
+                                      tr ("The track files are being written to disk..."), tr ("Quit anyway"));
+        quitWithoutWaiting = ! window.runThread();
+    }
+
+    // The files finished meanwhile are listed before anything that follows looks at the list.
+    captureController->deliverPendingEvents();
 }
 
 void WizardFrame::stopAudioForQuit()

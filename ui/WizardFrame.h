@@ -70,8 +70,12 @@ public:
     /** The help text of the current page. */
     juce::String getHelpText() const;
 
-    /** Stops the capture engine, the preview player and the recording file, removes the device callback, then
-        deletes the pages and the buttons. Runs once; every quit path goes through it before the model goes. */
+    /** Before a quit: stops the capture and the player, and while the recording writer still writes track files,
+        shows a progress window until they are on disk, from which the user may quit anyway (asked once). */
+    void finishAudioBeforeQuit();
+    /** Stops the capture engine and the preview player, then deletes the pages, the buttons and the capture
+        engine (a writer still busy finishes its files on its own). Runs once; every quit path goes through it
+        before the model goes. */
     void tearDown();
     bool isTornDown() const { return tornDown; }
 
@@ -98,8 +102,8 @@ private:
     void offerSavedTrackList();
     /** Stops a capture that still runs and asks a playing preview player to stop. */
     void stopCaptureAndPlayback();
-    /** Before teardown: also finishes an open recording file and removes the device callback, so that no audio
-        thread touches a page or the model that goes next. */
+    /** Before teardown: also stops a playing player at once, so that no audio thread touches a page or the model
+        that goes next. */
     void stopAudioForQuit();
     /** The Next caption for the current page and mode (tooltip too when asked). */
     void updateNextButton (bool withTooltip);
@@ -127,6 +131,7 @@ private:
     std::unique_ptr<FinalPage> finalPage;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     bool tornDown = false;
+    bool quitWithoutWaiting = false; // the user chose to quit while track files were still being written
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WizardFrame)
 };

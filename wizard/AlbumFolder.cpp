@@ -70,6 +70,6 @@ AlbumFolderOutcome runAlbumFolderStep (AppModel& model, Prompts& prompts)
         return AlbumFolderOutcome::goOn;
     }
 
-    showErrorMessage (prompts, tr ("Can't create directory !"));
+    showErrorMessage (tr ("Can't create directory !"), prompts);
     return AlbumFolderOutcome::stayOnAlbumPage;
 }

@@ -3,7 +3,7 @@
 #include "app/AppModel.h"
 #include "base/Prompts.h"
 
-CancelOutcome runCancelStep (AppModel& model, Prompts& prompts)
+CancelOutcome runCancelStep (AppModel& model, Prompts& prompts, const std::function<void()>& beforeDeletingTracks)
 {
     const auto tr = [&model] (const juce::String& text) { return model.translate (text); };
 
@@ -19,7 +19,12 @@ CancelOutcome runCancelStep (AppModel& model, Prompts& prompts)
                                                     tr ("Are you sure to delete all your tracks"), tr ("yes"),
                                                     tr ("no"), tr ("cancel"));
         if (choice == 1)
+        {
+            if (beforeDeletingTracks != nullptr)
+                beforeDeletingTracks();
+
             model.deleteAllTrackFiles (true);
+        }
 
         return choice != 0 ? CancelOutcome::quit : CancelOutcome::stay;
     }

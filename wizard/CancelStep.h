@@ -1,6 +1,7 @@
 #pragma once
 
 #include <JuceHeader.h>
+#include <functional>
 
 class AppModel;
 class Prompts;
@@ -12,7 +13,9 @@ enum class CancelOutcome
     stay
 };
 
-/** The questions of Cancel, once capture and playback have stopped: without tracks whether to quit; in Rip mode
-    whether to delete every track file before quitting; in "Encode files" mode whether to save the track list for
-    the next start (a list that cannot be written keeps the wizard open). Cancelling a question stays. */
-CancelOutcome runCancelStep (AppModel& model, Prompts& prompts);
+/** The questions of Cancel, asked while a recording, a test or the player go on: without tracks whether to quit;
+    in Rip mode whether to delete every track file before quitting (beforeDeletingTracks runs first, so that a file
+    still being recorded is finished and listed); in "Encode files" mode whether to save the track list for the
+    next start (a list that cannot be written keeps the wizard open). Cancelling a question stays. */
+CancelOutcome runCancelStep (AppModel& model, Prompts& prompts,
+                             const std::function<void()>& beforeDeletingTracks = nullptr);

@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "base/FileMovePair.h"
 #include "base/FileRules.h"
+#include "base/CheckedAudioInput.h"
 #include "base/Prompts.h"
 #include "encoding/Convertor.h"
 #include "encoding/FormatConvertor.h"
@@ -82,7 +83,7 @@ bool EncodeStep::run()
         showITunesNotFound (model.getTranslator(), prompts);
 
     if (failures.isNotEmpty())
-        showErrorMessage (prompts, tr ("Can't convert audio files !\nLeavings wav files as is:\n") + failures);
+        showErrorMessage (tr ("Can't convert audio files !\nLeavings wav files as is:\n") + failures, prompts);
 
     if (mediaLibraryFailed || failures.isNotEmpty())
         return false;
@@ -124,6 +125,12 @@ void EncodeStep::chooseEncodingFolder()
 void EncodeStep::addFailure (const juce::String& sourcePath)
 {
     failures << "\n" << sourcePath;
+
+    // When the file itself could not be read, why, on the line below its path.
+    const auto reason = CheckedAudioInput::getLastFailureReason (juce::File (sourcePath));
+
+    if (reason.isNotEmpty())
+        failures << "\n" << reason;
 }
 
 //==============================================================================
@@ -305,7 +312,7 @@ juce::File EncodeStep::moveTrackToAlbumFolder (const juce::String& title, const 
 
     if (! file.moveFileTo (newFile))
     {
-        showErrorMessage (prompts, tr ("An error occured when trying to move the track"));
+        showErrorMessage (tr ("An error occured when trying to move the track"), prompts);
         return file;
     }
 

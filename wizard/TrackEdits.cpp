@@ -25,6 +25,11 @@ TrackEdits::TrackEdits (AppModel& m, Prompts& p, TrackWorkers& w, EffectsCache& 
 }
 
 //==============================================================================
+bool TrackEdits::decodeWithWavOutput (const juce::String& sourcePath, const juce::String& wavPath)
+{
+    return workers.decodeToWav (model.getConversionSettings(), sourcePath, wavPath);
+}
+
 ReplacedTrack TrackEdits::decodeForEffects (int row)
 {
     const auto path = model.getTrackPath (row);
@@ -33,7 +38,7 @@ ReplacedTrack TrackEdits::decodeForEffects (int row)
     const auto wavPath = pair.chooseOtherTarget (prompts);
     ReplacedTrack replaced;
 
-    if (wavPath.isNotEmpty() && workers.decodeToWav (model, path, wavPath))
+    if (wavPath.isNotEmpty() && decodeWithWavOutput (path, wavPath))
     {
         // The WAV takes the track's place in the list; an entry that already named it goes.
         if (model.indexOfTrack (wavPath) != row && model.containsTrack (wavPath))
@@ -159,7 +164,7 @@ TrackEdits::SplitOutcome TrackEdits::split (int row, double positionSeconds)
         const auto wav = firstFreeSibling (track.getParentDirectory(), track.getFileNameWithoutExtension(), ".wav",
                                            SiblingNumbering::bracketed);
 
-        if (! workers.decodeToWav (model, track.getFullPathName(), wav.getFullPathName()))
+        if (! decodeWithWavOutput (track.getFullPathName(), wav.getFullPathName()))
         {
             outcome.result = SplitOutcome::Result::notConverted;
             return outcome;

@@ -85,6 +85,8 @@ public:
 
 private:
     ReplacedTrack decodeForEffects (int row);
+    /** The one decode of a track to WAV (decodeToWav with the model's settings); the model stays as it is. */
+    bool decodeWithWavOutput (const juce::String& sourcePath, const juce::String& wavPath);
 
     AppModel& model;
     Prompts& prompts;

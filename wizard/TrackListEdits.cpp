@@ -53,14 +53,14 @@ void TrackListEdits::renameTrack (int row, const juce::String& newName)
 
     if (oldPath.isEmpty())
     {
-        showErrorMessage (prompts, "Bad track selected for renaming");
+        showErrorMessage ("Bad track selected for renaming", prompts);
         model.removeTrackAt (row);
         return;
     }
 
     if (! isUsableTrackName (newName))
     {
-        showErrorMessage (prompts, "An error occured when trying to rename the track");
+        showErrorMessage ("An error occured when trying to rename the track", prompts);
         return;
     }
 
@@ -74,7 +74,7 @@ void TrackListEdits::renameTrack (int row, const juce::String& newName)
 
     if (! oldFile.exists())
     {
-        showErrorMessage (prompts, "Can't rename the track - file not found");
+        showErrorMessage ("Can't rename the track - file not found", prompts);
         model.removeTrackAt (row);
         return;
     }
@@ -84,7 +84,7 @@ void TrackListEdits::renameTrack (int row, const juce::String& newName)
         if (copyOrMoveFile (oldFile, newFile, true))
             model.setTrackPath (row, newPath);
         else
-            showErrorMessage (prompts, "An error occured when trying to rename the track");
+            showErrorMessage ("An error occured when trying to rename the track", prompts);
         return;
     }
 
@@ -96,7 +96,7 @@ void TrackListEdits::renameTrack (int row, const juce::String& newName)
     // The new contents replace the old file in one step: a failed move leaves both files as they were.
     if (! copyOrMoveFile (oldFile, newFile, true))
     {
-        showErrorMessage (prompts, "An error occured when trying to rename the track");
+        showErrorMessage ("An error occured when trying to rename the track", prompts);
         return;
     }
 

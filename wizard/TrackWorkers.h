@@ -2,7 +2,7 @@
 
 #include <JuceHeader.h>
 
-class AppModel;
+#include "encoding/ConversionSettings.h"
 
 /** How the track edits run their long work. The program runs each worker behind its own progress window, where
     Cancel asks it to stop; tests run the same work on the calling thread without a window. Every call returns the
@@ -23,7 +23,7 @@ public:
     virtual bool correctSpeed (const juce::File& track, double ratio) = 0;
     /** Filters the WAV file in place (-1 switches the denoiser or the declicker off); a cancelled run deletes it. */
     virtual bool filter (const juce::File& file, int denoise, int declick, bool normalize) = 0;
-    /** Decodes a track that is not a WAV file into a WAV file (decodeToWav with the model's settings); the model
-        stays as it is. */
-    virtual bool decodeToWav (AppModel& model, const juce::String& sourcePath, const juce::String& wavPath) = 0;
+    /** Decodes a track that is not a WAV file into a WAV file, with the settings of the conversion. */
+    virtual bool decodeToWav (const ConversionSettings& settings, const juce::String& sourcePath,
+                              const juce::String& wavPath) = 0;
 };

@@ -167,28 +167,54 @@ namespace
     struct Counter : public juce::ActionListener
     {
         juce::StringArray events;
-        void actionListenerCallback (const juce::String& m) override
-        {
-            if (! m.startsWith ("TRACK TIME"))
-                events.add (m);
-        }
+        void actionListenerCallback (const juce::String& m) override { events.add (m); }
     };
 
-    /** Records minutes of a tone fed into JUCE's JACK device; true when the file holds every frame fed. */
-    bool recordOnJack (const juce::String& script, double minutes, const juce::File& folder)
+    /** The longest time between two ticks of a 10 ms timer of the message thread while it lives. */
+    struct TickGaps : private juce::Timer
+    {
+        TickGaps() { startTimer (10); }
+        ~TickGaps() override { stopTimer(); }
+
+        void timerCallback() override
+        {
+            const auto now = juce::Time::getMillisecondCounterHiRes();
+            longestMs = std::max (longestMs, now - last);
+            last = now;
+        }
+
+        double last = juce::Time::getMillisecondCounterHiRes(), longestMs = 0.0;
+    };
+
+    /** The message thread must answer within this time however the disk behaves. */
+    constexpr double messageThreadTargetMs = 100.0;
+
+    /** Records minutes of a tone fed into JUCE's JACK device; true when the file holds every frame fed and the
+        message thread answered within its target all along (the run's end, the notice, the stop and the finish of
+        the file included). fast: the dummy server runs cycles of 1 ms; otherwise in real time. stalledDisk: every
+        150th write of the track file waits a second. */
+    bool recordOnJack (const juce::String& script, double minutes, const juce::File& folder, bool fast = true,
+                       bool stalledDisk = false)
     {
         folder.createDirectory();
-        const juce::String name = "sulcora-bench-" + juce::String (getpid());
+        const juce::String name = "sulcora-bench-" + juce::String (getpid()) + (stalledDisk ? "s" : "");
         juce::ChildProcess start;
+        testing_support::StallingStream::StallCounts disk;
 
-        if (! start.start (script.quoted() + " start " + name + " 1000") || ! start.waitForProcessToFinish (20000)
-            || start.getExitCode() != 0)
+        if (! start.start (script.quoted() + " start " + name + (fast ? " 1000" : ""))
+            || ! start.waitForProcessToFinish (20000) || start.getExitCode() != 0)
         {
             std::printf ("jack: the server did not start\n");
             return false;
         }
 
         const auto pid = start.readAllProcessOutput().trim();
+
+        if (stalledDisk)
+            RecordingWriter::setStreamWrapper (
+                [&disk] (std::unique_ptr<juce::OutputStream> s)
+                { return std::make_unique<testing_support::StallingStream> (std::move (s), disk); });
+
         setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
         setenv ("JACK_NO_START_SERVER", "1", 1);
         bool ok = false;
@@ -236,6 +262,7 @@ namespace
                 Counter counter;
                 auto audio = std::make_unique<CaptureController> (&model);
                 audio->addActionListener (&counter);
+                TickGaps ticks;
                 const auto t0 = juce::Time::getMillisecondCounterHiRes();
                 audio->startCapture (true);
                 feeder.start();
@@ -292,19 +319,26 @@ namespace
                     }
                 }
 
+                const bool answered = ticks.longestMs <= messageThreadTargetMs;
                 ok = leadIn >= 0 && leadIn <= 22050 + period && mismatched == 0 && counter.events.contains ("END");
-                std::printf ("jack: %.1f s of audio in %.1f s, period %d frames, fed %lld frames, file %lld frames "
+                std::printf ("jack%s: %.1f s of audio in %.1f s, period %d frames, fed %lld frames, file %lld frames "
                              "(%lld of lead-in, %lld of closing silence), %lld frames differ, %d late server cycles: "
                              "%s\n",
-                             (double) fed / 44100.0, elapsed, period, (long long) fed, (long long) length,
-                             (long long) leadIn, (long long) endSilence, (long long) mismatched, xruns,
-                             ok ? "no lost block" : "FAILED");
+                             stalledDisk ? " (disk stalling 1 s at a time)" : "", (double) fed / 44100.0, elapsed,
+                             period, (long long) fed, (long long) length, (long long) leadIn, (long long) endSilence,
+                             (long long) mismatched, xruns, ok ? "no lost block" : "FAILED");
+                std::printf ("message thread: longest gap between 10 ms ticks %.1f ms (%d disk stalls), target %.0f "
+                             "ms: %s\n",
+                             ticks.longestMs, disk.stalls.load(), messageThreadTargetMs,
+                             answered ? "within" : "MISSED");
+                ok = ok && answered;
             }
         }
 
         juce::ChildProcess stop;
         stop.start (script.quoted() + " stop " + pid);
         stop.waitForProcessToFinish (20000);
+        RecordingWriter::setStreamWrapper (nullptr);
         return ok;
     }
 }
@@ -367,7 +401,12 @@ int main (int argc, char** argv)
     }
 
     if (! callbackOnly && script.isNotEmpty())
+    {
         status = recordOnJack (script, minutes, folder.getChildFile ("jack")) ? status : 1;
+        // Half a minute in real time on a disk that stalls: the end by silence, its notice and the stop keep the
+        // message thread answering while the file is finished.
+        status = recordOnJack (script, 0.5, folder.getChildFile ("jack-stalled"), false, true) ? status : 1;
+    }
 
     folder.deleteRecursively();
     Prompts::setHandler (nullptr);

@@ -81,4 +81,22 @@ namespace encode_bench
                      (long long) theirBytes, shownCommand.toRawUTF8());
         std::fflush (stdout);
     }
+
+    /** One format's row: our run (writing ourFile) and the tool's command (writing theirFile) timed as timePair
+        times them, both results' sizes taken and both deleted, then the ROW line. False when either run fails. */
+    inline bool timeRow (const char* format, int rounds, const std::function<bool()>& ours, const juce::File& ourFile,
+                         const juce::String& theirCommand, const juce::File& theirFile,
+                         const juce::String& shownCommand)
+    {
+        double bestOurs = 0, bestTheirs = 0;
+        const bool timed = timePair (format, rounds, ours, theirCommand, bestOurs, bestTheirs);
+        const auto ourBytes = ourFile.getSize(), theirBytes = theirFile.getSize();
+        ourFile.deleteFile();
+        theirFile.deleteFile();
+
+        if (timed)
+            printRow (format, bestOurs, bestTheirs, ourBytes, theirBytes, shownCommand);
+
+        return timed;
+    }
 }

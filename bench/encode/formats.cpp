@@ -37,26 +37,15 @@ int main (int argc, char** argv)
         const auto ours = setup.folder.getChildFile (juce::String ("ours") + format.extension);
         const auto theirs = setup.folder.getChildFile (juce::String ("theirs") + format.extension);
         const auto command = juce::String (format.theirSettings) + " -o " + quoted (theirs) + " " + quoted (setup.wav);
-        double bestOurs = 0, bestTheirs = 0;
+        const auto run = [&]
+        {
+            WorkProgress progress;
+            return runFormatConversion (FormatConvertor::makeConversion (format.outputFormat, setup.wav, ours),
+                                        progress);
+        };
 
-        const bool timed = encode_bench::timePair (
-            format.name, setup.rounds,
-            [&]
-            {
-                WorkProgress progress;
-                return runFormatConversion (FormatConvertor::makeConversion (format.outputFormat, setup.wav, ours),
-                                            progress);
-            },
-            command, bestOurs, bestTheirs);
-
-        const auto ourBytes = ours.getSize(), theirBytes = theirs.getSize();
-        ours.deleteFile();
-        theirs.deleteFile();
-
-        if (! timed)
+        if (! encode_bench::timeRow (format.name, setup.rounds, run, ours, command, theirs, format.theirSettings))
             return 1;
-
-        encode_bench::printRow (format.name, bestOurs, bestTheirs, ourBytes, theirBytes, format.theirSettings);
     }
 
     return 0;

@@ -97,18 +97,26 @@ TEST_F (SavedTrackListTest, ImportOfReadableFormatsAppendsWithTheirCodeAndMovesR
         model.importAudioFile (temp.file (ignored).getFullPathName());
     }
 
-    // Only regular files are tracks: no missing file, folder, FIFO or device, whatever its name.
+    // Nothing is opened or tested, whatever the path names: a missing file, a folder, a FIFO or a device is
+    // listed as it is (and refused with its reason where it is first used); a FIFO named .mp3 gets the "Save
+    // elsewhere" dialog like any other MP3 file.
     temp.file ("folder.wav").createDirectory();
     ASSERT_EQ (::mkfifo (temp.file ("fifo.flac").getFullPathName().toRawUTF8(), 0600), 0);
     ASSERT_EQ (::symlink ("/dev/zero", temp.file ("zero.ogg").getFullPathName().toRawUTF8()), 0);
     ASSERT_EQ (::mkfifo (temp.file ("fifo.mp3").getFullPathName().toRawUTF8(), 0600), 0);
-    ScriptedPrompts prompts; // no "Save elsewhere" for the FIFO named .mp3
+    ScriptedPrompts prompts;
+    prompts.answerFile ({});
 
     for (auto notAFile : { "missing.wav", "folder.wav", "fifo.flac", "zero.ogg", "fifo.mp3" })
         model.importAudioFile (temp.file (notAFile).getFullPathName());
 
-    EXPECT_EQ (model.getNumTracks(), 5);
-    EXPECT_TRUE (prompts.records.empty());
+    ASSERT_EQ (model.getNumTracks(), 9);
+
+    for (auto listed : { "missing.wav", "folder.wav", "fifo.flac", "zero.ogg" })
+        EXPECT_TRUE (model.containsTrack (temp.file (listed).getFullPathName())) << listed;
+
+    ASSERT_EQ (prompts.records.size(), 1u);
+    EXPECT_EQ (prompts.records[0].title, "Save elsewhere");
 }
 
 TEST_F (SavedTrackListTest, ImportOfMp3OrM4aAsksWhereTheWavGoesAndCancelChangesNothing)

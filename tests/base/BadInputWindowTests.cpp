@@ -131,8 +131,11 @@ TEST (BadInputWindows, EveryEngineRefusesEveryBrokenInputAtOnce)
 
             if (engine.message != nullptr)
             {
+                // The specified text, and below it the opener's reason.
                 ASSERT_EQ (prompts.records.size(), 1u);
-                EXPECT_EQ (prompts.records[0].text, engine.message);
+                const auto reason = CheckedAudioInput::getLastFailureReason (bad.file);
+                EXPECT_TRUE (reason.isNotEmpty());
+                EXPECT_EQ (prompts.records[0].text, juce::String (engine.message) + "\n" + reason);
             }
 
             EXPECT_FALSE (temp.file ("part_end.wav").exists());
@@ -154,13 +157,13 @@ TEST (BadInputWindows, EveryEngineRefusesEveryBrokenInputAtOnce)
         EXPECT_EQ (target.loadFileAsString(), "stale");
     }
 
-    // Import lists a file without opening it, but only a regular one.
+    // Import lists every file without opening or testing it: the refusal comes where it is first used.
     for (const auto& bad : corpus)
     {
         SCOPED_TRACE (juce::String ("import: ") + bad.name);
         ScriptedPrompts prompts; // no dialog
         model.importAudioFile (bad.file.getFullPathName());
-        EXPECT_EQ (model.containsTrack (bad.file.getFullPathName()), CheckedAudioInput::isRegularFile (bad.file));
+        EXPECT_TRUE (model.containsTrack (bad.file.getFullPathName()));
     }
 
     pump (50);

@@ -2,6 +2,8 @@ sulcora_add_test (base_shared_dialog_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/Sha
 sulcora_add_test (base_alert_window_tests GUI
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/AlertWindowTests.cpp)
 sulcora_add_test (base_checked_audio_input_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/CheckedAudioInputTests.cpp)
+# FLAC and Ogg Vorbis streams built in the tests against the reference decoder, and sources of more channels.
+sulcora_add_test (base_decoded_stream_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/DecodedStreamTests.cpp)
 sulcora_add_test (base_verified_output_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/VerifiedOutputTests.cpp)
 
 # Every engine against the broken-input corpus and against a disk that takes less than the whole result.

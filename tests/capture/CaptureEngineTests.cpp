@@ -1,4 +1,5 @@
 #include "CaptureFixture.h"
+#include "StallingStream.h"
 
 #include <unistd.h>
 
@@ -56,10 +57,13 @@ struct Capture : public CaptureFixture
         just before the block. */
     void feed (const std::string& pattern)
     {
+        positions.clear();
         device->setBlockHook (
             [this, pattern, first = device->getNumBlocksDelivered()] (int index)
             {
                 const int i = index - first;
+                if (i > 0 && i <= (int) pattern.size())
+                    positions.push_back (audio->getTrackSamples());
                 if (i >= 0 && i < (int) pattern.size() && (pattern[(size_t) i] == '>' || pattern[(size_t) i] == ','))
                     model->requestNextTrack();
             });
@@ -71,7 +75,11 @@ struct Capture : public CaptureFixture
         }
 
         ASSERT_TRUE (device->waitUntilDelivered());
+        positions.push_back (audio->getTrackSamples());
     }
+
+    /** Where the recording stood in its track after each block fed, as the status line reads it. */
+    std::vector<juce::int64> positions;
 
     void setUpSlowRecording()
     {
@@ -203,26 +211,30 @@ TEST_F (Capture, TheSilenceStateMachineCutsTracksAsTheBlockTablesSay)
         EXPECT_EQ (listedNames(), expectedNames);
         EXPECT_FALSE (dest.getChildFile ("Track" + juce::String ((int) c.files.size() + 1) + ".wav").exists());
 
-        // Position reports count the samples already in the current file: within a file they grow, in whole
-        // blocks, and stay below its length.
-        int file = -1, last = -1;
-        for (auto& m : messages)
+        // The track's position counts whole blocks of the current file, block by block, and is -1 once the track
+        // has ended (or before it began); a new file counts from its own start.
+        juce::int64 longest = 0;
+        for (auto& f : c.files)
+            longest = std::max (longest, (juce::int64) (f.second - f.first) * 800);
+        ASSERT_EQ (positions.size(), c.pattern.size());
+        bool counted = false;
+        for (size_t i = 0; i < positions.size(); ++i)
         {
-            if (m == "TRACK")
+            const auto v = positions[i];
+            counted = counted || v > 0;
+            if (v < 0)
             {
-                ++file;
-                last = -1;
+                EXPECT_EQ (v, -1) << i;
+                continue;
             }
-            if (m.startsWith ("TRACK TIME "))
-            {
-                const int n = m.fromLastOccurrenceOf (" ", false, false).getIntValue();
-                ASSERT_GE (file, 0);
-                EXPECT_EQ (n % 800, 0) << m;
-                EXPECT_GT (n, last) << m;
-                EXPECT_LT (n, (c.files[(size_t) file].second - c.files[(size_t) file].first) * 800) << m;
-                last = n;
-            }
+            EXPECT_EQ (v % 800, 0) << i;
+            EXPECT_GT (v, 0) << i;
+            EXPECT_LE (v, longest) << i;
+            if (i > 0 && positions[i - 1] > 0 && v > positions[i - 1])
+                EXPECT_EQ (v - positions[i - 1], 800) << i;
         }
+        EXPECT_EQ (counted, ! c.files.empty());
+        EXPECT_EQ (positions.back(), -1) << "the run ended after its track";
     }
 }
 
@@ -467,7 +479,7 @@ TEST_F (Capture, StopsAreServedOnceAndAStartIsRefusedWhileARunIsActive)
     audio->stopCapture();
     audio->stopCapture();
     ASSERT_TRUE (waitFor ("END"));
-    pump (200);
+    ASSERT_TRUE (drainMessages()); // a second END, sent by the second stop, would have come by now
     EXPECT_EQ (events(), juce::StringArray ({ "STARTED", "END" }));
 
     // A user stop while the end notice is up races the stop the notice would request: one END, one listed file.
@@ -536,6 +548,63 @@ TEST_F (Capture, AStopTakesOnlyItsOwnCallbackOffAndAnotherFolderGetsAWriterOfIts
     EXPECT_EQ (listedNames(), juce::StringArray ({ "Track1.wav", "Track2.wav" }));
 }
 
+TEST_F (Capture, OnAHungDiskAStopAndTheEndBySilenceReturnAtOnceAndWhatFollowsWaitsForTheFile)
+{
+    struct Case
+    {
+        const char* name;
+        std::string pattern;
+        bool userStop; // the user stops; otherwise the run ends by silence
+        juce::StringArray notices;
+    };
+    const Case cases[] = { { "a stop", "ssss", true, {} },
+                           { "the end by silence", "ssss" + repeat ('.', 25), false, { "End Capture" } } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TearDown();
+        SetUp();
+        messages.clear();
+        setUpSlowRecording();
+        ScriptedPrompts prompts;
+        if (! c.userStop)
+            prompts.answer (1);
+        juce::StringArray listedAtNotice;
+        prompts.onPrompt = [&] (const PromptRecord&) { listedAtNotice = listedNames(); };
+
+        {
+            ScopedHungDisk disk;
+            ASSERT_TRUE (audio->startCapture (true));
+            feed (c.pattern);
+
+            if (c.userStop)
+                audio->stopCapture();
+
+            // The message thread goes on while nothing reaches the disk; what depends on the file waits for it.
+            TickCounter counter;
+            ASSERT_TRUE (pumpUntil ([&] { return counter.ticks >= 20; }));
+            EXPECT_EQ (countOf ("END"), 0);
+            EXPECT_TRUE (prompts.records.empty()) << "no notice before the last file is complete";
+            EXPECT_EQ (model->getNumTracks(), 0);
+            EXPECT_TRUE (audio->isRunning());
+            EXPECT_TRUE (audio->isWriting());
+            EXPECT_FALSE (audio->startCapture (true)) << "the next capture waits for the file";
+        }
+
+        ASSERT_TRUE (waitFor ("END"));
+        juce::StringArray notices;
+        for (auto& r : prompts.records)
+            notices.add (r.title);
+        EXPECT_EQ (notices, c.notices);
+        if (! c.userStop)
+            EXPECT_EQ (listedAtNotice, juce::StringArray ({ "Track1.wav" })) << "listed before the notice";
+        EXPECT_EQ (listedNames(), juce::StringArray ({ "Track1.wav" }));
+        EXPECT_EQ (blockValues (dest.getChildFile ("Track1.wav")), expectedValues (c.pattern, 0, c.userStop ? 4 : 25));
+        EXPECT_FALSE (audio->isRunning());
+    }
+}
+
 TEST_F (Capture, NoDeviceMeansNoStartAndTheControllerCanBeDeletedWhileItWatches)
 {
     makeController();
@@ -567,8 +636,9 @@ TEST_F (Capture, AFileThatCannotBeWrittenStopsTheCaptureWithOneErrorBox)
     ASSERT_TRUE (audio->startCapture (true));
     feed ("ssssss");
     ASSERT_TRUE (waitFor ("END"));
-    ASSERT_TRUE (pumpUntil ([&] { return ! prompts.records.empty(); }));
-    pump (100); // a second box would come now
+    // END comes once everything the callback and the writer handed over has been delivered: a second box would
+    // have been shown before it.
+    ASSERT_TRUE (drainMessages());
     ASSERT_EQ (prompts.records.size(), 1u);
     EXPECT_EQ (prompts.records[0].title, "Sulcora : Error");
     EXPECT_TRUE (prompts.records[0].text.startsWith ("Error while writing output file"));

@@ -20,6 +20,7 @@ struct CaptureFixture : public ::testing::Test, public juce::ActionListener
 
     void SetUp() override
     {
+        messages.clear();
         model = std::make_unique<AppModel>();
         static int runs = 0;
         dest = temp.file ("run" + juce::String (++runs));
@@ -75,24 +76,17 @@ struct CaptureFixture : public ::testing::Test, public juce::ActionListener
         return n;
     }
 
-    /** The messages without the position reports. */
-    juce::StringArray events() const
-    {
-        juce::StringArray e;
+    /** The action messages so far, in order. */
+    juce::StringArray events() const { return messages; }
 
-        for (auto& m : messages)
-            if (! m.startsWith ("TRACK TIME "))
-                e.add (m);
+    juce::StringArray listedNames() const { return listedNames (*model); }
 
-        return e;
-    }
-
-    juce::StringArray listedNames() const
+    static juce::StringArray listedNames (const AppModel& m)
     {
         juce::StringArray names;
 
-        for (int i = 0; i < model->getNumTracks(); ++i)
-            names.add (juce::File (model->getTrackPath (i)).getFileName());
+        for (int i = 0; i < m.getNumTracks(); ++i)
+            names.add (juce::File (m.getTrackPath (i)).getFileName());
 
         return names;
     }

@@ -1,6 +1,8 @@
 #include "CaptureFixture.h"
 #include "JackClients.h"
 #include "StallingStream.h"
+#include "ui/WizardFrame.h"
+#include "ui/pages/CapturePage.h"
 
 #include <cstdlib>
 #include <map>
@@ -63,7 +65,14 @@ struct JackCapture : public CaptureFixture
         ASSERT_TRUE (feeder->isOpen());
         ASSERT_TRUE (recorder->isOpen());
 
-        auto& manager = model->getDeviceManager();
+        openJackDevice (*model);
+        makeController();
+    }
+
+    /** Opens JUCE's JACK device of the model with the feeder as its input and the recorder as its output. */
+    static void openJackDevice (AppModel& m)
+    {
+        auto& manager = m.getDeviceManager();
         manager.setCurrentAudioDeviceType ("JACK", true);
         ASSERT_NE (manager.getCurrentDeviceTypeObject(), nullptr);
         manager.getCurrentDeviceTypeObject()->scanForDevices(); // the feeder and the recorder are new
@@ -81,7 +90,6 @@ struct JackCapture : public CaptureFixture
         ASSERT_TRUE (error.isEmpty()) << error;
         ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
         ASSERT_EQ (manager.getCurrentAudioDevice()->getTypeName(), "JACK");
-        makeController();
     }
 
     void TearDown() override
@@ -172,10 +180,15 @@ struct JackCapture : public CaptureFixture
         later file starting the lead before its track's first sound block. */
     void expectFilesMatch (const std::vector<jack_test::Segment>& programme, const Cuts& cuts)
     {
+        expectFilesMatch (programme, cuts, *model);
+    }
+
+    void expectFilesMatch (const std::vector<jack_test::Segment>& programme, const Cuts& cuts, const AppModel& listing)
+    {
         const int64_t lead = 44;
         ASSERT_EQ (cuts.trackStarts.size(), 2u);
         ASSERT_GT (cuts.endBlock, 0);
-        EXPECT_EQ (listedNames(), juce::StringArray ({ "Track1.wav", "Track2.wav" }));
+        EXPECT_EQ (listedNames (listing), juce::StringArray ({ "Track1.wav", "Track2.wav" }));
 
         int64_t from = (cuts.trackStarts[0] - lead) * block;
         const int64_t to = (cuts.endBlock + 1) * block;
@@ -293,7 +306,14 @@ TEST_F (JackCapture, ToneGapToneIsRecordedFrameForFrameFromTheLeadToTheEndOfTheR
     messages.clear();
     ASSERT_TRUE (audio->startCapture (true));
     feeder->play (programme);
-    ASSERT_TRUE (waitFor ("END", 1, 60000));
+    std::vector<juce::int64> positions;
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            positions.push_back (audio->getTrackSamples());
+            return countOf ("END") >= 1;
+        },
+        60000));
 
     EXPECT_EQ (events(), juce::StringArray ({ "STARTED", "TRACK", "STALED", "TRACK", "STALED", "END" }));
     ASSERT_EQ (prompts.records.size(), 1u);
@@ -309,20 +329,18 @@ TEST_F (JackCapture, ToneGapToneIsRecordedFrameForFrameFromTheLeadToTheEndOfTheR
     EXPECT_EQ (lastFileFramesAtNotice, (cuts.endBlock + 1 - (cuts.trackStarts[1] - 44)) * block);
     EXPECT_EQ (listedAtNotice, juce::StringArray ({ "Track1.wav", "Track2.wav" }));
 
-    // Position reports: whole blocks, growing within each file.
-    int last = -1;
-    for (auto& m : messages)
+    // Where the run stood in its track, as the meter timer read it: whole blocks, growing within each track.
+    ASSERT_GT (positions.size(), 2u);
+    juce::int64 last = -1;
+    bool counted = false;
+    for (auto v : positions)
     {
-        if (m == "TRACK")
-            last = -1;
-        if (m.startsWith ("TRACK TIME "))
-        {
-            const int n = m.fromLastOccurrenceOf (" ", false, false).getIntValue();
-            EXPECT_EQ (n % block, 0);
-            EXPECT_GT (n, last);
-            last = n;
-        }
+        EXPECT_TRUE (v == -1 || (v > 0 && v % block == 0)) << v;
+        EXPECT_TRUE (v == -1 || v >= last) << v << " after " << last;
+        counted = counted || v > 0;
+        last = v;
     }
+    EXPECT_TRUE (counted);
 
     // The echo reached the outputs: the programme, sample for sample, somewhere in what the recorder got. On a
     // loaded machine the echo can begin a few cycles into the programme's lead, after what came before it, so
@@ -386,6 +404,57 @@ TEST_F (JackCapture, ADiskThatStallsASecondAtATimeNeitherHoldsUpTheCallbackNorLo
     EXPECT_GT (timer.blocks.load(), 600);
     EXPECT_LT (timer.longest.load(), 0.25)
         << "longest callback " << timer.longest.load() * 1000.0 << " ms, block " << timer.longestBlock.load();
+}
+
+TEST_F (JackCapture, CancelDuringARecordingAsksFirstAndCancelLeavesTheRunGoingWithEveryFrame)
+{
+    // The wizard's own model and engine record here; the fixture's device stays closed.
+    model->getDeviceManager().closeAudioDevice();
+    WizardFrame frame (nullptr);
+    int quits = 0;
+    frame.onQuit = [&] { ++quits; };
+    auto& wizardModel = frame.getModel();
+    wizardModel.setDestDir (dest.getFullPathName());
+    wizardModel.setPreamp (true);
+    openJackDevice (wizardModel);
+    wizardModel.setThreshold (5);
+    wizardModel.setMinSilence (1);
+    wizardModel.setSilenceLength (3);
+    frame.getCaptureController().addActionListener (this);
+    frame.showPage (3);
+    auto* page = dynamic_cast<CapturePage*> (wizardPages[3]);
+    ASSERT_NE (page, nullptr);
+    page->getRumbleButton().setToggleState (false, juce::sendNotification); // what is recorded is what came in
+
+    const auto programme = toneGapTone();
+    const auto cuts = cutsOf (programme, 5, 86, 258);
+    ScriptedPrompts prompts;
+    prompts.answer (0).answer (1); // Cancel's question: "cancel"; then the end notice
+    bool recordingWhenAsked = false;
+    prompts.onPrompt = [&] (const PromptRecord& r)
+    {
+        if (r.title == "Quit Sulcora")
+            recordingWhenAsked = frame.getCaptureController().isRunning()
+                                 && wizardModel.getInstalledCallback()
+                                        == (juce::AudioIODeviceCallback*) frame.getCaptureController().getCallback();
+    };
+
+    messages.clear();
+    page->buttonClicked (&page->getCaptureButton());
+    feeder->play (programme);
+    ASSERT_TRUE (waitFor ("TRACK", 1, 20000));
+    frame.buttonClicked (&frame.getCancelButton());
+    ASSERT_GE (prompts.records.size(), 1u);
+    EXPECT_EQ (prompts.records[0].title, "Quit Sulcora");
+    EXPECT_TRUE (recordingWhenAsked) << "nothing stopped before the answer";
+    EXPECT_EQ (quits, 0);
+
+    ASSERT_TRUE (waitFor ("END", 1, 60000));
+    EXPECT_EQ (events(), juce::StringArray ({ "STARTED", "TRACK", "STALED", "TRACK", "STALED", "END" }));
+    ASSERT_EQ (prompts.records.size(), 2u);
+    EXPECT_EQ (prompts.records[1].title, "End Capture");
+    expectFilesMatch (programme, cuts, wizardModel);
+    frame.tearDown();
 }
 
 TEST_F (JackCapture, CalibrationSetsTheThresholdFromFiveSecondsOfAQuietInput)

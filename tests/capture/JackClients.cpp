@@ -3,13 +3,42 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <thread>
+
+#if defined(__SANITIZE_THREAD__)
+extern "C" void AnnotateIgnoreReadsBegin (const char* file, int line);
+extern "C" void AnnotateIgnoreReadsEnd (const char* file, int line);
+extern "C" void AnnotateIgnoreWritesBegin (const char* file, int line);
+extern "C" void AnnotateIgnoreWritesEnd (const char* file, int line);
+#endif
 
 namespace jack_test
 {
     namespace
     {
+        /** While it lives, this thread's reads and writes are out of ThreadSanitizer's sight. The clients of one
+            JACK graph hand each other their port buffers in an order that the server (another process) sets, by
+            waking each client after the one before: an ordering ThreadSanitizer cannot see. Only the port buffers
+            are touched in its scope. */
+        struct PortBufferAccess
+        {
+            PortBufferAccess()
+            {
+#if defined(__SANITIZE_THREAD__)
+                AnnotateIgnoreReadsBegin (__FILE__, __LINE__);
+                AnnotateIgnoreWritesBegin (__FILE__, __LINE__);
+#endif
+            }
+
+            ~PortBufferAccess()
+            {
+#if defined(__SANITIZE_THREAD__)
+                AnnotateIgnoreWritesEnd (__FILE__, __LINE__);
+                AnnotateIgnoreReadsEnd (__FILE__, __LINE__);
+#endif
+            }
+        };
+
         /** Opens a client with two ports of one direction (named prefix_1, prefix_2) and activates it; null when the
             server does not answer. */
         jack_client_t* openClient (const std::string& server, const std::string& name, bool outputs,
@@ -131,6 +160,7 @@ namespace jack_test
         for (jack_nframes_t i = 0; i < n; ++i)
         {
             const float v = position < total ? programmeSample (self.programme, position, self.rate) : 0.0f;
+            const PortBufferAccess access;
             left[i] = right[i] = v;
 
             if (position < total)
@@ -166,8 +196,19 @@ namespace jack_test
         if (count > 0)
         {
             for (int c = 0; c < 2; ++c)
-                std::memcpy (self.recorded[c].data() + at, jack_port_get_buffer (self.ports[c], n),
-                             sizeof (float) * (size_t) count);
+            {
+                const auto* samples = static_cast<const float*> (jack_port_get_buffer (self.ports[c], n));
+                auto* to = self.recorded[c].data() + at;
+                for (int64_t i = 0; i < count; ++i)
+                {
+                    float sample;
+                    {
+                        const PortBufferAccess access;
+                        sample = samples[i];
+                    }
+                    to[i] = sample;
+                }
+            }
 
             self.framesRecorded = at + count;
         }

@@ -1,4 +1,5 @@
 #include "support/TestSupport.h"
+#include "StallingStream.h"
 #include "capture/RecordingWriter.h"
 
 #include <unistd.h>
@@ -156,28 +157,7 @@ TEST_F (WriterTest, WhenNoNameCanBeCreatedNothingIsCountedAndTheNextNumberWorks)
 TEST_F (WriterTest, AStalledDiskFillsTheFifoWhichThenRefusesAndKeepsEverythingItTook)
 {
     TempFolder t;
-    juce::WaitableEvent gate { true };
-
-    // A stream that waits at its first write until the gate opens: the disk is stalled.
-    struct GatedStream : public juce::OutputStream
-    {
-        GatedStream (std::unique_ptr<juce::OutputStream> s, juce::WaitableEvent& g) : target (std::move (s)), gate (g)
-        {
-        }
-        void flush() override { target->flush(); }
-        bool setPosition (juce::int64 p) override { return target->setPosition (p); }
-        juce::int64 getPosition() override { return target->getPosition(); }
-        bool write (const void* d, size_t n) override
-        {
-            gate.wait();
-            return target->write (d, n);
-        }
-        std::unique_ptr<juce::OutputStream> target;
-        juce::WaitableEvent& gate;
-    };
-
-    RecordingWriter::setStreamWrapper ([&] (std::unique_ptr<juce::OutputStream> s)
-                                       { return std::make_unique<GatedStream> (std::move (s), gate); });
+    ScopedHungDisk disk; // the disk hangs until its gate opens
     RecordingWriter writer (t.folder.getFullPathName(), 1, 8000);
     auto* w = &writer;
     w->reserve (800);
@@ -190,9 +170,8 @@ TEST_F (WriterTest, AStalledDiskFillsTheFifoWhichThenRefusesAndKeepsEverythingIt
 
     EXPECT_GE (accepted, 4 * 8000);
     EXPECT_LE (accepted, w->getCapacity());
-    gate.signal();
+    disk.release();
     w->closeFile();
-    RecordingWriter::setStreamWrapper (nullptr);
     EXPECT_EQ (readInts (t.file ("Track1.wav"))[0].size(), (size_t) accepted);
 }
 

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <fcntl.h>
+#include <iostream>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -76,10 +77,12 @@ namespace program_driver
     }
 
     //==============================================================================
+    // The pointer is where the click goes before the click is sent (--sync waits for the move to be made); the
+    // press and the release carry that position, and the program reads them in the order they were made.
     static void clickWithButton (const juce::String& window, int x, int y, int button)
     {
-        run ("xdotool mousemove --window " + window + " " + juce::String (x) + " " + juce::String (y)
-             + " sleep 0.2 click " + juce::String (button));
+        run ("xdotool mousemove --sync --window " + window + " " + juce::String (x) + " " + juce::String (y) + " click "
+             + juce::String (button));
     }
 
     void clickAt (const juce::String& window, int x, int y)
@@ -94,19 +97,19 @@ namespace program_driver
 
     void typeText (const juce::String& text)
     {
-        run ("xdotool type --delay 30 -- " + text.quoted ('\''));
+        run ("xdotool type --delay 0 -- " + text.quoted ('\''));
     }
 
     void typeInto (const juce::String& window, int x, int y, const juce::String& text)
     {
         clickAt (window, x, y);
-        run ("xdotool windowfocus " + window);
+        run ("xdotool windowfocus --sync " + window);
         typeText (text);
     }
 
     void pressKeys (const juce::String& keys)
     {
-        run ("xdotool key --delay 30 " + keys);
+        run ("xdotool key --delay 0 " + keys);
     }
 
     void click (const juce::String& window, FrameButton button)
@@ -141,8 +144,29 @@ namespace program_driver
         const auto alert = waitForWindow (title);
         if (alert.isEmpty())
             return false;
-        run ("xdotool mousemove --window " + alert + " 5 5 windowfocus " + alert + " sleep 0.3 key " + key);
+        // The key goes to the window that has the input focus once the focus is there.
+        run ("xdotool mousemove --sync --window " + alert + " 5 5 windowfocus --sync " + alert + " key " + key);
         return waitForNoWindow (title);
+    }
+
+    bool clickMenuItem (const juce::String& window, int x, int y)
+    {
+        if (waitForWindow ("menu").isEmpty())
+            return false;
+
+        // JUCE's menu takes a release within a quarter of a second of its opening for the end of the click that
+        // opened it, and stays up: a click it did not take is made again while the menu is still there.
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            if (findWindows ("menu").isEmpty())
+                return false;
+
+            clickAt (window, x, y);
+
+            if (waitForNoWindow ("menu"))
+                return true;
+        }
+        return false;
     }
 
     //==============================================================================
@@ -329,6 +353,9 @@ namespace program_driver
     void Program::launch()
     {
         const auto path = executable.getFullPathName();
+        errorOutput = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("program-errors", ".txt", false);
+        const auto errorPath = errorOutput.getFullPathName();
         status = -1;
         pid = fork();
         if (pid == 0)
@@ -337,8 +364,9 @@ namespace program_driver
                 setenv (key.toRawUTF8(), environment[key].toRawUTF8(), 1);
 
             const int devNull = open ("/dev/null", O_WRONLY);
+            const int errors = open (errorPath.toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2 (devNull, STDOUT_FILENO);
-            dup2 (devNull, STDERR_FILENO);
+            dup2 (errors >= 0 ? errors : devNull, STDERR_FILENO);
             execl (path.toRawUTF8(), path.toRawUTF8(), (char*) nullptr);
             _exit (127);
         }
@@ -363,7 +391,12 @@ namespace program_driver
                 {
                     int state = 0;
                     if (status == -1 && waitpid (pid, &state, WNOHANG) == pid)
+                    {
                         status = WIFEXITED (state) ? WEXITSTATUS (state) : 128 + WTERMSIG (state);
+                        if (status != 0)
+                            std::cerr << "The program ended with " << status << "; its error output:\n"
+                                      << errorOutput.loadFileAsString() << std::endl;
+                    }
                     return status != -1;
                 },
                 ms);

@@ -67,6 +67,9 @@ namespace program_driver
     /** Answers the alert window of that title with a key (Return: its first button, Escape: cancel) and waits for
         it to go. */
     bool answerAlert (const juce::String& title, const juce::String& key);
+    /** Clicks the item at the point of the window in the open popup menu and waits for the menu to close;
+        false when no menu is open or it does not close. */
+    bool clickMenuItem (const juce::String& window, int x, int y);
 
     /** Drops the files on the window at the point of its client area, as a file manager does: an XDND drag of a
         "text/uri-list" from a window of this process. True once the program has taken the drop (it sent
@@ -99,9 +102,11 @@ namespace program_driver
     };
 
     /** The program, started with the test's HOME (tests/run-test gives each test binary a fresh one) and the
-        extra environment given, its output discarded; the executable given runs a copy of the program from
-        another folder. Its own process (not JUCE's ChildProcess, which reports a crash as exit code 0), so that a
-        crash shows as 128 + the signal. Killed when the object goes while it still runs. */
+        extra environment given; the executable given runs a copy of the program from another folder. Its own
+        process (not JUCE's ChildProcess, which reports a crash as exit code 0), so that a crash shows as 128 + the
+        signal. Its standard output is discarded; its error output goes to a file that the test prints when the
+        program ends with another code than 0 (a crash, a sanitizer's report). Killed when the object goes while it
+        still runs. */
     struct Program
     {
         explicit Program (const juce::StringPairArray& environment = {}, const juce::File& executable = programFile());
@@ -114,6 +119,7 @@ namespace program_driver
 
         juce::StringPairArray environment;
         juce::File executable;
+        juce::File errorOutput;
         pid_t pid = -1;
         bool started = false;
         int status = -1;

@@ -27,13 +27,13 @@ TEST_F (ProgramRun, HelpNextBackAndCancelThenTheSettingsOnDisk)
     EXPECT_TRUE (clickForTitle (window, FrameButton::next, "Sulcora -- Page 2 / 7"));
     EXPECT_TRUE (clickForTitle (window, FrameButton::back, firstPage));
 
-    // Cancel, then "cancel" in the question: the wizard stays.
+    // Cancel, then "cancel" in the question: the wizard stays, and answers the next click.
     ASSERT_TRUE (clickForAlert (window, FrameButton::cancel, "Quit Sulcora"));
     EXPECT_TRUE (answerAlert ("Quit Sulcora", "Escape"));
-    EXPECT_EQ (program.exitCode (500), -1) << "still running";
 
     // Cancel, then "ok": the program ends.
     ASSERT_TRUE (clickForAlert (window, FrameButton::cancel, "Quit Sulcora"));
+    EXPECT_EQ (program.exitCode (0), -1) << "still running after the first answer";
     EXPECT_TRUE (answerAlert ("Quit Sulcora", "Return"));
     EXPECT_EQ (program.exitCode(), 0);
 
@@ -60,7 +60,9 @@ TEST_F (ProgramRun, ASecondStartEndsAtOnceAndACloseRequestQuits)
     auto windows = findWindows ("Sulcora -- Page [0-9] / 7");
     windows.removeEmptyStrings();
     EXPECT_EQ (windows.size(), 1) << "the second start shows nothing";
-    EXPECT_EQ (first.exitCode (300), -1) << "the first one stays";
+    // The first one stays: it still answers a click after the second start has ended.
+    EXPECT_TRUE (clickForTitle (window, FrameButton::next, pageTitle (2)));
+    EXPECT_EQ (first.exitCode (0), -1);
 
     display.requestClose (window);
     EXPECT_EQ (first.exitCode(), 0);
@@ -75,5 +77,5 @@ TEST_F (ProgramRun, ACloseRequestWhileAnAlertIsUpQuits)
 
     display.requestClose (window);
     EXPECT_EQ (program.exitCode(), 0);
-    EXPECT_TRUE (waitForNoWindow ("Quit Sulcora", 2000));
+    EXPECT_TRUE (waitForNoWindow ("Quit Sulcora"));
 }

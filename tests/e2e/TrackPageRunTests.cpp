@@ -63,23 +63,18 @@ namespace
     struct TrackPageRun : public ProgramRun
     {
         /** Clicks at a point of the window (with the right button when asked) and waits until the window's
-            picture in the area changes; a click that the program did not see is repeated. */
+            picture in the area changes. */
         bool clickAndWaitForChange (const juce::String& window, int x, int y, juce::Rectangle<int> area,
                                     bool rightButton = false)
         {
-            for (int attempt = 0; attempt < 3; ++attempt)
-            {
-                const auto before = windowImage (window).getClippedImage (area);
+            const auto before = windowImage (window).getClippedImage (area);
 
-                if (rightButton)
-                    rightClickAt (window, x, y);
-                else
-                    clickAt (window, x, y);
+            if (rightButton)
+                rightClickAt (window, x, y);
+            else
+                clickAt (window, x, y);
 
-                if (pollUntil ([&] { return differs (windowImage (window).getClippedImage (area), before); }, 3000))
-                    return true;
-            }
-            return false;
+            return pollUntil ([&] { return differs (windowImage (window).getClippedImage (area), before); });
         }
 
         static bool differs (const juce::Image& a, const juce::Image& b)
@@ -100,8 +95,7 @@ namespace
             if (! clickAndWaitForChange (window, listX, rowY (row), menuArea, true))
                 return false;
             look (shot);
-            clickAt (window, listX + 30, rowY (row) + menuItemHeight * line + menuItemHeight / 2);
-            return true;
+            return clickMenuItem (window, listX + 30, rowY (row) + menuItemHeight * line + menuItemHeight / 2);
         }
 
         void look (const juce::String& name) { EXPECT_TRUE (screenshot (screenshotFile ("track-page-" + name))); }
@@ -175,7 +169,7 @@ TEST_F (TrackPageRun, PlayPauseSeekSplitRenameMergeAndNormalize)
     const juce::Rectangle<int> timeArea (sliderX, 212, sliderWidth, 20);
     ASSERT_TRUE (clickAndWaitForChange (window, playX, playY, timeArea)) << "nothing plays";
     const auto shown = windowImage (window).getClippedImage (timeArea);
-    ASSERT_TRUE (pollUntil ([&] { return differs (windowImage (window).getClippedImage (timeArea), shown); }, 5000))
+    ASSERT_TRUE (pollUntil ([&] { return differs (windowImage (window).getClippedImage (timeArea), shown); }))
         << "the time label does not move";
     look ("2-playing");
 
@@ -208,7 +202,7 @@ TEST_F (TrackPageRun, PlayPauseSeekSplitRenameMergeAndNormalize)
     const auto renameDialog = waitForWindow ("Rename Track");
     ASSERT_TRUE (renameDialog.isNotEmpty()) << "no rename dialog";
     // The editor, in the dialog's middle, takes the typing once the dialog has the focus.
-    run ("xdotool windowfocus " + renameDialog);
+    run ("xdotool windowfocus --sync " + renameDialog);
     clickAt (renameDialog, 150, 117);
     typeText ("Intro");
     look ("5-renaming");
@@ -232,8 +226,7 @@ TEST_F (TrackPageRun, PlayPauseSeekSplitRenameMergeAndNormalize)
     ASSERT_TRUE (clickAndWaitForChange (window, playX, playY, timeArea)) << "no preview";
     ASSERT_TRUE (waitForWorkers());
     const auto previewShown = windowImage (window).getClippedImage (timeArea);
-    ASSERT_TRUE (
-        pollUntil ([&] { return differs (windowImage (window).getClippedImage (timeArea), previewShown); }, 5000))
+    ASSERT_TRUE (pollUntil ([&] { return differs (windowImage (window).getClippedImage (timeArea), previewShown); }))
         << "the preview does not play";
     look ("7-preview");
     ASSERT_TRUE (clickAndWaitForChange (window, stopX, stopY, timeArea));

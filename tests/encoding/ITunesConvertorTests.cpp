@@ -150,6 +150,8 @@ TEST_F (ConvertorFixture, CancelStopsTheConversionAndRestoresTheEncoder)
     EXPECT_FALSE (convertor.convert (source.getFullPathName(), destination.getFullPathName(), settings, runner));
     EXPECT_TRUE (library.stopped);
     EXPECT_EQ (library.calls ("getStatusTracks"), 0) << "a stopped conversion looks for no result";
+
+    ASSERT_TRUE (drainMessages()); // the worker has ended: a box it raised after Cancel has been shown by now
     EXPECT_TRUE (prompts.records.empty());
     EXPECT_EQ (albumFolder.getNumberOfChildFiles (juce::File::findFiles), 0);
     EXPECT_EQ (library.encoderNames[(size_t) library.currentEncoder], "MP3");

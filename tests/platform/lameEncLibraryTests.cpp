@@ -531,8 +531,8 @@ TEST_F (LameEncLibrary, OpenStreamsAreLimitedAndFreedOnClose)
 
 TEST (LameEncLibraryUnload, StreamsLeftOpenAreReleasedWithTheLibrary)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "counts the C library's heap, which AddressSanitizer replaces (it reports leaks itself)";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "counts the C library's heap, which the sanitizers replace";
 #endif
     auto allocatedMegabytes = []
     {

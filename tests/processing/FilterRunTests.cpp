@@ -3,7 +3,10 @@
 
 #include <cmath>
 
+#include "base/CheckedAudioInput.h"
 #include "processing/TrackFilters.h"
+#include "processing/DeclickerState.h"
+#include "processing/DenoiserState.h"
 #include "processing/FilterRun.h"
 
 using namespace testing_support;
@@ -155,7 +158,7 @@ TEST (FilterRun, KeepsTheInputFormatWithSixteenBitPrecisionAndGain)
         ASSERT_TRUE (runFilters (in, out, -1, -1, false));
         const auto output = readWav (out);
 
-        EXPECT_EQ (output.frames, 768) << "whole 256-frame blocks only";
+        EXPECT_EQ (output.frames, 1000) << "the input's length";
         EXPECT_EQ (output.channels, c.channels);
         EXPECT_EQ (output.bits, c.expectedBits);
         EXPECT_EQ (output.isFloat, c.expectFloat);
@@ -170,7 +173,7 @@ TEST (FilterRun, KeepsTheInputFormatWithSixteenBitPrecisionAndGain)
         const double tolerance = c.bits == 8 ? 2.0 / 128.0 : 2.5 * step16;
 
         for (int ch = 0; ch < c.channels; ++ch)
-            for (int t = 0; t < 768; ++t)
+            for (int t = 0; t < 1000; ++t)
             {
                 ASSERT_NEAR (output.samples.getSample (ch, t), 0.8 * input.samples.getSample (ch, t), tolerance)
                     << "channel " << ch << " frame " << t;
@@ -191,17 +194,18 @@ TEST (FilterRun, KeepsTheInputFormatWithSixteenBitPrecisionAndGain)
     EXPECT_TRUE (prompts.records.empty());
 }
 
-TEST (FilterRun, OutputHoldsWholeBlocksOnly)
+TEST (FilterRun, TheOutputHasTheInputsLength)
 {
     TempFolder temp;
     ScriptedPrompts prompts;
 
-    for (auto [frames, expected] : { std::pair<int, int> { 1000, 768 }, { 200, 0 }, { 256, 256 }, { 512, 512 } })
+    for (const int frames : { 1000, 200, 1, 256, 512, FilterRun::chunkFrames + 3 })
     {
+        SCOPED_TRACE (frames);
         const auto in = temp.file ("in.wav"), out = temp.file ("out.wav");
         ASSERT_TRUE (writeWav (in, channelTones (2, frames, 0.5f), 44100.0));
-        EXPECT_TRUE (runFilters (in, out, 20, 50, true)) << frames;
-        EXPECT_EQ (readWav (out).frames, expected) << frames;
+        EXPECT_TRUE (runFilters (in, out, 20, 50, true));
+        EXPECT_EQ (readWav (out).frames, frames);
     }
 }
 
@@ -235,38 +239,139 @@ TEST (FilterRun, NormalisingBringsThePeakToEightTenths)
     EXPECT_EQ (silent.samples.getMagnitude (0, 4096), 0.0f);
 }
 
-TEST (FilterRun, EachFilterAloneDelaysTheScaledInput)
+TEST (FilterRun, WithNothingToRemoveEveryFilterKeepsTheScaledInputInPlace)
 {
     struct Case
     {
-        int denoise, declick, delay;
+        int denoise, declick;
+        bool normalize;
     };
 
+    // A click-free file of tones that start at full swing: the declicker finds no click, the denoiser at 0 gates
+    // nothing. Every output sample is its input sample x 0.8, from the first to the last (which ends inside a block).
     TempFolder temp;
     ScriptedPrompts prompts;
     const auto in = temp.file ("in.wav"), out = temp.file ("out.wav");
-    ASSERT_TRUE (writeWav (in, channelTones (2, 256 * 40, 0.5f), 44100.0));
+    const int frames = 256 * 40 + 77;
+    ASSERT_TRUE (writeWav (in, channelTones (2, frames, 0.5f), 44100.0));
     const auto input = readWav (in);
+    const auto peak = input.samples.getMagnitude (0, frames);
 
-    for (auto c : { Case { -1, 50, 52 }, Case { 0, -1, 896 }, Case { -1, -1, 0 } })
+    for (auto c : { Case { -1, -1, true }, Case { -1, 50, false }, Case { -1, 100, false }, Case { 0, -1, false },
+                    Case { 0, 50, true } })
     {
-        ASSERT_TRUE (runFilters (in, out, c.denoise, c.declick, false));
+        SCOPED_TRACE ("denoise " + juce::String (c.denoise) + ", declick " + juce::String (c.declick)
+                      + (c.normalize ? ", normalised" : ""));
+        ASSERT_TRUE (runFilters (in, out, c.denoise, c.declick, c.normalize));
         const auto output = readWav (out);
-        ASSERT_EQ (output.frames, 256 * 40);
+        ASSERT_EQ (output.frames, frames);
+        const double gain = 0.8 / (c.normalize ? peak : 1.0);
 
         for (int ch = 0; ch < 2; ++ch)
-        {
-            // Before the delay the output is silent (the declicker may hold the onset's raw input in a line).
-            for (int t = 0; c.declick == -1 && t < c.delay; ++t)
-                ASSERT_NEAR (output.samples.getSample (ch, t), 0.0, step16) << t;
-
-            // The sine's onset may count as a click for the declicker: compare once settled.
-            for (int t = c.delay + 1024; t < 256 * 40; ++t)
-                ASSERT_NEAR (output.samples.getSample (ch, t), 0.8 * input.samples.getSample (ch, t - c.delay),
-                             1.5 * step16)
-                    << "delay " << c.delay << " channel " << ch << " frame " << t;
-        }
+            for (int t = 0; t < frames; ++t)
+                ASSERT_NEAR (output.samples.getSample (ch, t), gain * input.samples.getSample (ch, t), 2.0 * step16)
+                    << "channel " << ch << " frame " << t;
     }
+}
+
+TEST (FilterRun, ChannelsFilteredInParallelGiveWhatEachGivesAlone)
+{
+    // Left: a tone with clicks; right: noise. Each channel of the stereo run must be what a mono run of that
+    // channel gives, sample for sample.
+    const int frames = FilterRun::chunkFrames * 3 + 1000;
+    juce::AudioBuffer<float> stereo (2, frames);
+    juce::Random random (3);
+
+    for (int t = 0; t < frames; ++t)
+    {
+        stereo.setSample (0, t,
+                          0.3f * (float) std::sin (2.0 * M_PI * 440.0 * t / 44100.0) + (t % 5000 == 17 ? 0.5f : 0.0f));
+        stereo.setSample (1, t, 0.05f * (random.nextFloat() * 2.0f - 1.0f));
+    }
+
+    TempFolder temp;
+    ScriptedPrompts prompts;
+    ASSERT_TRUE (writeWav (temp.file ("stereo.wav"), stereo, 44100.0));
+    ASSERT_TRUE (runFilters (temp.file ("stereo.wav"), temp.file ("stereo-out.wav"), 30, 60, false));
+    const auto together = readWav (temp.file ("stereo-out.wav"));
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        SCOPED_TRACE (ch);
+        juce::AudioBuffer<float> mono (1, frames);
+        mono.copyFrom (0, 0, stereo, ch, 0, frames);
+        ASSERT_TRUE (writeWav (temp.file ("mono.wav"), mono, 44100.0));
+        ASSERT_TRUE (runFilters (temp.file ("mono.wav"), temp.file ("mono-out.wav"), 30, 60, false));
+        const auto alone = readWav (temp.file ("mono-out.wav"));
+        ASSERT_EQ (alone.frames, frames);
+
+        for (int t = 0; t < frames; ++t)
+            ASSERT_EQ (together.words[(size_t) ch][(size_t) t], alone.words[0][(size_t) t]) << "frame " << t;
+    }
+
+    EXPECT_NE (together.words[0], together.words[1]);
+}
+
+TEST (FilterRun, ChunksDenoisedApartGiveWhatOneDenoiserRunningThroughGives)
+{
+    // Noise with a tone and clicks over several chunks, run with both filters; the reference feeds one declicker
+    // and one denoiser the whole channel, between its reflected ends, block by block.
+    const int frames = FilterRun::chunkFrames * 3 + 5000, lead = 1024, delay = 52 + 896;
+    std::vector<float> x ((size_t) frames);
+    juce::Random random (11);
+
+    for (int t = 0; t < frames; ++t)
+        x[(size_t) t] = 0.2f * (float) std::sin (2.0 * M_PI * 700.0 * t / 44100.0) + 0.02f * (random.nextFloat() - 0.5f)
+                        + (t % 7001 == 3 ? 0.4f : 0.0f);
+
+    const auto reflected = [&] (juce::int64 t)
+    {
+        const juce::int64 last = frames - 1;
+        return t < 0      ? 2.0f * x[0] - x[(size_t) -t]
+               : t > last ? 2.0f * x[(size_t) last] - x[(size_t) (2 * last - t)]
+                          : x[(size_t) t];
+    };
+
+    DeclickerState declicker;
+    declicker.init (44100.0);
+    declicker.threshold = 2.0f - 0.6f;
+    DenoiserState denoiser;
+    denoiser.init (44100.0);
+    denoiser.amount = 0.3f;
+    std::vector<float> reference;
+
+    for (juce::int64 j = 0; (juce::int64) reference.size() < lead + delay + frames; j += 256)
+    {
+        float block[256];
+
+        for (int i = 0; i < 256; ++i)
+            block[i] = reflected (j + i - lead);
+
+        declicker.process (block);
+        denoiser.process (block);
+        reference.insert (reference.end(), block, block + 256);
+    }
+
+    auto buffer = x;
+    juce::MemoryBlock memory;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (new juce::MemoryOutputStream (memory, false), 44100.0, 1, 16, {}, 0));
+    FilterRun work (false, 30, 60, buffer.data(), 1, frames, *writer);
+    RecordingProgress progress;
+    ASSERT_EQ (work.run (progress), FilterRun::Result::completed);
+    writer.reset();
+
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        wav.createReaderFor (new juce::MemoryInputStream (memory, false), true));
+    ASSERT_EQ (reader->lengthInSamples, frames);
+    std::vector<int> words ((size_t) frames);
+    int* channels[] = { words.data(), nullptr };
+    reader->read (channels, 1, 0, frames, false);
+
+    for (int t = 0; t < frames; ++t)
+        ASSERT_EQ (words[(size_t) t] >> 16, FilterRun::toInt16 (reference[(size_t) (t + lead + delay)] * 0.8f))
+            << "frame " << t;
 }
 
 TEST (FilterRun, DeclickSettingMapsToThresholdsFromTwoToOne)
@@ -298,9 +403,9 @@ TEST (FilterRun, DeclickSettingMapsToThresholdsFromTwoToOne)
         reader->read (&out, 0, frames, 0, true, false);
         int changed = 0;
 
-        for (int t = 768; t < frames; ++t)
+        for (int t = 0; t < frames; ++t)
             changed += FilterRun::toInt16 (out.getSample (0, t) * 32768.0f / 32767.0f)
-                               != FilterRun::toInt16 (samples[(size_t) t - 52] * 0.8f)
+                               != FilterRun::toInt16 (samples[(size_t) t] * 0.8f)
                            ? 1
                            : 0;
 
@@ -320,8 +425,8 @@ TEST (FilterRun, SameFileForInputAndOutputIsReplaced)
 
     ASSERT_TRUE (runFilters (file, file, -1, -1, true));
     const auto output = readWav (file);
-    EXPECT_EQ (output.frames, 768);
-    EXPECT_NEAR (output.samples.getMagnitude (0, 768), 0.8, 0.01);
+    EXPECT_EQ (output.frames, 1000);
+    EXPECT_NEAR (output.samples.getMagnitude (0, 1000), 0.8, 0.01);
 }
 
 TEST (FilterRun, OpenFailuresShowTheirErrorAndWriteNothing)
@@ -380,7 +485,8 @@ TEST (FilterRun, OpenFailuresShowTheirErrorAndWriteNothing)
         EXPECT_FALSE (runFilters (in, out, 10, 10, true));
         ASSERT_EQ (prompts.records.size(), 1u);
         EXPECT_EQ (prompts.records[0].title, "Sulcora : Error");
-        EXPECT_EQ (prompts.records[0].text, c.message);
+        // The opener's reason for refusing the input, if it did, stands below the text.
+        EXPECT_EQ (prompts.records[0].text, textWithReason (c.message, CheckedAudioInput::getLastFailureReason (in)));
         EXPECT_EQ (out.existsAsFile(), false);
         EXPECT_EQ (out.isDirectory(), outWasFolder);
     }
@@ -396,13 +502,13 @@ TEST (FilterRun, CancelLeavesNoOutputAndKeepsASeparateInput)
         SCOPED_TRACE (samePath ? "same path" : "different paths");
         const auto in = temp.file ("in.wav");
         const auto out = samePath ? in : temp.file ("out.wav");
-        ASSERT_TRUE (writeWav (in, channelTones (2, 256 * 20, 0.5f), 44100.0));
+        ASSERT_TRUE (writeWav (in, channelTones (2, FilterRun::chunkFrames * 6, 0.5f), 44100.0));
         juce::MemoryBlock before;
         in.loadFileAsData (before);
 
         RecordingProgress progress (3);
         EXPECT_FALSE (runFilters (in, out, 10, 10, true, &progress));
-        EXPECT_EQ (progress.checks, 4) << "stopped before the fourth block";
+        EXPECT_EQ (progress.checks, 4) << "stopped before the fourth part";
         EXPECT_FALSE (out.exists());
 
         if (! samePath)
@@ -446,7 +552,7 @@ TEST (FilterRun, FailedBlockWriteStopsTheRun)
         int writes = 0;
     };
 
-    const int frames = 256 * 50;
+    const int frames = FilterRun::chunkFrames * 5;
     std::vector<float> samples ((size_t) frames * 2, 0.25f);
     auto* stream = new FailingStream (10000);
     juce::WavAudioFormat wav;
@@ -456,7 +562,8 @@ TEST (FilterRun, FailedBlockWriteStopsTheRun)
     FilterRun work (false, 10, 10, samples.data(), 2, frames, *writer);
     RecordingProgress progress;
     EXPECT_EQ (work.run (progress), FilterRun::Result::writeFailed);
-    EXPECT_LT (progress.checks, 50) << "no blocks after the failed one";
+    // The progress of the start and of the first part, whose write failed, and nothing after it.
+    EXPECT_EQ (progress.fractions, (std::vector<double> { 0.0, 0.0 }));
 }
 
 TEST (FilterRun, EveryBrokenInputShowsTheOpenErrorAtOnce)
@@ -477,7 +584,9 @@ TEST (FilterRun, EveryBrokenInputShowsTheOpenErrorAtOnce)
 
         EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1000u);
         ASSERT_EQ (prompts.records.size(), 1u);
-        EXPECT_EQ (prompts.records[0].text, "Error while opening input file");
+        const auto reason = CheckedAudioInput::getLastFailureReason (bad.file);
+        EXPECT_TRUE (reason.isNotEmpty());
+        EXPECT_EQ (prompts.records[0].text, "Error while opening input file\n" + reason);
         EXPECT_TRUE (contentOf (bad.file) == before);
         EXPECT_EQ (out.loadFileAsString(), "stale") << "nothing is written";
     }

@@ -35,7 +35,7 @@ TEST (FiltersProgressThread, RunsBehindItsWindowOnPathsOfAnyCharacters)
     EXPECT_EQ (watcher.titles, juce::StringArray ("Applying filters..."));
     EXPECT_EQ (watcher.buttons, juce::StringArray ("Cancel"));
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
-    EXPECT_EQ (readAudio (out).getNumSamples(), 44100 * 20 / 256 * 256);
+    EXPECT_EQ (readAudio (out).getNumSamples(), 44100 * 20);
     EXPECT_TRUE (prompts.records.empty());
 }
 

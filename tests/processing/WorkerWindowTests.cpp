@@ -4,6 +4,7 @@
 #include "base/FileCopyWindow.h"
 #include "base/FileRules.h"
 #include "processing/SpeedCorrection.h"
+#include "processing/SplitThread.h"
 #include "processing/TrackFileOps.h"
 
 using namespace worker_fixtures;
@@ -50,15 +51,30 @@ TEST (WorkerWindows, SplitAndMergeRunInTheirWindows)
 
 TEST (WorkerWindows, CancelInTheSplitWindowLeavesNoPart)
 {
+    // The split begins once Cancel has been pressed in its window, so the press always lands in the first part.
+    struct SplitAfterCancel : public SplitThread
+    {
+        using SplitThread::SplitThread;
+
+        void run() override
+        {
+            while (! threadShouldExit())
+                wait (1);
+
+            SplitThread::run();
+        }
+    };
+
     TempFolder tmp;
     const auto track = tmp.file ("Long.wav");
-    // Ten minutes of a quiet tone: long enough that Cancel comes while the first part is being written.
-    ASSERT_TRUE (writeInts (track, sineFrames (2, 600 * 44100, 440.0, 44100.0, 0.1), 44100.0));
+    ASSERT_TRUE (writeInts (track, sineFrames (2, 60 * 44100, 440.0, 44100.0, 0.1), 44100.0));
     const auto size = track.getSize();
 
     ProgressWindowWatcher watcher (true);
-    EXPECT_FALSE (TrackFileOps (track).split (700.0, tmp.file ("a.wav"), tmp.file ("b.wav")));
+    SplitAfterCancel worker (track, tmp.file ("a.wav"), tmp.file ("b.wav"), 50.0);
+    worker.runThread (juce::Thread::Priority::normal);
     EXPECT_TRUE (watcher.pressed);
+    EXPECT_FALSE (worker.succeeded);
     EXPECT_FALSE (tmp.file ("a.wav").exists());
     EXPECT_FALSE (tmp.file ("b.wav").exists());
     EXPECT_EQ (track.getSize(), size);

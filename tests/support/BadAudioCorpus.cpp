@@ -1,6 +1,9 @@
 #include "BadAudioCorpus.h"
 #include "TestSupport.h"
 
+#include <FLAC/stream_encoder.h>
+#include <algorithm>
+#include <cmath>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,5 +155,282 @@ namespace testing_support
 
         return bytes.isEmpty() ? std::string()
                                : std::string (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    }
+
+    //==============================================================================
+    namespace
+    {
+        juce::uint8 crc8 (const juce::uint8* data, size_t size)
+        {
+            juce::uint8 crc = 0;
+
+            for (size_t i = 0; i < size; ++i)
+            {
+                crc ^= data[i];
+
+                for (int bit = 0; bit < 8; ++bit)
+                    crc = (juce::uint8) ((crc & 0x80) != 0 ? (crc << 1) ^ 0x07 : crc << 1);
+            }
+
+            return crc;
+        }
+
+        juce::uint16 crc16 (const juce::uint8* data, size_t size)
+        {
+            juce::uint16 crc = 0;
+
+            for (size_t i = 0; i < size; ++i)
+            {
+                crc = (juce::uint16) (crc ^ (data[i] << 8));
+
+                for (int bit = 0; bit < 8; ++bit)
+                    crc = (juce::uint16) ((crc & 0x8000) != 0 ? (crc << 1) ^ 0x8005 : crc << 1);
+            }
+
+            return crc;
+        }
+
+        /** A frame or sample number as FLAC codes it, like UTF-8 in up to seven bytes. */
+        void appendCodedNumber (juce::MemoryOutputStream& out, juce::uint64 n)
+        {
+            if (n < 0x80)
+            {
+                out.writeByte ((char) n);
+                return;
+            }
+
+            int extra = 1;
+
+            while (extra < 6 && n >= ((juce::uint64) 1 << (5 * extra + 6)))
+                ++extra;
+
+            const int leadBits = extra == 6 ? 0 : 6 - extra;
+            const auto lead = (juce::uint8) ((0xff00 >> (extra + 1)) & 0xff);
+            out.writeByte ((char) (lead | (juce::uint8) ((n >> (6 * extra)) & ((1u << leadBits) - 1))));
+
+            for (int i = extra - 1; i >= 0; --i)
+                out.writeByte ((char) (0x80 | ((n >> (6 * i)) & 0x3f)));
+        }
+
+        /** Where the coded number ends and the header's CRC-8 stands. */
+        void headerLayout (const juce::uint8* frame, size_t& numberEnd, size_t& crcAt)
+        {
+            const auto lead = frame[4];
+            size_t extra = lead >= 0xfe   ? 6
+                           : lead >= 0xfc ? 5
+                           : lead >= 0xf8 ? 4
+                           : lead >= 0xf0 ? 3
+                           : lead >= 0xe0 ? 2
+                           : lead >= 0xc0 ? 1
+                                          : 0;
+            numberEnd = 5 + extra;
+            const int blockCode = frame[2] >> 4, rateCode = frame[2] & 15;
+            crcAt = numberEnd
+                    + (blockCode == 6   ? 1
+                       : blockCode == 7 ? 2
+                                        : 0)
+                    + (rateCode == 12                       ? 1
+                       : (rateCode == 13 || rateCode == 14) ? 2
+                                                            : 0);
+        }
+
+        struct Encoding
+        {
+            FlacStream stream;
+            juce::MemoryOutputStream head; // the signature and the metadata blocks the encoder wrote first
+            juce::MemoryBlock finalStreamInfo; // STREAMINFO as the encoder finished it
+            bool framesBegun = false;
+        };
+
+        FLAC__StreamEncoderWriteStatus collectWrite (const FLAC__StreamEncoder*, const FLAC__byte buffer[],
+                                                     size_t bytes, uint32_t samples, uint32_t, void* data)
+        {
+            auto& encoding = *static_cast<Encoding*> (data);
+
+            // Each frame comes in one write; metadata in writes of no samples before the first frame.
+            if (samples > 0 || encoding.framesBegun)
+            {
+                encoding.framesBegun = true;
+                encoding.stream.frames.emplace_back (buffer, bytes);
+            }
+            else
+            {
+                encoding.head.write (buffer, bytes);
+            }
+
+            return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
+        }
+
+        void collectFinalStreamInfo (const FLAC__StreamEncoder*, const FLAC__StreamMetadata* metadata, void* data)
+        {
+            if (metadata->type != FLAC__METADATA_TYPE_STREAMINFO)
+                return;
+
+            const auto& info = metadata->data.stream_info;
+            juce::MemoryOutputStream out;
+            out.writeShortBigEndian ((short) info.min_blocksize);
+            out.writeShortBigEndian ((short) info.max_blocksize);
+
+            for (auto size : { info.min_framesize, info.max_framesize })
+                for (int shift = 16; shift >= 0; shift -= 8)
+                    out.writeByte ((char) ((size >> shift) & 0xff));
+
+            const auto packed = ((juce::uint64) info.sample_rate << 44) | ((juce::uint64) (info.channels - 1) << 41)
+                                | ((juce::uint64) (info.bits_per_sample - 1) << 36)
+                                | (info.total_samples & 0xfffffffffull);
+            out.writeInt64BigEndian ((juce::int64) packed);
+            out.write (info.md5sum, 16);
+            static_cast<Encoding*> (data)->finalStreamInfo = out.getMemoryBlock();
+        }
+    } // namespace
+
+    juce::MemoryBlock FlacStream::bytes() const
+    {
+        juce::MemoryOutputStream out;
+
+        if (! blocks.empty())
+            out.write ("fLaC", 4);
+
+        for (size_t i = 0; i < blocks.size(); ++i)
+        {
+            const auto size = blocks[i].body.getSize();
+            out.writeByte ((char) ((i + 1 == blocks.size() ? 0x80 : 0) | blocks[i].type));
+            out.writeByte ((char) ((size >> 16) & 0xff));
+            out.writeByte ((char) ((size >> 8) & 0xff));
+            out.writeByte ((char) (size & 0xff));
+            out << blocks[i].body;
+        }
+
+        for (const auto& frame : frames)
+            out << frame;
+
+        return out.getMemoryBlock();
+    }
+
+    bool FlacStream::writeTo (const juce::File& file) const
+    {
+        const auto data = bytes();
+        return file.replaceWithData (data.getData(), data.getSize());
+    }
+
+    juce::MemoryBlock& FlacStream::streamInfo()
+    {
+        for (auto& block : blocks)
+            if (block.type == 0)
+                return block.body;
+
+        blocks.insert (blocks.begin(), { 0, juce::MemoryBlock (34, true) });
+        return blocks.front().body;
+    }
+
+    void FlacStream::setStreamInfo (int minBlockSize, int maxBlockSize, juce::int64 totalSamples)
+    {
+        auto* info = static_cast<juce::uint8*> (streamInfo().getData());
+        info[0] = (juce::uint8) (minBlockSize >> 8);
+        info[1] = (juce::uint8) minBlockSize;
+        info[2] = (juce::uint8) (maxBlockSize >> 8);
+        info[3] = (juce::uint8) maxBlockSize;
+        info[13] = (juce::uint8) ((info[13] & 0xf0) | ((totalSamples >> 32) & 0x0f));
+
+        for (int i = 0; i < 4; ++i)
+            info[14 + i] = (juce::uint8) (totalSamples >> (24 - 8 * i));
+
+        std::fill (info + 18, info + 34, (juce::uint8) 0);
+    }
+
+    std::vector<int> makeTestSamples (int numChannels, int numFrames, int bitsPerSample)
+    {
+        std::vector<int> samples ((size_t) (numChannels * numFrames));
+        const auto quarter = std::ldexp (1.0, bitsPerSample - 3);
+
+        for (int i = 0; i < numFrames; ++i)
+            for (int c = 0; c < numChannels; ++c)
+                samples[(size_t) (i * numChannels + c)] = (int) std::lround (
+                    quarter * std::sin (2.0 * juce::MathConstants<double>::pi * (220.0 + 110.0 * c) * i / 44100.0));
+
+        return samples;
+    }
+
+    FlacStream encodeFlac (const std::vector<int>& interleaved, int numChannels, int bitsPerSample, int sampleRate,
+                           int blockSize)
+    {
+        Encoding encoding;
+        auto* encoder = FLAC__stream_encoder_new();
+        FLAC__stream_encoder_set_channels (encoder, (uint32_t) numChannels);
+        FLAC__stream_encoder_set_bits_per_sample (encoder, (uint32_t) bitsPerSample);
+        FLAC__stream_encoder_set_sample_rate (encoder, (uint32_t) sampleRate);
+        FLAC__stream_encoder_set_compression_level (encoder, 5); // before the block size, which it sets too
+        FLAC__stream_encoder_set_blocksize (encoder, (uint32_t) blockSize);
+        const auto frames = interleaved.size() / (size_t) numChannels;
+        FLAC__stream_encoder_set_total_samples_estimate (encoder, frames);
+
+        if (FLAC__stream_encoder_init_stream (encoder, collectWrite, nullptr, nullptr, collectFinalStreamInfo,
+                                              &encoding)
+            == FLAC__STREAM_ENCODER_INIT_STATUS_OK)
+        {
+            FLAC__stream_encoder_process_interleaved (encoder, interleaved.data(), (uint32_t) frames);
+            FLAC__stream_encoder_finish (encoder);
+        }
+
+        FLAC__stream_encoder_delete (encoder);
+
+        // The metadata blocks as the encoder wrote them; STREAMINFO as it finished it.
+        const auto head = encoding.head.getMemoryBlock();
+        const auto* bytes = static_cast<const juce::uint8*> (head.getData());
+        for (size_t p = 4; p + 4 <= head.getSize();)
+        {
+            const auto size = (size_t) (bytes[p + 1] << 16 | bytes[p + 2] << 8 | bytes[p + 3]);
+            encoding.stream.blocks.push_back ({ bytes[p] & 0x7f, juce::MemoryBlock (bytes + p + 4, size) });
+            const bool last = (bytes[p] & 0x80) != 0;
+            p += 4 + size;
+
+            if (last)
+                break;
+        }
+
+        if (! encoding.finalStreamInfo.isEmpty())
+            encoding.stream.streamInfo() = encoding.finalStreamInfo;
+
+        return std::move (encoding.stream);
+    }
+
+    juce::MemoryBlock renumberFlacFrame (const juce::MemoryBlock& frame, juce::uint64 sampleNumber,
+                                         bool variableBlockSizeFlag)
+    {
+        const auto* bytes = static_cast<const juce::uint8*> (frame.getData());
+        size_t numberEnd = 0, crcAt = 0;
+        headerLayout (bytes, numberEnd, crcAt);
+
+        juce::MemoryOutputStream out;
+        out.writeByte ((char) 0xff);
+        out.writeByte ((char) (0xf8 | (variableBlockSizeFlag ? 1 : 0)));
+        out.writeByte ((char) bytes[2]);
+        out.writeByte ((char) bytes[3]);
+        appendCodedNumber (out, sampleNumber);
+        out.write (bytes + numberEnd, crcAt - numberEnd);
+        out.writeByte ((char) crc8 (static_cast<const juce::uint8*> (out.getData()), out.getDataSize()));
+        out.write (bytes + crcAt + 1, frame.getSize() - crcAt - 1 - 2);
+        const auto crc = crc16 (static_cast<const juce::uint8*> (out.getData()), out.getDataSize());
+        out.writeShortBigEndian ((short) crc);
+        return out.getMemoryBlock();
+    }
+
+    int flacFrameBlockSize (const juce::MemoryBlock& frame)
+    {
+        const auto* bytes = static_cast<const juce::uint8*> (frame.getData());
+        const int code = bytes[2] >> 4;
+        size_t numberEnd = 0, crcAt = 0;
+        headerLayout (bytes, numberEnd, crcAt);
+
+        if (code == 1)
+            return 192;
+
+        if (code >= 2 && code <= 5)
+            return 576 << (code - 2);
+
+        if (code >= 8)
+            return 256 << (code - 8);
+
+        return (code == 6 ? bytes[numberEnd] : (bytes[numberEnd] << 8 | bytes[numberEnd + 1])) + 1;
     }
 } // namespace testing_support

@@ -5,6 +5,7 @@
 #include <taglib/fileref.h>
 #include <taglib/tag.h>
 
+#include <atomic>
 #include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -31,11 +32,15 @@ namespace testing_support
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
 
-    void deliverPostedMessages()
+    bool drainMessages (int timeoutMs)
     {
-        auto delivered = std::make_shared<bool> (false);
-        juce::MessageManager::callAsync ([delivered] { *delivered = true; });
-        ASSERT_TRUE (pumpUntil ([delivered] { return *delivered; }));
+        // Shared with the message, which may outlive this call when the time runs out.
+        auto handled = std::make_shared<std::atomic<bool>> (false);
+
+        if (! juce::MessageManager::callAsync ([handled] { *handled = true; }))
+            return false;
+
+        return pumpUntil ([&] { return handled->load(); }, timeoutMs);
     }
 
     TempFolder::TempFolder()

@@ -16,9 +16,21 @@ namespace testing_support
     bool pumpUntil (std::function<bool()> condition, int timeoutMs = 5000);
     /** Runs the message loop for the given time. */
     void pump (int milliseconds);
-    /** Delivers every message posted so far (the combo boxes' delayed change notifications among them): waits for
-        a marker posted behind them. */
-    void deliverPostedMessages();
+    /** Runs the message loop until every message posted before the call has been handled: a message posted now
+        comes after them, and it has been handled. A check that nothing more comes waits for this once whatever could
+        post it (a worker, a device callback) has ended. False when that takes longer than the time given. */
+    bool drainMessages (int timeoutMs = 5000);
+
+    /** A timer of the message thread that counts its ticks: while it ticks, the message thread answers. */
+    struct TickCounter : private juce::Timer
+    {
+        explicit TickCounter (int intervalMs = 10) { startTimer (intervalMs); }
+        ~TickCounter() override { stopTimer(); }
+        int ticks = 0;
+
+    private:
+        void timerCallback() override { ++ticks; }
+    };
 
     /** A fresh folder under TMPDIR, deleted with the object. */
     struct TempFolder

@@ -16,11 +16,7 @@ namespace
     /** Keeps every action message of the capture engine. */
     struct MessageLog : public juce::ActionListener
     {
-        void actionListenerCallback (const juce::String& message) override
-        {
-            if (! message.startsWith ("TRACK TIME "))
-                events.add (message);
-        }
+        void actionListenerCallback (const juce::String& message) override { events.add (message); }
         int countOf (const juce::String& message) const
         {
             int n = 0;
@@ -132,27 +128,6 @@ TEST_F (CapturePageTest, TheScaleFollowsThePreamplifierSetting)
 }
 
 //==============================================================================
-TEST (CapturePageTime, TextOfASampleCountAt44100Hz)
-{
-    const struct
-    {
-        int samples;
-        const char* text;
-    } cases[] = { { 0, "0.00" },
-                  { 5000, "0.11" },
-                  { 441000, "10.00" },
-                  { 44100 * 9 + 22050, "9.50" },
-                  { 44100 * 60 + 441 * 47, "1:00.47" },
-                  { 44100 * 61 + 441 * 5, "1:01.05" },
-                  { 44100 * 69 + 44099, "1:09.99" },
-                  { 44100 * 600, "10:00.00" },
-                  { 44100 * 3600, "60:00.00" } };
-
-    for (auto& c : cases)
-        EXPECT_EQ (CapturePage::trackTimeText (c.samples), c.text) << c.samples;
-}
-
-//==============================================================================
 TEST_F (CapturePageTest, StatusLineFollowsTheMessagesOfARecording)
 {
     // Two tracks were recorded before: this run's first track is the third.
@@ -168,22 +143,27 @@ TEST_F (CapturePageTest, StatusLineFollowsTheMessagesOfARecording)
     EXPECT_TRUE (model->isCapturing());
     EXPECT_EQ (page->getMeterTimer().getTimerInterval(), 22);
 
-    // What the device callback sends while it records.
+    // What the device callback sends and counts while it records, and what a tick of the meter timer then shows.
     const struct
     {
         const char* message;
+        juce::int64 samples; // where the recording stands in its track
         const char* status;
-    } steps[] = { { "TRACK", "Track 3" },
-                  { "TRACK TIME 441000", "Track 3 (10.00)" },
-                  { "TRACK TIME 2666727", "Track 3 (1:00.47)" },
-                  { "STALED", "Waiting..." },
-                  { "TRACK", "Track 4" },
-                  { "TRACK TIME 0", "Track 4 (0.00)" } };
+    } steps[] = { { "TRACK", -1, "Track 3" },           { "", 441000, "Track 3 (10.00)" },
+                  { "", 2666727, "Track 3 (1:00.47)" }, { "STALED", -1, "Waiting..." },
+                  { "", 4410, "Waiting..." }, // a count ahead of "TRACK" does not show
+                  { "TRACK", 0, "Track 4 (0.00)" } };
 
     for (auto& s : steps)
     {
-        page->actionListenerCallback (s.message);
-        EXPECT_EQ (status(), s.status) << s.message;
+        // A track after the first goes to the next file, as the device callback numbers it.
+        if (juce::String (s.message) == "TRACK" && &s != steps)
+            controller->getWriter()->addToTrackNumber (1);
+        if (*s.message != 0)
+            page->actionListenerCallback (s.message);
+        controller->getState()->trackSamples = s.samples;
+        page->getMeterTimer().timerCallback();
+        EXPECT_EQ (status(), s.status) << s.message << " " << s.samples;
         EXPECT_TRUE (statusShown()) << s.message;
     }
 
@@ -212,6 +192,40 @@ TEST_F (CapturePageTest, StatusLineFollowsTheMessagesOfARecording)
     EXPECT_TRUE (prompts.records.empty());
 }
 
+TEST_F (CapturePageTest, TheStatusLineCountsAtTheDevicesRateAndNamesTheFileBeingWritten)
+{
+    // A 48 kHz device, and Track1.wav and Track2.wav kept on disk from an earlier project (not in the list).
+    device = installTestDevice (model->getDeviceManager(), { 2, 2, 48000.0, 512 });
+    ASSERT_NE (device, nullptr);
+    CaptureCallback::setClock (device->clock());
+    for (auto* kept : { "Track1.wav", "Track2.wav" })
+        ASSERT_TRUE (writeWav (temp.file (kept), makeTone (2, 480, 440.0, 48000.0), 48000.0));
+    StatusLog statusLog;
+    page->getTrackLabel().addListener (&statusLog);
+
+    click (page->getCaptureButton());
+    ASSERT_TRUE (waitFor ("STARTED"));
+    page->getMeterTimer().stopTimer(); // ticked by hand below
+    const auto second = makeTone (2, 48000, 441.0, 48000.0, 0.5f); // whole periods: a second joins the next
+    for (int s = 0; s < 60; ++s)
+    {
+        // A second at a time, so that the test device, which runs far faster than real time, never outruns the disk.
+        device->queueSignal (second, 512);
+        ASSERT_TRUE (device->waitUntilDelivered());
+        controller->getWriter()->waitUntilWritten();
+    }
+    ASSERT_TRUE (waitFor ("TRACK"));
+    page->getMeterTimer().timerCallback();
+
+    EXPECT_EQ (statusLog.texts[0], "Track 3") << "the file being written is Track3.wav";
+    EXPECT_EQ (status(), "Track 3 (1:00.00)") << "sixty seconds at 48 kHz";
+    page->getTrackLabel().removeListener (&statusLog);
+
+    click (page->getCaptureButton());
+    ASSERT_TRUE (waitFor ("END"));
+    EXPECT_EQ (readAudio (temp.file ("Track3.wav")).getNumSamples(), 48000 * 60);
+}
+
 TEST_F (CapturePageTest, ARecordingEndedBySilenceLeavesThePageIdle)
 {
     model->setThreshold (10);
@@ -231,11 +245,11 @@ TEST_F (CapturePageTest, ARecordingEndedBySilenceLeavesThePageIdle)
     EXPECT_EQ (prompts.records[0].title, "End Capture");
     EXPECT_EQ (log.events, juce::StringArray ({ "STARTED", "TRACK", "STALED", "END" }));
 
-    // "Waiting..." at the start is the label's first text already.
-    ASSERT_GE (statusLog.texts.size(), 3);
+    // "Waiting..." at the start is the label's first text already; the meter timer shows the track's time between.
+    ASSERT_GE (statusLog.texts.size(), 2);
     EXPECT_EQ (statusLog.texts[0], "Track 1");
-    EXPECT_EQ (statusLog.texts[1], "Track 1 (0.00)");
-    EXPECT_EQ (statusLog.texts[2], "Track 1 (0.01)");
+    for (int i = 1; i + 1 < statusLog.texts.size(); ++i)
+        EXPECT_TRUE (statusLog.texts[i].startsWith ("Track 1 (")) << statusLog.texts[i];
     EXPECT_EQ (statusLog.texts.strings.getLast(), "Waiting...");
 
     EXPECT_FALSE (page->getCaptureButton().getState());
@@ -285,7 +299,7 @@ TEST_F (CapturePageTest, AFastDoubleClickStartsOneRunAndStopsIt)
         click (*button);
         click (*button);
         ASSERT_TRUE (waitFor ("END"));
-        pump (50);
+        ASSERT_TRUE (drainMessages()); // the messages of a second run would have come by now
         EXPECT_EQ (log.events, juce::StringArray ({ "STARTED", "END" }));
         EXPECT_FALSE (controller->isRunning());
         EXPECT_FALSE (button->getState());
@@ -334,15 +348,17 @@ TEST_F (CapturePageTest, EachRunKeepsTheOtherButtonsFromStartingAnother)
     EXPECT_EQ (log.events, juce::StringArray ({ "STARTED", "END", "STARTED", "END" }));
 }
 
-TEST_F (CapturePageTest, WithoutADeviceTheButtonsStayIdle)
+TEST_F (CapturePageTest, WithoutADeviceTheButtonsStayIdleAndChangeNothing)
 {
+    model->setThreshold (17); // the user's calibrated threshold
+    model->setEcho (true);
+    page->getEchoButton().setToggleState (true, juce::dontSendNotification);
     model->getDeviceManager().closeAudioDevice();
-    prompts.answer (1);
 
     click (page->getTestButton());
     click (page->getCaptureButton());
     click (page->getCalibrateButton());
-    pump (50);
+    ASSERT_TRUE (drainMessages());
 
     EXPECT_FALSE (page->isTesting());
     EXPECT_FALSE (page->isCaptureRequested());
@@ -350,7 +366,10 @@ TEST_F (CapturePageTest, WithoutADeviceTheButtonsStayIdle)
     EXPECT_FALSE (page->getMeterTimer().isTimerRunning());
     EXPECT_FALSE (statusShown());
     EXPECT_FALSE (model->isDestDirLocked());
+    EXPECT_EQ (model->getThreshold(), 17) << "the calibrated threshold stays";
+    EXPECT_TRUE (model->isEchoOn());
     EXPECT_FALSE (model->exchangeCalibrationRequest (false)) << "no request left for a later run";
+    EXPECT_TRUE (prompts.records.empty()) << "nothing to calibrate, nothing asked";
     EXPECT_TRUE (log.events.isEmpty());
 }
 
@@ -375,7 +394,7 @@ TEST_F (CapturePageTest, CalibrationAsksFirstThenSetsTheThresholdFromFiveSeconds
     EXPECT_EQ (prompts.records[0].buttons, juce::StringArray ({ "ok", "cancel" }));
     EXPECT_FALSE (page->isCalibrating());
     EXPECT_EQ (model->getThreshold(), 20);
-    pump (50);
+    ASSERT_TRUE (drainMessages());
     EXPECT_TRUE (log.events.isEmpty());
 
     // OK: from -65, the highest block level of five seconds plus 5.

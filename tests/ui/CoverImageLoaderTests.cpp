@@ -53,7 +53,7 @@ namespace
     };
 
     /** Counts its ticks on the message thread. */
-    struct TickCounter : public juce::Timer
+    struct CallbackTicker : public juce::Timer
     {
         void timerCallback() override
         {
@@ -88,7 +88,7 @@ TEST (CoverImageLoader, TheMessageThreadAnswersWhileACoverIsRead)
     ASSERT_TRUE (r.started.wait (5000));
 
     // While the reading is held, the message thread keeps running its timers.
-    TickCounter ticker;
+    CallbackTicker ticker;
     ticker.startTimer (1);
     ASSERT_TRUE (pumpUntil ([&] { return ticker.ticks >= 5; }));
     EXPECT_TRUE (shown.isEmpty());
@@ -98,7 +98,7 @@ TEST (CoverImageLoader, TheMessageThreadAnswersWhileACoverIsRead)
     ASSERT_TRUE (pumpUntil ([&] { return shown.size() == 1; }));
     EXPECT_FALSE (loader.isLoading());
     EXPECT_EQ (shown[0].getBounds(), juce::Rectangle<int> (80, 60));
-    deliverPostedMessages();
+    EXPECT_TRUE (drainMessages());
     EXPECT_EQ (shown.size(), 1);
 }
 
@@ -120,7 +120,7 @@ TEST (CoverImageLoader, ANewRequestOrACancelDropsTheReadingBefore)
     EXPECT_TRUE (loader.isLoading());
     r.gate.signal();
     ASSERT_TRUE (pumpUntil ([&] { return ! loader.isLoading(); }));
-    deliverPostedMessages();
+    EXPECT_TRUE (drainMessages());
     EXPECT_EQ (shown, juce::StringArray ({ "second" }));
 
     // A cancelled reading shows nothing, even once it has read its image.
@@ -130,7 +130,7 @@ TEST (CoverImageLoader, ANewRequestOrACancelDropsTheReadingBefore)
     EXPECT_FALSE (loader.isLoading());
     r.gate.signal();
     ASSERT_TRUE (pumpUntil ([&] { return r.finished == 3; }));
-    deliverPostedMessages();
+    EXPECT_TRUE (drainMessages());
     EXPECT_EQ (shown, juce::StringArray ({ "second" }));
     EXPECT_EQ (r.readings.load(), 3);
 }
@@ -156,7 +156,7 @@ TEST (CoverImageLoader, ADestroyedLoaderCallsNothing)
         // A held reading is told to stop; the destructor returns once it has.
         loader = nullptr;
         EXPECT_EQ (r.finished.load(), 1);
-        deliverPostedMessages();
+        EXPECT_TRUE (drainMessages());
         EXPECT_EQ (calls, 0);
     }
 }
@@ -178,7 +178,7 @@ TEST (CoverImageLoader, AThumbnailReadingACoverLeavesTheWindowAnswering)
     ASSERT_FALSE (r.ranOnMessageThread);
     EXPECT_EQ (requested, juce::Rectangle<int> (80, 70)) << "read at the size it is drawn at";
 
-    TickCounter ticker;
+    CallbackTicker ticker;
     ticker.startTimer (1);
     ASSERT_TRUE (pumpUntil ([&] { return ticker.ticks >= 5; }));
     EXPECT_TRUE (thumbnail.isLoadPending());

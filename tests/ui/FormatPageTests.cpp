@@ -43,13 +43,13 @@ namespace
     void chooseFormat (FormatPage& page, int id)
     {
         page.formatBox.setSelectedId (id, juce::sendNotificationAsync);
-        deliverPostedMessages();
+        EXPECT_TRUE (drainMessages());
     }
 
     void click (juce::Button& button)
     {
         button.triggerClick();
-        deliverPostedMessages();
+        EXPECT_TRUE (drainMessages());
     }
 
     const juce::StringArray vbrItems { "0 - best quality", "1", "2 - recommended", "3", "4", "5", "6", "7", "8",
@@ -66,7 +66,7 @@ TEST_F (FormatPageTest, DefaultSettingsShowWavWithTheLameControlsHidden)
     ScriptedPrompts prompts;
     AppModel model;
     FormatPage page (&model);
-    deliverPostedMessages();
+    EXPECT_TRUE (drainMessages());
 
     EXPECT_EQ (page.getName(), "Page3");
     EXPECT_EQ (itemTexts (page.formatBox), juce::StringArray ({ "wav", "mp3 (lame)", "mp3 (iTunes)", "AAC (iTunes)",
@@ -181,7 +181,7 @@ TEST_F (FormatPageTest, AStoredLameChoiceWithoutTheLibraryAsksOnceEachTimeThePag
     ScriptedPrompts prompts;
     AppModel model;
     FormatPage page (&model);
-    deliverPostedMessages();
+    EXPECT_TRUE (drainMessages());
     EXPECT_TRUE (prompts.records.empty()) << "nothing is asked while the page is built and hidden";
     EXPECT_EQ (page.formatBox.getSelectedId(), OutputFormat::lameMp3);
     EXPECT_EQ (model.getOutputFormat(), OutputFormat::lameMp3);
@@ -191,8 +191,8 @@ TEST_F (FormatPageTest, AStoredLameChoiceWithoutTheLibraryAsksOnceEachTimeThePag
     prompts.answerFile ({});
     page.setVisible (true);
     EXPECT_TRUE (prompts.records.empty());
-    deliverPostedMessages();
-    deliverPostedMessages();
+    EXPECT_TRUE (drainMessages());
+    EXPECT_TRUE (drainMessages());
     ASSERT_EQ (prompts.records.size(), 1u);
     EXPECT_EQ (prompts.records[0].title, "Choose Lame's location");
     EXPECT_EQ (model.getOutputFormat(), OutputFormat::lameMp3) << "a cancel keeps the choice";
@@ -201,14 +201,14 @@ TEST_F (FormatPageTest, AStoredLameChoiceWithoutTheLibraryAsksOnceEachTimeThePag
     prompts.answerFile ({});
     for (bool visible : { false, true, false, true })
         page.setVisible (visible);
-    deliverPostedMessages();
+    EXPECT_TRUE (drainMessages());
     EXPECT_EQ (prompts.records.size(), 2u);
 
     // Hidden again before the question comes: none.
     page.setVisible (false);
     page.setVisible (true);
     page.setVisible (false);
-    deliverPostedMessages();
+    EXPECT_TRUE (drainMessages());
     EXPECT_EQ (prompts.records.size(), 2u);
 
     // Once a library is picked, showing the page asks nothing.
@@ -216,12 +216,12 @@ TEST_F (FormatPageTest, AStoredLameChoiceWithoutTheLibraryAsksOnceEachTimeThePag
     ASSERT_TRUE (library.replaceWithText ("x"));
     prompts.answerFile (library);
     page.setVisible (true);
-    deliverPostedMessages();
+    EXPECT_TRUE (drainMessages());
     ASSERT_EQ (prompts.records.size(), 3u);
     EXPECT_TRUE (page.isLameLocated());
     page.setVisible (false);
     page.setVisible (true);
-    deliverPostedMessages();
+    EXPECT_TRUE (drainMessages());
     EXPECT_EQ (prompts.records.size(), 3u);
 }
 
@@ -233,19 +233,19 @@ TEST_F (FormatPageTest, WithAStoredLameChoiceAndNoLibraryTheWizardAsksOnlyOnReac
     ScriptedPrompts prompts;
     Wizard w;
     w.window.setVisible (true);
-    deliverPostedMessages();
+    EXPECT_TRUE (drainMessages());
     EXPECT_TRUE (prompts.records.empty()) << "the program starts without asking for the library";
     juce::StringArray titlesWhenAsked;
     prompts.onPrompt = [&] (const PromptRecord&) { titlesWhenAsked.add (w.title()); };
 
     for (int page : { 1, 2, 4 })
         w.frame->showPage (page);
-    deliverPostedMessages();
+    EXPECT_TRUE (drainMessages());
     EXPECT_TRUE (titlesWhenAsked.isEmpty());
 
     prompts.answerFile ({});
     w.frame->showPage (5);
-    deliverPostedMessages();
+    EXPECT_TRUE (drainMessages());
     EXPECT_EQ (titlesWhenAsked, juce::StringArray ({ "Sulcora -- Page 6 / 7" }));
 }
 
@@ -265,7 +265,7 @@ TEST_F (FormatPageTest, SwitchingVbrPicksTheRecommendedEntryAndTheQualityBoxStor
     EXPECT_EQ (stored (model, "lame_quality"), "192");
 
     page.qualityBox.setSelectedId (128, juce::sendNotificationAsync);
-    deliverPostedMessages();
+    EXPECT_TRUE (drainMessages());
     EXPECT_EQ (stored (model, "lame_quality"), "128");
     EXPECT_EQ (stored (model, "lame_vbr"), "0");
 
@@ -276,7 +276,7 @@ TEST_F (FormatPageTest, SwitchingVbrPicksTheRecommendedEntryAndTheQualityBoxStor
     EXPECT_EQ (stored (model, "lame_quality"), "2");
 
     page.qualityBox.setSelectedId (10, juce::sendNotificationAsync);
-    deliverPostedMessages();
+    EXPECT_TRUE (drainMessages());
     EXPECT_EQ (stored (model, "lame_quality"), "10") << "level 0 is stored as 10";
 }
 
@@ -307,7 +307,7 @@ TEST_F (FormatPageTest, StoredValuesThePageCannotShow)
         ScriptedPrompts prompts;
         AppModel model;
         FormatPage page (&model);
-        deliverPostedMessages();
+        EXPECT_TRUE (drainMessages());
 
         EXPECT_EQ (page.formatBox.getSelectedId(), c.selectedFormat);
         EXPECT_EQ (stored (model, "outputformat"), juce::String (c.storedFormat));

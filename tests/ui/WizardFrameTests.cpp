@@ -5,6 +5,8 @@
 #include "capture/CaptureCallback.h"
 #include "capture/TrackPlayer.h"
 #include "capture/RecordingWriter.h"
+#include "capture/StallingStream.h"
+#include "support/ProgressWindowWatcher.h"
 #include "support/TestAudioDevice.h"
 #include "support/WizardFixture.h"
 #include "ui/WizardFrame.h"
@@ -555,7 +557,7 @@ TEST (WizardQuit, TeardownStopsAudioAndLeavesNoPageBehind)
 
     // Queued messages, a repaint, clicks, drops and a second teardown all find nothing to touch.
     const auto titleAtQuit = w.title();
-    pump (100);
+    ASSERT_TRUE (drainMessages());
     w.frame->actionListenerCallback ("REFRESH");
     w.frame->refreshButtons();
     w.frame->refreshTitle();
@@ -564,7 +566,7 @@ TEST (WizardQuit, TeardownStopsAudioAndLeavesNoPageBehind)
     w.frame->filesDropped ({ "/tmp/x.wav" }, 10, 10);
     w.window.setVisible (true);
     w.frame->repaint();
-    pump (100);
+    ASSERT_TRUE (drainMessages());
     w.frame->tearDown();
     EXPECT_EQ (w.quits, 1);
     EXPECT_EQ (w.title(), titleAtQuit);
@@ -580,7 +582,7 @@ TEST (WizardQuit, DestroyingTheWindowTearsDownFirst)
     w->frame->getTrackPage()->sendMessage ("REFRESH");
     w = nullptr;
     EXPECT_TRUE (wizardPages.isEmpty());
-    pump (100);
+    ASSERT_TRUE (drainMessages()); // the REFRESH sent before finds no page
 }
 
 TEST (WizardQuit, AnIdlePlayerIsLeftAloneWhenTheTrackPageIsLeft)
@@ -636,29 +638,66 @@ namespace
     };
 }
 
-TEST (WizardCancel, StopsTheRecordingBeforeItAsks)
+TEST (WizardCancel, DuringARecordingAsksBeforeAnythingStops)
 {
-    ScriptedPrompts prompts;
-    WizardWithDevice w;
-    w.frame->showPage (3);
-    auto* audio = w.startRecording();
-    ASSERT_TRUE (audio->isRunning());
+    struct Case
+    {
+        const char* name;
+        bool listedTrack; // a track is listed: "Delete Track(s)"; otherwise "Quit Sulcora"
+        int answer;
+        int quits;
+        bool recordingKept;
+    };
+    const Case cases[] = { { "cancel leaves the recording going", false, 0, 0, true },
+                           { "cancel with tracks too", true, 0, 0, true },
+                           { "no quits and keeps the finished file", true, 2, 1, true },
+                           { "yes finishes the file, then deletes it with the others", true, 1, 1, false } };
 
-    bool runningWhenAsked = true;
-    prompts.onPrompt = [&] (const PromptRecord&) { runningWhenAsked = audio->isRunning(); };
-    prompts.answer (0);
-    w.cancel();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ScriptedPrompts prompts;
+        WizardWithDevice w;
+        w.frame->showPage (3);
+        const auto listed = c.listedTrack ? w.addTrack ("old.wav") : juce::File();
+        auto* audio = w.startRecording();
+        const auto* capture = (juce::AudioIODeviceCallback*) audio->getCallback();
+        const auto recorded = w.temp.file (c.listedTrack ? "Track2.wav" : "Track1.wav"); // after the listed one
 
-    ASSERT_EQ (prompts.records.size(), 1u);
-    EXPECT_FALSE (runningWhenAsked);
-    EXPECT_EQ (w.quits, 0);
-    EXPECT_EQ (w.model().getInstalledCallback(), nullptr);
+        bool runningWhenAsked = false;
+        prompts.onPrompt = [&] (const PromptRecord& r)
+        {
+            if (r.title == "Quit Sulcora" || r.title == "Delete Track(s)")
+                runningWhenAsked = audio->isRunning() && w.model().getInstalledCallback() == capture;
+        };
+        prompts.answer (c.answer);
+        if (c.answer == 1)
+            prompts.answer (1); // the summary of the deletion
+        w.cancel();
 
-    // The recorded file was finished and listed: a whole, readable WAV file.
-    ASSERT_TRUE (pumpUntil ([&] { return w.model().getNumTracks() == 1; }));
-    const auto recorded = readAudio (juce::File (w.model().getTrackPath (0)));
-    EXPECT_EQ (recorded.getNumChannels(), 2);
-    EXPECT_GT (recorded.getNumSamples(), 40000);
+        EXPECT_TRUE (runningWhenAsked);
+        EXPECT_EQ (w.quits, c.quits);
+        EXPECT_EQ (prompts.records[0].title, c.listedTrack ? "Delete Track(s)" : "Quit Sulcora");
+
+        if (c.quits == 0)
+        {
+            // Nothing was lost: the run goes on into the same file.
+            EXPECT_TRUE (audio->isRunning());
+            EXPECT_EQ (w.model().getInstalledCallback(), capture);
+            w.device->queueSignal (makeTone (2, 44100, 440.0, 44100.0, 0.5f), 512);
+            ASSERT_TRUE (w.device->waitUntilDelivered());
+            audio->stopCapture();
+            ASSERT_TRUE (pumpUntil ([&] { return ! audio->isRunning(); }));
+            EXPECT_EQ (readAudio (recorded).getNumSamples(), 2 * 44100);
+        }
+        else
+        {
+            EXPECT_EQ (recorded.existsAsFile(), c.recordingKept);
+            EXPECT_EQ (listed.existsAsFile(), c.recordingKept);
+            if (c.recordingKept)
+                EXPECT_EQ (readAudio (recorded).getNumSamples(), 44100) << "a whole file";
+        }
+    }
 }
 
 TEST (WizardQuit, AQuitDuringARecordingFinishesTheFileBeforeThePagesGo)
@@ -677,7 +716,7 @@ TEST (WizardQuit, AQuitDuringARecordingFinishesTheFileBeforeThePagesGo)
     const auto recorded = readAudio (trackFile);
     EXPECT_EQ (recorded.getNumChannels(), 2);
     EXPECT_GT (recorded.getNumSamples(), 40000);
-    pump (200); // whatever the engine had posted finds no page
+    ASSERT_TRUE (drainMessages()); // whatever the engine had posted finds no page
 }
 
 TEST (WizardNavigation, LeavingTheCapturePageEndsATestOrACalibrationAndTheEcho)
@@ -722,6 +761,66 @@ TEST (WizardNavigation, LeavingTheCapturePageEndsATestOrACalibrationAndTheEcho)
                    0.0f);
         EXPECT_FALSE (page->isTesting());
         EXPECT_FALSE (page->isCalibrating());
+    }
+}
+
+TEST (WizardQuit, AQuitWhileTheDiskHangsWaitsInAProgressWindowForTheFilesOrQuitsAnyway)
+{
+    /** Calls the action once the condition holds, from the message thread's timers. */
+    struct WhenTrue : private juce::Timer
+    {
+        WhenTrue (std::function<bool()> c, std::function<void()> a) : condition (std::move (c)), action (std::move (a))
+        {
+            startTimer (5);
+        }
+        ~WhenTrue() override { stopTimer(); }
+        void timerCallback() override
+        {
+            if (condition())
+            {
+                stopTimer();
+                action();
+            }
+        }
+        std::function<bool()> condition;
+        std::function<void()> action;
+    };
+
+    for (const bool quitAnyway : { true, false })
+    {
+        SCOPED_TRACE (quitAnyway ? "quit anyway" : "the disk comes back");
+        ScriptedPrompts prompts;
+        WizardWithDevice w;
+        ScopedHungDisk disk;
+        w.frame->showPage (3);
+        w.startRecording();
+        const auto trackFile = w.temp.file ("Track1.wav");
+        int framesAtQuit = -1;
+        w.frame->onQuit = [&]
+        {
+            ++w.quits;
+            framesAtQuit = readAudio (trackFile).getNumSamples();
+        };
+
+        ProgressWindowWatcher watcher;
+        if (quitAnyway)
+            watcher.buttonToPress = "Quit anyway";
+        WhenTrue diskComesBack ([&] { return ! quitAnyway && watcher.seen(); }, [&] { disk.release(); });
+        TickCounter counter;
+
+        prompts.answer (1); // "Are you sure you want to quit ?"
+        w.cancel();
+
+        EXPECT_EQ (w.quits, 1);
+        EXPECT_GT (counter.ticks, 0) << "the message thread answered while the quit waited";
+        EXPECT_EQ (watcher.titles, juce::StringArray ({ "Quit Sulcora" }));
+        EXPECT_TRUE (watcher.buttons.contains ("Quit anyway"));
+        EXPECT_EQ (framesAtQuit > 40000, ! quitAnyway) << "the file is complete when the window waited for it";
+
+        // Quitting anyway leaves the writer to finish on its own: what reaches the disk stays in the file.
+        disk.release();
+        ASSERT_TRUE (RecordingWriter::waitForAbandonedWriters (20000));
+        EXPECT_GT (readAudio (trackFile).getNumSamples(), 40000);
     }
 }
 

@@ -15,14 +15,13 @@ namespace testing_support
 {
     /** The track workers run on the calling thread without a window, doing what each progress window's thread does.
         Each notes that it ran; the one named in cancel is stopped before its first block, as Cancel in its window
-        would stop it. Decodes are the program's one decode, run without a window. */
+        would stop it. Decodes are the local ones (Ogg Vorbis, FLAC, AIFF). */
     struct DirectTrackWorkers : public TrackWorkers
     {
         /** The workers in the order they ran: "copy", "move", "split", "merge", "speed", "filter", "decode". */
         juce::StringArray ran;
         juce::String cancel;
-        /** The model's output format while the last decode ran. */
-        int outputFormatDuringDecode = -1;
+        /** The model's output format and decoding flag while the last decode ran. */
 
         bool copyFile (const juce::File& source, const juce::File& target, bool move) override
         {
@@ -57,14 +56,14 @@ namespace testing_support
             return filters.applyFiltersWithoutWindow (file, file, denoise, declick, normalize, &progress);
         }
 
-        bool decodeToWav (AppModel& model, const juce::String& sourcePath, const juce::String& wavPath) override
+        bool decodeToWav (const ConversionSettings& settings, const juce::String& sourcePath,
+                          const juce::String& wavPath) override
         {
             auto progress = progressFor ("decode");
-            outputFormatDuringDecode = model.getOutputFormat();
 
-            struct Runner : public WorkRunner
+            struct Inline : public WorkRunner
             {
-                explicit Runner (WorkProgress& p) : progress (p) {}
+                explicit Inline (WorkProgress& p) : progress (p) {}
                 bool run (const WorkWindow&, const std::function<bool (WorkProgress&)>& work) override
                 {
                     return work (progress);
@@ -72,7 +71,7 @@ namespace testing_support
                 WorkProgress& progress;
             } runner (progress);
 
-            return ::decodeToWav (model.getConversionSettings(), sourcePath, wavPath, runner);
+            return ::decodeToWav (settings, sourcePath, wavPath, runner);
         }
 
     private:

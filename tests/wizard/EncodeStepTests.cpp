@@ -3,12 +3,14 @@
 #include "support/TestSupport.h"
 #include "support/RecordingRunner.h"
 
+#include "base/CheckedAudioInput.h"
 #include "app/AppModel.h"
 #include "base/FileRules.h"
 #include "encoding/ITunesBridge.h"
 #include "encoding/Convertor.h"
 #include "wizard/EncodeStep.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace testing_support;
@@ -320,7 +322,16 @@ namespace
             {
                 juce::String expected = "Can't convert audio files !\nLeavings wav files as is:\n";
                 for (const auto& f : c.failed)
-                    expected << "\n" << temp.file (f).getFullPathName();
+                {
+                    // A source that is not audio has the opener's reason on the line below its path.
+                    const auto file = temp.file (f);
+                    const auto notAudio =
+                        std::find (c.tracks.begin(), c.tracks.end(), "!" + file.getFileName().toStdString())
+                        != c.tracks.end();
+                    const auto reason = CheckedAudioInput::getLastFailureReason (file);
+                    EXPECT_EQ (reason.isNotEmpty(), notAudio) << f;
+                    expected << "\n" << file.getFullPathName() << (notAudio ? "\n" + reason : juce::String());
+                }
                 juce::String shown;
                 for (const auto& r : prompts.records)
                     if (r.title == "Sulcora : Error")

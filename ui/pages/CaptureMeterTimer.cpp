@@ -38,4 +38,7 @@ void CaptureMeterTimer::timerCallback()
         waveform->addSample (sample);
 
     clipLight->setOn (left > fullScale || right > fullScale);
+
+    if (onTick != nullptr)
+        onTick();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <JuceHeader.h>
+#include <functional>
 
 class AppModel;
 class LevelMeter;
@@ -17,6 +18,9 @@ public:
     ~CaptureMeterTimer() override;
 
     void timerCallback() override;
+
+    /** Called at the end of every tick (the page brings its status line up to date). */
+    std::function<void()> onTick;
 
     /** The value shown for a level of 0..80 (the RMS x 80): unchanged with a preamplifier; without one, stretched
         onto the scale of the unamplified input (40 shows as 56, 70 as 70). The meters are full at 40. */

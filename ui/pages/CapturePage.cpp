@@ -33,6 +33,7 @@ CapturePage::CapturePage (AppModel* m, CaptureController& controller) : Page ("P
     addAndMakeVisible (waveform);
 
     meterTimer = std::make_unique<CaptureMeterTimer> (model, &leftMeter, &rightMeter, &waveform, &clipLight);
+    meterTimer->onTick = [this] { showTrackTime(); };
 
     captureButton.setButtonText (tr ("Capture"));
     captureButton.setTooltip (tr ("Start the rip"));
@@ -275,6 +276,10 @@ void CapturePage::testClicked()
 
 void CapturePage::calibrateClicked()
 {
+    // Without a device nothing can be calibrated: nothing is asked and nothing changes.
+    if (! calibrating && model->getDeviceManager().getCurrentAudioDevice() == nullptr)
+        return;
+
     echoButton.setToggleState (false, juce::sendNotification);
     model->setEcho (false);
 
@@ -296,16 +301,13 @@ void CapturePage::calibrateClicked()
             return;
         }
 
+        // The user's threshold stays unless a run is there to calibrate it; the run takes the request from its
+        // next block on.
+        if (! audio.startCapture (false))
+            return;
+
         model->setThreshold (-65);
         model->exchangeCalibrationRequest (true);
-
-        if (! audio.startCapture (false))
-        {
-            // No run takes the request: it must not turn the next test into a calibration.
-            model->exchangeCalibrationRequest (false);
-            return;
-        }
-
         meterTimer->startTimer (testTimerMs);
         calibrating = true;
     }
@@ -342,6 +344,7 @@ void CapturePage::actionListenerCallback (const juce::String& message)
 {
     if (message == "END")
     {
+        inTrack = false;
         captureState = audio.getState();
         recording = audio.isRecordToFile();
 
@@ -372,8 +375,8 @@ void CapturePage::actionListenerCallback (const juce::String& message)
     }
     else if (message == "STARTED")
     {
+        inTrack = false;
         captureState = audio.getState();
-        trackCounter = model->getNumTracksAdded();
 
         if (captureRequested)
         {
@@ -395,11 +398,12 @@ void CapturePage::actionListenerCallback (const juce::String& message)
     }
     else if (message == "TRACK" && captureRequested)
     {
-        ++trackCounter;
-        setStatus (tr ("Track ") + juce::String (trackCounter));
+        inTrack = true;
+        setStatus (trackText());
     }
     else if (message == "STALED")
     {
+        inTrack = false;
         setStatus (tr ("Waiting..."));
     }
     else if (message == "ERROR")
@@ -414,11 +418,19 @@ void CapturePage::actionListenerCallback (const juce::String& message)
                                         "been reset to the default)"),
                                     "ok");
     }
-    else if (message.startsWith ("TRACK TIME"))
-    {
-        const int samples = message.fromLastOccurrenceOf (" ", false, false).getIntValue();
-        setStatus (tr ("Track ") + juce::String (trackCounter) + tr (" (") + trackTimeText (samples) + tr (")"));
-    }
+}
+
+void CapturePage::showTrackTime()
+{
+    const auto samples = audio.getTrackSamples();
+
+    if (! captureRequested || ! inTrack || samples < 0)
+        return;
+
+    const auto text = trackText() + tr (" (") + formatSampleTime (samples, audio.getSampleRate()) + tr (")");
+
+    if (text != trackLabel.getText())
+        setStatus (text);
 }
 
 void CapturePage::setStatus (const juce::String& text)
@@ -434,7 +446,7 @@ void CapturePage::setButtonOn (TwoStateButton& button, bool on)
     button.repaint();
 }
 
-juce::String CapturePage::trackTimeText (int samples)
+juce::String CapturePage::trackText() const
 {
-    return formatSampleTime (samples, 44100.0);
+    return tr ("Track ") + juce::String (audio.getTrackFileNumber());
 }

@@ -28,9 +28,6 @@ public:
     void buttonClicked (juce::Button* button) override;
     void actionListenerCallback (const juce::String& message) override;
 
-    /** The time of a sample count at 44100 Hz: "s.cc", or "m:ss.cc" from a minute on; hundredths truncated. */
-    static juce::String trackTimeText (int samples);
-
     //==============================================================================
     TwoStateButton& getCaptureButton() { return captureButton; }
     TwoStateButton& getTestButton() { return testButton; }
@@ -60,6 +57,11 @@ private:
     void endRunsOnLeaving();
 
     void setStatus (const juce::String& text);
+    /** "Track n (time)" while a track is being recorded, from what the device callback counted (meter timer): n is
+        the number of the file being written, the time at the capture's rate. */
+    void showTrackTime();
+    /** "Track n": the number of the file being written. */
+    juce::String trackText() const;
     void setButtonOn (TwoStateButton& button, bool on);
     juce::String tr (const juce::String& text) const;
 
@@ -70,7 +72,7 @@ private:
     bool testing = false;
     bool calibrating = false;
     bool captureRequested = false;
-    int trackCounter = 0;
+    bool inTrack = false; // between "TRACK" and "STALED": the status line shows the track's time
 
     juce::Label titleTestLabel { "titleTestLabel" }, testLabel { "testLabel" }, trackLabel { "TrackCt" };
     TwoStateButton captureButton { "Capture" };

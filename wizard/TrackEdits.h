@@ -85,8 +85,7 @@ public:
 
 private:
     ReplacedTrack decodeForEffects (int row);
-    /** The one decode of a track to WAV: with the model's output format at WAV and its decoding flag set, both put
-        back afterwards. */
+    /** The one decode of a track to WAV (decodeToWav with the model's settings); the model stays as it is. */
     bool decodeWithWavOutput (const juce::String& sourcePath, const juce::String& wavPath);
 
     AppModel& model;

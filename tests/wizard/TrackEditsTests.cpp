@@ -138,6 +138,7 @@ TEST_F (TrackEditsTest, ANonWavTrackIsConvertedBesideTheUserFileAndAFailedConver
     ASSERT_TRUE (temp.file ("Song.wav").replaceWithText ("someone else's"));
     addRamp ("After.wav");
     model.setOutputFormat (OutputFormat::oggVorbis);
+    const SettingsFileWatch settingsFile (model);
 
     const auto outcome = edits().split (0, 10240 / 44100.0);
 
@@ -151,6 +152,7 @@ TEST_F (TrackEditsTest, ANonWavTrackIsConvertedBesideTheUserFileAndAFailedConver
     EXPECT_EQ (temp.file ("Song.wav").loadFileAsString(), "someone else's");
     EXPECT_EQ (contentOf (flac), flacData) << "the user's file stays as it was";
     EXPECT_EQ (model.getOutputFormat(), OutputFormat::oggVorbis);
+    EXPECT_TRUE (settingsFile.untouched()) << "a decode changes no setting";
 
     // A track that cannot be converted is not split, and its file is never overwritten with WAV data.
     const auto ogg = temp.file ("Broken.ogg");
@@ -304,6 +306,7 @@ TEST_F (TrackEditsTest, ANonWavTrackIsDecodedWhereTheUserSaysAndTheWavTakesItsPl
     const auto flac = addFlac ("Song.flac");
     addTone ("After.wav");
     model.setOutputFormat (OutputFormat::oggVorbis);
+    const SettingsFileWatch settingsFile (model);
     const TrackEffects normalize { -1, -1, true, false };
 
     // Cancelling the chooser: nothing decoded, nothing listed, the output format as it was.
@@ -334,6 +337,7 @@ TEST_F (TrackEditsTest, ANonWavTrackIsDecodedWhereTheUserSaysAndTheWavTakesItsPl
     EXPECT_NE (std::find (tempFiles.begin(), tempFiles.end(), wav.getFullPathName()), tempFiles.end());
     EXPECT_NEAR (peakOf (outcome.file), 0.8f, 0.01f);
     EXPECT_EQ (model.getOutputFormat(), OutputFormat::oggVorbis);
+    EXPECT_TRUE (settingsFile.untouched()) << "a decode changes no setting";
 
     // The same row and effects again: the cached copy, no new question.
     EXPECT_EQ (edits().runEffects (1, normalize).file, outcome.file);

@@ -614,7 +614,7 @@ TEST_F (Capture, NoDeviceMeansNoStartAndTheControllerCanBeDeletedWhileItWatches)
     const int before = model->recordState();
     EXPECT_FALSE (audio->startCapture (true));
     EXPECT_EQ ((int) model->recordState(), before);
-    pump (100);
+    ASSERT_TRUE (drainMessages()); // a message of the refused start would have come by now
     EXPECT_TRUE (messages.isEmpty());
 
     open (slow);

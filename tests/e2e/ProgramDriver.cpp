@@ -428,6 +428,7 @@ namespace program_driver
     {
         ASSERT_TRUE (display.isOpen()) << "needs a display";
         ASSERT_TRUE (programFile().existsAsFile()) << programFile().getFullPathName();
+        ASSERT_TRUE (turn.enter (turnTimeoutMs)) << "the end-to-end tests of another run keep going";
         ASSERT_TRUE (waitForOtherCopies()) << "another copy of the program keeps running";
     }
 

@@ -141,5 +141,9 @@ namespace program_driver
         juce::String startAndFindWindow (Program& program);
 
         TestDisplay display;
+        /** Held from the start of the test to its end: the end-to-end tests of every build and test run on this
+            machine take turns, so that their programs never meet at the single-instance lock. */
+        juce::InterProcessLock turn { "sulcora-end-to-end-test" };
+        static constexpr int turnTimeoutMs = 600000;
     };
 }

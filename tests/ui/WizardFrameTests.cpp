@@ -756,7 +756,7 @@ TEST (WizardNavigation, LeavingTheCapturePageEndsATestOrACalibrationAndTheEcho)
         w.device->clearRecordedOutput();
         w.device->queueSignal (makeTone (2, 4096, 440.0, 44100.0, 0.5f), 512);
         ASSERT_TRUE (pumpUntil ([&] { return ! capture.isRunning() && ! button.getState(); }));
-        pump (50);
+        ASSERT_TRUE (w.device->waitUntilDelivered());
         EXPECT_EQ (w.device->getRecordedOutput().getMagnitude (0, 0, w.device->getRecordedOutput().getNumSamples()),
                    0.0f);
         EXPECT_FALSE (page->isTesting());

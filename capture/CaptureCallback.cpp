@@ -261,6 +261,17 @@ void CaptureCallback::processBlock (const float* inLeft, const float* inRight, i
             riaaRight->processInPlace (right, n);
     }
 
+    // What the file gets reaches full scale (the 16-bit conversion clips): the clip light comes on, whatever the
+    // level before the filters shows.
+    auto peakOf = [n] (const float* samples)
+    {
+        const auto range = juce::FloatVectorOperations::findMinAndMax (samples, n);
+        return juce::jmax (-range.getStart(), range.getEnd());
+    };
+
+    if ((double) juce::jmax (peakOf (left), twoInputs ? peakOf (right) : 0.0f) * 32767.0 >= 32766.5)
+        model.noteClipping();
+
     // Echo to outputs 0 and 1; every other output, and all of them without echo, get silence.
     const bool echo = numOutputs >= 1 && model.isEchoOn();
 

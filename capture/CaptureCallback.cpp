@@ -79,8 +79,6 @@ void CaptureCallback::audioDeviceAboutToStart (juce::AudioIODevice* device)
 
 void CaptureCallback::setUpFilters (int rate)
 {
-    calibrationRemaining = -1;
-
     const auto highPass = juce::IIRCoefficients::makeHighPass ((double) rate, 50.0);
     rumbleLeft = std::make_unique<juce::IIRFilter>();
     rumbleRight = std::make_unique<juce::IIRFilter>();
@@ -98,6 +96,18 @@ void CaptureCallback::setUpFilters (int rate)
         riaa->reset();
     }
 
+    echoWritten = false;
+    lastCallbackTime = now();
+    stopped = false;
+
+    // A device that restarts during a run (a changed setting, a server that came back) goes on with the run: its
+    // calibration, its place in the track and the blocks held in a gap stay. Blocks larger than the buffers made
+    // for the run go through in parts.
+    if (state != nullptr && state->generation == preparedGeneration)
+        return;
+
+    preparedGeneration = state != nullptr ? state->generation : 0;
+    calibrationRemaining = -1;
     work.setSize (2, juce::jmax (1, maxBlockSize), false, true, false);
 
     if (state != nullptr)
@@ -112,13 +122,10 @@ void CaptureCallback::setUpFilters (int rate)
         juce::FloatVectorOperations::fill (heldAudio.getWritePointer (c), 0.0f, heldAudio.getNumSamples());
     heldFirst = heldCount = 0;
     trackBegun = false;
+    gapEndFrames = -1;
 
     if (auto* writer = RecordingWriter::getInstance ({}, -1, 0))
         writer->reserve (juce::jmax (1, maxBlockSize));
-
-    echoWritten = false;
-    lastCallbackTime = now();
-    stopped = false;
 }
 
 void CaptureCallback::audioDeviceStopped()
@@ -347,6 +354,13 @@ void CaptureCallback::record (const float* left, const float* right, int n, floa
     if (step.nextFile)
         writer->addToTrackNumber (1); // the writer finishes and lists the previous file
 
+    if (step.firstTrack || step.nextFile)
+        gapEndFrames = -1;
+
+    // The silence passed the minimum gap: a run that ends in it ends the file here.
+    if (step.staled)
+        gapEndFrames = writer->getSamplesQueued();
+
     bool written = true;
 
     if (step.heldToFile)
@@ -360,6 +374,9 @@ void CaptureCallback::record (const float* left, const float* right, int n, floa
         heldFirst = (heldFirst + 1) % heldCapacity;
         --heldCount;
     }
+
+    if (step.dropHeld)
+        heldFirst = heldCount = 0;
 
     if (step.destination == TrackCutter::Destination::file)
     {
@@ -389,7 +406,7 @@ void CaptureCallback::record (const float* left, const float* right, int n, floa
     if (step.endOfRun)
     {
         stopped = true;
-        writer->endFile(); // the last file is finished before the notice is shown
+        writer->endFile (gapEndFrames); // finished, at the end of its minimum gap, before the notice is shown
         post (CaptureController::Event::endNotice, ((juce::int64) s.generation << 1) | (step.anySound ? 1 : 0));
     }
 }

@@ -14,7 +14,9 @@
     it, so a cut lies exactly where the caller changed the number. A new track's file takes the first number from
     there whose Track file (either name) is not on disk, so no earlier recording is replaced. When a file is
     complete the thread checks it on disk and hands it to the capture controller for the track list (a file cut
-    short is kept, as it holds the user's audio, and reported as a write error).
+    short is kept, as it holds the user's audio, and reported as a write error). While a file is open the thread
+    brings its header up to date at least twice a second, so that after a crash or a kill the file reads back with
+    all that was written up to then.
 
     One thread at a time hands blocks over and changes the number: the device callback while it is installed, the
     controller or the pages otherwise. */
@@ -37,8 +39,9 @@ public:
         file name and the number stay. Not for the device callback. */
     void closeFile();
     /** Asks for the open file to be finished after the blocks handed over before, without waiting (the device
-        callback at the end of a run). False when the FIFO is full. */
-    bool endFile();
+        callback at the end of a run); with keepFrames of 0 or more the file is cut back to its first keepFrames
+        frames. False when the FIFO is full. */
+    bool endFile (juce::int64 keepFrames = -1);
     /** Waits until every block and finish handed over so far has been done. Not for the device callback. */
     void waitUntilWritten();
 
@@ -49,9 +52,9 @@ public:
     void setTrackNumber (int n);
     int addToTrackNumber (int d);
     /** Samples per channel that reached the file of the current track number: 0 until its first block. */
-    int getSamplesWritten() const;
+    juce::int64 getSamplesWritten() const;
     /** Samples per channel handed over for the current track number so far (what its file will hold). */
-    int getSamplesQueued() const { return samplesQueued; }
+    juce::int64 getSamplesQueued() const { return samplesQueued; }
     juce::String getDir() const { return dir; }
     /** True while a file of the current track number is open. */
     bool hasOpenFile() const;
@@ -69,6 +72,14 @@ public:
     static juce::String trackFileName (const juce::String& folder, int number, bool fallback);
     /** True when neither name of the number is taken in the folder. */
     static bool isNumberFree (const juce::String& folder, int number);
+
+    /** Cuts a complete WAV file as JUCE's writer makes it (RIFF or RF64) back to its first `frames` frames: the
+        sizes in its header are rewritten and the file is truncated. False when the file is not such a file or
+        cannot be changed; a file no longer than that is left as it is. */
+    static bool cutWavFile (const juce::File& file, juce::int64 frames);
+
+    /** How often, at the longest, the header of the open file is brought up to date. */
+    static constexpr juce::uint32 headerUpdateMs = 500;
 
     /** Tests: wraps the stream of every track file opened from now on (for example in a slow one). */
     using StreamWrapper = std::function<std::unique_ptr<juce::OutputStream> (std::unique_ptr<juce::OutputStream>)>;
@@ -89,6 +100,7 @@ private:
         Type type = Type::block;
         int trackNumber = 0;
         int frames = 0;
+        juce::int64 keepFrames = -1; // a finish: the frames the file is cut back to, or -1
     };
 
     bool pushCommand (const Command& command);
@@ -107,7 +119,7 @@ private:
     juce::HeapBlock<Command> commands;
     juce::AbstractFifo commandFifo { numCommandSlots };
     std::atomic<juce::int64> commandsPushed { 0 };
-    int samplesQueued = 0;
+    juce::int64 samplesQueued = 0;
 
     std::unique_ptr<DiskThread> disk;
 

@@ -144,6 +144,10 @@ public:
 
     //==============================================================================
     void setLevels (float left, float right);
+    /** The device callback notes that what it filtered for the file reached full scale; the meter timer takes the
+        note (and shows the clip light) on its next tick. */
+    void noteClipping() { clipped = true; }
+    bool takeClipping() { return clipped.exchange (false); }
     /** Rising levels show at once, falling ones decay by 1/1.23 of the difference per call. */
     const float* getSmoothedLevels();
 
@@ -229,6 +233,7 @@ private:
     bool destDirLocked = false;
     int outputFormat = OutputFormat::wav;
     std::atomic<float> levels[2] { { 0.0f }, { 0.0f } };
+    std::atomic<bool> clipped { false };
     float smoothedLevels[2] { 0.0f, 0.0f };
     int projectType = ProjectType::ripVinyls;
     std::atomic<int> recordStateValue { RecordState::noCapture };

@@ -79,8 +79,6 @@ void CaptureCallback::audioDeviceAboutToStart (juce::AudioIODevice* device)
 
 void CaptureCallback::setUpFilters (int rate)
 {
-    calibrationRemaining = -1;
-
     const auto highPass = juce::IIRCoefficients::makeHighPass ((double) rate, 50.0);
     rumbleLeft = std::make_unique<juce::IIRFilter>();
     rumbleRight = std::make_unique<juce::IIRFilter>();
@@ -98,6 +96,18 @@ void CaptureCallback::setUpFilters (int rate)
         riaa->reset();
     }
 
+    echoWritten = false;
+    lastCallbackTime = now();
+    stopped = false;
+
+    // A device that restarts during a run (a changed setting, a server that came back) goes on with the run: its
+    // calibration, its place in the track and the blocks held in a gap stay. Blocks larger than the buffers made
+    // for the run go through in parts.
+    if (state != nullptr && state->generation == preparedGeneration)
+        return;
+
+    preparedGeneration = state != nullptr ? state->generation : 0;
+    calibrationRemaining = -1;
     work.setSize (2, juce::jmax (1, maxBlockSize), false, true, false);
 
     if (state != nullptr)
@@ -112,6 +122,7 @@ void CaptureCallback::setUpFilters (int rate)
         juce::FloatVectorOperations::fill (heldAudio.getWritePointer (c), 0.0f, heldAudio.getNumSamples());
     heldFirst = heldCount = 0;
     trackBegun = false;
+    gapEndFrames = -1;
 
     if (state != nullptr && state->writer != nullptr)
         state->writer->reserve (juce::jmax (1, maxBlockSize));
@@ -261,6 +272,17 @@ void CaptureCallback::processBlock (const float* inLeft, const float* inRight, i
             riaaRight->processInPlace (right, n);
     }
 
+    // What the file gets reaches full scale (the 16-bit conversion clips): the clip light comes on, whatever the
+    // level before the filters shows.
+    auto peakOf = [n] (const float* samples)
+    {
+        const auto range = juce::FloatVectorOperations::findMinAndMax (samples, n);
+        return juce::jmax (-range.getStart(), range.getEnd());
+    };
+
+    if ((double) juce::jmax (peakOf (left), twoInputs ? peakOf (right) : 0.0f) * 32767.0 >= 32766.5)
+        model.noteClipping();
+
     // Echo to outputs 0 and 1; every other output, and all of them without echo, get silence.
     const bool echo = numOutputs >= 1 && model.isEchoOn();
 
@@ -337,6 +359,13 @@ void CaptureCallback::record (const float* left, const float* right, int n, floa
     if (step.trackMessage)
         post (s, CaptureController::Event::trackMessage);
 
+    if (step.firstTrack || step.nextFile)
+        gapEndFrames = -1;
+
+    // The silence passed the minimum gap: a run that ends in it ends the file here.
+    if (step.staled)
+        gapEndFrames = writer->getSamplesQueued();
+
     bool written = true;
 
     if (step.heldToFile)
@@ -350,6 +379,9 @@ void CaptureCallback::record (const float* left, const float* right, int n, floa
         heldFirst = (heldFirst + 1) % heldCapacity;
         --heldCount;
     }
+
+    if (step.dropHeld)
+        heldFirst = heldCount = 0;
 
     if (step.destination == TrackCutter::Destination::file)
     {
@@ -380,6 +412,8 @@ void CaptureCallback::record (const float* left, const float* right, int n, floa
         // From here on the callback hands nothing over: the controller has the last file finished, then shows the
         // notice.
         stopped = true;
+        stopped = true;
+        writer->endFile (gapEndFrames); // finished at the end of its minimum gap, before the notice
         post (s, CaptureController::Event::endOfRun, ((juce::int64) s.generation << 1) | (step.anySound ? 1 : 0));
     }
 }

@@ -26,7 +26,8 @@ public:
     void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
     void audioDeviceStopped() override;
 
-    /** Builds the filters and the work buffers for the rate; clears the stopped flag. */
+    /** Builds the filters for the rate and clears the stopped flag; for a new run, also the work buffers and the
+        cut state (a restart of the device within a run keeps them). */
     void setUpFilters (int rate);
     /** Takes the rate and block size of the run about to start (message thread, before installation). */
     void setStreamFormat (int rate, int maxBlockSize);
@@ -74,6 +75,8 @@ private:
     juce::HeapBlock<int> heldSizes;
     int heldCapacity = 0, heldFirst = 0, heldCount = 0;
     bool trackBegun = false; // the run's first track has begun: held blocks go into its files
+    juce::int64 gapEndFrames = -1; // the open file's frames at the end of its track's minimum gap; -1: not yet
+    int preparedGeneration = 0; // the run the buffers and the cut state were prepared for
 
     static std::atomic<int> sameTimeCount;
 

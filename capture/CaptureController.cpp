@@ -163,8 +163,8 @@ bool CaptureController::startCapture (bool record)
     s.model = model;
     s.sampleRate = rate;
     s.bufferSize = bufferSize;
-    s.silenceLengthBlocks = model->getSilenceLength() * rate / bufferSize;
-    s.minSilenceBlocks = model->getMinSilence() * rate / bufferSize;
+    s.silenceLengthBlocks = TrackCutter::blocksIn (model->getSilenceLength(), rate, bufferSize);
+    s.minSilenceBlocks = TrackCutter::blocksIn (model->getMinSilence(), rate, bufferSize);
     s.silentBlocks = 0;
     s.soundSamples = 0;
     s.soundSeen = false;

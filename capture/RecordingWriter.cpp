@@ -3,6 +3,8 @@
 #include "base/SampleConversion.h"
 #include "base/VerifiedOutput.h"
 
+#include <cstring>
+
 namespace
 {
     std::atomic<int> abandonedWriters { 0 };
@@ -43,11 +45,16 @@ public:
     void run() override
     {
         while (! threadShouldExit())
-            if (! serve())
+        {
+            const bool any = serve();
+            updateHeaderIfDue();
+
+            if (! any)
                 wait (5);
+        }
 
         serve();
-        finishFile();
+        finishFile (-1);
     }
 
     /** Handles every command that is ready; false when there was none. */
@@ -64,7 +71,7 @@ public:
             if (command.type == Command::Type::block)
                 writeBlock (command);
             else if (command.type == Command::Type::finish)
-                finishFile();
+                finishFile (command.keepFrames);
             else
                 owner.report ([&] (RecordingWriter::Listener& l) { l.markReached (command.mark); });
 
@@ -90,7 +97,7 @@ public:
     }
 
     std::atomic<juce::int64> commandsDone { 0 };
-    std::atomic<int> samplesWritten { 0 };
+    std::atomic<juce::int64> samplesWritten { 0 };
     std::atomic<int> openTrackNumber { 0 }; // the number handed over with the open file's blocks; 0: none open
     std::atomic<int> openFileNumber { 0 }; // the number in the open file's name
     juce::WaitableEvent done;
@@ -100,7 +107,7 @@ private:
     {
         if (attemptedNumber != command.trackNumber || ! fileIsOpen)
         {
-            finishFile();
+            finishFile (-1);
             openFile (command.trackNumber);
         }
 
@@ -126,6 +133,26 @@ private:
         }
 
         samplesWritten += n;
+        headerBehind = true;
+    }
+
+    /** Writes the open file's header with what it holds now, at most every headerUpdateMs: a crash or a kill
+        leaves a file that reads back with nearly all of it. */
+    void updateHeaderIfDue()
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+
+        if (! headerBehind || writer == nullptr || fileFailed || now - lastHeaderUpdate < headerUpdateMs)
+            return;
+
+        lastHeaderUpdate = now;
+        headerBehind = false;
+
+        if (! writer->flush() || output->hasFailed())
+        {
+            fileFailed = true;
+            reportError (getFileName());
+        }
     }
 
     void openFile (int requested)
@@ -170,6 +197,8 @@ private:
             output = std::move (candidate);
             openFileNumber = number;
             openTrackNumber = requested;
+            lastHeaderUpdate = juce::Time::getMillisecondCounter();
+            headerBehind = false;
             return;
         }
 
@@ -178,7 +207,7 @@ private:
         reportError (trackFileName (owner.dir, number, false));
     }
 
-    void finishFile()
+    void finishFile (juce::int64 keepFrames)
     {
         if (! fileIsOpen)
             return;
@@ -194,6 +223,8 @@ private:
 
         // A file cut short is kept and listed: it is the user's audio. The user is told that it is not whole.
         if (! output->verify() && ! fileFailed)
+            reportError (path);
+        else if (keepFrames >= 0 && keepFrames < samplesWritten && ! cutWavFile (juce::File (path), keepFrames))
             reportError (path);
 
         output.reset();
@@ -211,6 +242,8 @@ private:
     bool fileIsOpen = false; // a file was opened, or tried, for attemptedNumber
     int attemptedNumber = 0;
     bool fileFailed = false;
+    bool headerBehind = false; // frames were written since the header was last brought up to date
+    juce::uint32 lastHeaderUpdate = 0;
 
     juce::CriticalSection nameLock;
     juce::String fileName;
@@ -283,6 +316,78 @@ void RecordingWriter::setStreamWrapper (StreamWrapper wrapper)
 juce::String RecordingWriter::trackFileName (const juce::String& folder, int number, bool fallback)
 {
     return folder + juce::File::getSeparatorString() + "Track" + (fallback ? "0" : "") + juce::String (number) + ".wav";
+}
+
+bool RecordingWriter::cutWavFile (const juce::File& file, juce::int64 frames)
+{
+    // The header as JUCE's writer lays it out: RIFF (or RF64) and WAVE, then chunks up to "data"; an RF64 file
+    // keeps its sizes in its "ds64" chunk.
+    juce::MemoryBlock header;
+    {
+        juce::FileInputStream in (file);
+
+        if (in.failedToOpen() || in.readIntoMemoryBlock (header, 4096) < 12)
+            return false;
+    }
+
+    const auto* bytes = static_cast<const char*> (header.getData());
+    const auto size = (juce::int64) header.getSize();
+    const auto idAt = [bytes] (juce::int64 at, const char* id) { return std::memcmp (bytes + at, id, 4) == 0; };
+    const bool rf64 = idAt (0, "RF64");
+
+    if (! (idAt (0, "RIFF") || rf64) || ! idAt (8, "WAVE"))
+        return false;
+
+    juce::int64 ds64At = -1, dataAt = -1, dataBytes = 0;
+    int blockAlign = 0;
+
+    for (juce::int64 at = 12; at + 8 <= size && dataAt < 0;)
+    {
+        const auto chunkBytes = (juce::int64) (juce::uint32) juce::ByteOrder::littleEndianInt (bytes + at + 4);
+
+        if (idAt (at, "ds64") && at + 8 + 24 <= size)
+            ds64At = at;
+        else if (idAt (at, "fmt ") && at + 8 + 14 <= size)
+            blockAlign = juce::ByteOrder::littleEndianShort (bytes + at + 8 + 12);
+        else if (idAt (at, "data"))
+        {
+            dataAt = at + 8;
+            dataBytes = rf64 && ds64At >= 0 ? (juce::int64) juce::ByteOrder::littleEndianInt64 (bytes + ds64At + 8 + 8)
+                                            : chunkBytes;
+        }
+
+        at += 8 + chunkBytes + (chunkBytes & 1);
+    }
+
+    if (dataAt < 0 || blockAlign <= 0 || (rf64 && ds64At < 0))
+        return false;
+
+    const auto keptBytes = juce::jmax ((juce::int64) 0, frames) * blockAlign;
+
+    if (keptBytes >= dataBytes)
+        return true;
+
+    const auto fileEnd = dataAt + keptBytes + (keptBytes & 1);
+    juce::FileOutputStream out (file);
+
+    if (out.failedToOpen())
+        return false;
+
+    bool ok = true;
+
+    if (rf64)
+    {
+        ok = out.setPosition (ds64At + 8) && out.writeInt64 (fileEnd - 8) && out.writeInt64 (keptBytes);
+    }
+    else
+    {
+        ok = out.setPosition (4) && out.writeInt ((int) (fileEnd - 8)) && out.setPosition (dataAt - 4)
+             && out.writeInt ((int) keptBytes);
+    }
+
+    ok = ok && out.setPosition (fileEnd) && out.truncate().wasOk();
+    out.flush();
+    return ok && ! out.getStatus().failed() && file.getSize() == fileEnd;
 }
 
 bool RecordingWriter::isNumberFree (const juce::String& folder, int number)
@@ -362,10 +467,11 @@ bool RecordingWriter::write (const float* left, const float* right, int n)
     return true;
 }
 
-bool RecordingWriter::endFile()
+bool RecordingWriter::endFile (juce::int64 keepFrames)
 {
     Command command;
     command.type = Command::Type::finish;
+    command.keepFrames = keepFrames;
     return pushCommand (command);
 }
 
@@ -450,7 +556,7 @@ bool RecordingWriter::hasOpenFile() const
     return disk->openTrackNumber == trackNumber;
 }
 
-int RecordingWriter::getSamplesWritten() const
+juce::int64 RecordingWriter::getSamplesWritten() const
 {
     return hasOpenFile() ? disk->samplesWritten.load() : 0;
 }

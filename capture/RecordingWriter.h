@@ -14,7 +14,8 @@
     it, so a cut lies exactly where the caller changed the number. A new track's file takes the first number from
     there whose Track file (either name) is not on disk, so no earlier recording is replaced. When a file is
     complete the thread checks it on disk and tells its listener, which lists it (a file cut short is kept, as it
-    holds the user's audio, and reported as a write error).
+    holds the user's audio, and reported as a write error). While a file is open the thread brings its header up to date at least twice a
+    second, so that after a crash or a kill the file reads back with all that was written up to then.
 
     Finishing a file is handed over like a block: whoever stops a capture asks for the file to be finished and for a
     mark to be reported after it, and goes on; the listener hears of the mark once the file is complete.
@@ -54,8 +55,9 @@ public:
         file name and the number stay. Not for the device callback, nor for the message thread. */
     void closeFile();
     /** Asks for the open file to be finished after the blocks handed over before, without waiting (the device
-        callback at the end of a run). False when the FIFO is full. */
-    bool endFile();
+        callback at the end of a run); with keepFrames of 0 or more the file is cut back to its first keepFrames
+        frames. False when the FIFO is full. */
+    bool endFile (juce::int64 keepFrames = -1);
     /** Asks for the open file to be finished after the blocks handed over before and for the mark to be reported
         once it is complete, without waiting. False (and nothing handed over) when the FIFO has no room for both. */
     bool endFileAndMark (juce::int64 mark);
@@ -75,9 +77,9 @@ public:
     void setTrackNumber (int n);
     int addToTrackNumber (int d);
     /** Samples per channel that reached the file of the current track number: 0 until its first block. */
-    int getSamplesWritten() const;
+    juce::int64 getSamplesWritten() const;
     /** Samples per channel handed over for the current track number so far (what its file will hold). */
-    int getSamplesQueued() const { return samplesQueued; }
+    juce::int64 getSamplesQueued() const { return samplesQueued; }
     juce::String getDir() const { return dir; }
     /** True while a file of the current track number is open. */
     bool hasOpenFile() const;
@@ -95,6 +97,14 @@ public:
     static juce::String trackFileName (const juce::String& folder, int number, bool fallback);
     /** True when neither name of the number is taken in the folder. */
     static bool isNumberFree (const juce::String& folder, int number);
+
+    /** Cuts a complete WAV file as JUCE's writer makes it (RIFF or RF64) back to its first `frames` frames: the
+        sizes in its header are rewritten and the file is truncated. False when the file is not such a file or
+        cannot be changed; a file no longer than that is left as it is. */
+    static bool cutWavFile (const juce::File& file, juce::int64 frames);
+
+    /** How often, at the longest, the header of the open file is brought up to date. */
+    static constexpr juce::uint32 headerUpdateMs = 500;
 
     /** Tests: wraps the stream of every track file opened from now on (for example in a slow one). */
     using StreamWrapper = std::function<std::unique_ptr<juce::OutputStream> (std::unique_ptr<juce::OutputStream>)>;
@@ -115,6 +125,7 @@ private:
         int trackNumber = 0;
         int frames = 0;
         juce::int64 mark = 0;
+        juce::int64 keepFrames = -1; // a finish: the frames the file is cut back to, or -1
     };
 
     bool pushCommand (const Command& command);
@@ -135,7 +146,7 @@ private:
     juce::HeapBlock<Command> commands;
     juce::AbstractFifo commandFifo { numCommandSlots };
     std::atomic<juce::int64> commandsPushed { 0 };
-    int samplesQueued = 0;
+    juce::int64 samplesQueued = 0;
 
     juce::CriticalSection listenerLock;
     Listener* listener = nullptr;

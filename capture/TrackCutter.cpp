@@ -3,12 +3,23 @@
 #include "app/AppModel.h"
 #include "capture/CaptureController.h"
 
+#include <limits>
+
 int TrackCutter::leadBlocksFor (int sampleRate, int blockSize)
 {
     if (sampleRate <= 0 || blockSize <= 0)
         return 0;
 
     return (sampleRate / 2 + blockSize - 1) / blockSize;
+}
+
+int TrackCutter::blocksIn (int seconds, int sampleRate, int blockSize)
+{
+    if (blockSize <= 0)
+        return 0;
+
+    const auto blocks = (juce::int64) seconds * sampleRate / blockSize;
+    return (int) juce::jlimit ((juce::int64) 0, (juce::int64) std::numeric_limits<int>::max(), blocks);
 }
 
 void TrackCutter::start (int sampleRate, int blockSize)
@@ -52,8 +63,9 @@ TrackCutter::Step TrackCutter::step (CaptureState& s, std::atomic<int>& recordSt
         ++s.trackBlocks;
     }
 
-    // A split by the user is served only inside a track whose file has blocks.
-    if (splitRequested && ! trackBegins && s.trackBlocks > 0 && blocksInFile > 0)
+    // A split by the user is served only inside a track whose file has blocks, up to the end of its minimum gap.
+    if (splitRequested && ! trackBegins && s.trackBlocks > 0 && blocksInFile > 0
+        && s.silentBlocks <= s.minSilenceBlocks)
     {
         r.nextFile = true;
         r.trackMessage = true;
@@ -80,21 +92,23 @@ TrackCutter::Step TrackCutter::step (CaptureState& s, std::atomic<int>& recordSt
 
     if (s.silentBlocks > s.silenceLengthBlocks)
     {
-        // The end of the run: in a run, the held blocks and this one complete the last file.
+        // The end of the run: the last track ends with its minimum gap. Only a stop length shorter than the gap
+        // ends it with this block; the held blocks lie past the gap.
         r.endOfRun = true;
         r.anySound = s.soundSamples > 0;
-        s.silentBlocks = 0;
 
         if (inRun)
         {
-            r.heldToFile = r.heldToFile || held > 0;
-            r.destination = Destination::file;
+            r.dropHeld = held > 0;
+            r.destination = s.silentBlocks <= s.minSilenceBlocks ? Destination::file : Destination::drop;
             held = 0;
         }
         else
         {
             r.destination = Destination::drop; // the lead-in held so far is never written
         }
+
+        s.silentBlocks = 0;
     }
 
     if (r.destination == Destination::hold)

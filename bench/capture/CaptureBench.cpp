@@ -252,7 +252,7 @@ namespace
             }
             else
             {
-                // A tone over whole periods, then silence: the run ends a second after the tone.
+                // A tone over whole periods, then silence: the run ends a second after the tone, its track with it.
                 const int period = device->getCurrentBufferSizeSamples();
                 const int64_t wanted = (int64_t) (minutes * 60.0 * 44100.0);
                 const int64_t fed = (wanted + period - 1) / period * period;
@@ -284,8 +284,9 @@ namespace
                 int64_t mismatched = 0;
 
                 // The file holds the run: the lead-in blocks of silence before the tone that the capture saw (up
-                // to half a second), the tone, and the silence up to the block that ended the run.
-                const int64_t endSilence = (int64_t) (1 * 44100 / period + 1) * period;
+                // to half a second) and the tone; with a minimum gap of nothing, none of the silence that ended the
+                // run.
+                const int64_t endSilence = 0;
                 const int64_t leadIn = length - fed - endSilence;
 
                 if (reader != nullptr && leadIn >= 0 && leadIn % period == 0 && leadIn <= 22050 + period)

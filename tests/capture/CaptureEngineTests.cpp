@@ -1,6 +1,8 @@
 #include "CaptureFixture.h"
 #include "StallingStream.h"
 
+#include "base/SampleConversion.h"
+
 #include <unistd.h>
 
 using namespace testing_support;
@@ -107,11 +109,10 @@ TEST_F (Capture, BlockCountsUseIntegerArithmeticAndEachStartTakesTheDevicesRate)
         int silence, minimum;
         int silenceBlocks, minimumBlocks;
     };
-    const Case cases[] = { { 44100, 512, 15, 2, 1291, 172 },
-                           { 48000, 256, 15, 2, 2812, 375 },
-                           { 96000, 441, 15, 2, 3265, 435 },
-                           { 44100.0, 4096, 10, 1, 107, 10 },
-                           { 22050, 1024, 3, 3, 64, 64 } };
+    const Case cases[] = {
+        { 44100, 512, 15, 2, 1291, 172 },  { 48000, 256, 15, 2, 2812, 375 }, { 96000, 441, 15, 2, 3265, 435 },
+        { 44100.0, 4096, 10, 1, 107, 10 }, { 22050, 1024, 3, 3, 64, 64 },    { 48000, 512, 50000, 2, 4687500, 187 }
+    }; // 50000 s x 48000 is past 2^31
     open ({ 2, 2, 44100.0, 512 });
 
     for (const auto& c : cases)
@@ -146,42 +147,43 @@ TEST_F (Capture, TheSilenceStateMachineCutsTracksAsTheBlockTablesSay)
         const char* notice;
     };
 
-    // Ten blocks a second: a lead of 5 blocks, a minimum gap of 10, a stop after more than 20 silent blocks.
+    // Ten blocks a second: a lead of 5 blocks, a minimum gap of 10, a stop after more than 20 silent blocks. A run
+    // that ends by silence ends its last file with the minimum gap after its last sound.
     const std::string end = repeat ('.', 25);
     const Case cases[] = {
         { "the lead-in opens the file with half a second",
           repeat ('.', 5) + "sss" + end,
-          { { 0, 29 } },
+          { { 0, 18 } },
           { "STARTED", "TRACK", "STALED", "END" },
           "No more stream detected" },
         { "a gap of the minimum stays in the track",
           "sss" + repeat ('.', 10) + "sss" + end,
-          { { 0, 37 } },
+          { { 0, 26 } },
           { "STARTED", "TRACK", "STALED", "END" },
           "No more stream detected" },
         { "a gap of minimum + 1 ends the track; the gap goes on into the files",
           "sss" + repeat ('.', 11) + "sss" + end,
-          { { 0, 13 }, { 13, 38 } },
+          { { 0, 13 }, { 13, 27 } },
           { "STARTED", "TRACK", "STALED", "TRACK", "STALED", "END" },
           "No more stream detected" },
         { "a split in sound",
           "ss>s" + end,
-          { { 0, 2 }, { 2, 25 } },
+          { { 0, 2 }, { 2, 14 } },
           { "STARTED", "TRACK", "TRACK", "STALED", "END" },
           "No more stream detected" },
         { "a split in the gap",
           "sss..." + std::string (",") + repeat ('.', 21),
-          { { 0, 6 }, { 6, 24 } },
+          { { 0, 6 }, { 6, 13 } },
           { "STARTED", "TRACK", "TRACK", "STALED", "END" },
           "No more stream detected" },
         { "a split after the track ended is dropped",
           "sss" + repeat ('.', 12) + "," + repeat ('.', 12),
-          { { 0, 24 } },
+          { { 0, 13 } },
           { "STARTED", "TRACK", "STALED", "END" },
           "No more stream detected" },
         { "a split before any sound is dropped",
           ",..s" + end,
-          { { 0, 25 } },
+          { { 0, 14 } },
           { "STARTED", "TRACK", "STALED", "END" },
           "No more stream detected" },
         { "silence only", end, {}, { "STARTED", "END" }, "No stream detected" },
@@ -685,4 +687,191 @@ TEST_F (Capture, AChangeOfDeviceRateBetweenRunsGivesFilesWithTheNewRate)
     EXPECT_EQ (readAudio (dest.getChildFile ("Track2.wav"), &second).getNumSamples(), 1600);
     EXPECT_EQ (first, 8000.0);
     EXPECT_EQ (second, 16000.0);
+}
+
+TEST_F (Capture, ADeviceRestartInTheMiddleOfARunKeepsItsTrackAndTheBlocksItHeld)
+{
+    // The run of "a gap of minimum + 1", with the device restarted in the gap, past the minimum, while the cutter
+    // holds blocks back: the files are what they are without the restart.
+    setUpSlowRecording();
+    ScriptedPrompts prompts;
+    prompts.answer (1);
+    const std::string before = "sss" + repeat ('.', 13), after = "sss" + repeat ('.', 25);
+    ASSERT_TRUE (audio->startCapture (true));
+    feed (before);
+
+    auto& manager = model->getDeviceManager();
+    manager.closeAudioDevice();
+    manager.restartLastAudioDevice();
+    device = dynamic_cast<TestAudioDevice*> (manager.getCurrentAudioDevice());
+    ASSERT_NE (device, nullptr);
+    CaptureCallback::setClock (device->clock());
+    EXPECT_FALSE (audio->getCallback()->isStopped());
+
+    feed (after);
+    ASSERT_TRUE (waitFor ("END"));
+
+    EXPECT_EQ (listedNames(), juce::StringArray ({ "Track1.wav", "Track2.wav" }));
+    EXPECT_EQ (blockValues (dest.getChildFile ("Track1.wav")), expectedValues (before, 0, 13));
+    auto second = expectedValues (before, 13, 16); // held across the restart: they open the new file
+    const auto rest = expectedValues (after, 0, 13);
+    second.insert (second.end(), rest.begin(), rest.end());
+    EXPECT_EQ (blockValues (dest.getChildFile ("Track2.wav")), second);
+}
+
+TEST_F (Capture, TheClipNoteComesWhenTheFilteredSamplesReachFullScale)
+{
+    // A low tone at a third of full scale: far below full scale as measured before the filters, but the RIAA
+    // curve lifts 30 Hz by about 18 dB, past full scale.
+    struct Case
+    {
+        bool preamp;
+        float amplitude;
+        bool clips;
+    };
+
+    for (const auto& c : { Case { true, 0.33f, false }, Case { false, 0.33f, true }, Case { false, 0.02f, false },
+                           Case { true, 1.0f, true } })
+    {
+        SCOPED_TRACE (juce::String (c.preamp ? "preamplifier, " : "RIAA, ") + juce::String (c.amplitude));
+        TearDown();
+        SetUp();
+        open ({ 2, 2, 44100.0, 512 });
+        model->setPreamp (c.preamp);
+        ASSERT_TRUE (audio->startCapture (false));
+        model->takeClipping();
+        device->queueSignal (makeTone (2, 44100, 30.0, 44100.0, c.amplitude), 512);
+        ASSERT_TRUE (device->waitUntilDelivered());
+        EXPECT_EQ (model->takeClipping(), c.clips);
+        EXPECT_LT (model->getSmoothedLevels()[0], c.amplitude) << "the level is the input's, before the filters";
+        audio->stopCapture();
+        ASSERT_TRUE (waitFor ("END"));
+    }
+}
+
+//==============================================================================
+namespace
+{
+    /** The side the killed recording plays, at 44100 Hz in blocks of 441: a tone of 1.5 s, 1.5 s of silence (past
+        the minimum gap of 1 s: a cut half a second before the second tone), then the second tone. */
+    namespace killed_side
+    {
+        constexpr int block = 441;
+        constexpr juce::int64 gapStart = 150 * block, secondTone = 300 * block, firstFileFrames = 250 * block;
+        const char* const folderVariable = "SULCORA_KILLED_CAPTURE_FOLDER";
+
+        float sample (juce::int64 frame)
+        {
+            if (frame >= gapStart && frame < secondTone)
+                return 0.0f;
+
+            return (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * 437.0 * (double) frame / 44100.0));
+        }
+    }
+}
+
+// A recording in a child process, killed mid-track: each Track file reads back, with JUCE and with sox, holding what
+// was recorded up to a second before the kill.
+TEST (KilledCapture, EveryTrackFileReadsBackWithAllButTheLastSecond)
+{
+    using namespace killed_side;
+    TempFolder temp;
+    setenv (folderVariable, temp.folder.getFullPathName().toRawUTF8(), 1);
+    juce::ChildProcess child;
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    ASSERT_TRUE (child.start (juce::StringArray { self.getFullPathName(), "--gtest_filter=KilledCaptureChild.*" }));
+    unsetenv (folderVariable);
+
+    // The child reports each block the device has delivered; two seconds into the second tone it is killed.
+    juce::int64 fed = 0;
+    juce::String line;
+
+    while (fed < secondTone + 2 * 44100)
+    {
+        char c = 0;
+        ASSERT_EQ (child.readProcessOutput (&c, 1), 1) << "the child ended before it was killed";
+
+        if (c != '\n')
+        {
+            line << juce::String::charToString ((juce::juce_wchar) (juce::uint8) c);
+            continue;
+        }
+
+        if (line.startsWith ("FED "))
+            fed = line.substring (4).getLargeIntValue();
+
+        line.clear();
+    }
+
+    ASSERT_TRUE (child.kill());
+    ASSERT_TRUE (child.waitForProcessToFinish (10000));
+
+    const juce::int64 minimum[] = { firstFileFrames, fed - firstFileFrames - 44100 };
+    const juce::int64 maximum[] = { firstFileFrames, fed - firstFileFrames };
+    juce::int64 start = 0;
+
+    for (int f = 0; f < 2; ++f)
+    {
+        const auto file = temp.file ("Track" + juce::String (f + 1) + ".wav");
+        SCOPED_TRACE (file.getFileName());
+        double rate = 0.0;
+        const auto audio = readAudio (file, &rate);
+        EXPECT_EQ (rate, 44100.0);
+        EXPECT_GE (audio.getNumSamples(), minimum[f]);
+        EXPECT_LE (audio.getNumSamples(), maximum[f]);
+
+        juce::String soxLength;
+        EXPECT_EQ (runCommand ("soxi -s " + file.getFullPathName().quoted(), &soxLength), 0);
+        EXPECT_EQ (soxLength.trim().getLargeIntValue(), audio.getNumSamples());
+
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            ASSERT_EQ ((int) std::lround (audio.getSample (0, i) * 32768.0f),
+                       floatToInt16 (sample (start + i), Int16Scale::times32767))
+                << "frame " << i;
+
+        start += audio.getNumSamples();
+    }
+}
+
+TEST (KilledCaptureChild, RecordsUntilKilled)
+{
+    using namespace killed_side;
+    const char* folder = std::getenv (folderVariable);
+
+    if (folder == nullptr)
+        GTEST_SKIP() << "only run as the child of the kill test";
+
+    AppModel model;
+    model.setDestDir (folder);
+    model.setPreamp (true);
+    model.setRumbleFilter (false);
+    model.setThreshold (10);
+    model.setMinSilence (1);
+    model.setSilenceLength (100);
+    auto* device = installTestDevice (model.getDeviceManager(), { 2, 2, 44100.0, block });
+    ASSERT_NE (device, nullptr);
+    CaptureCallback::setClock (device->clock());
+    CaptureController controller (&model);
+    ASSERT_TRUE (controller.startCapture (true));
+
+    // Block after block in real time, as a sound card delivers them, until the parent kills this process.
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+
+    for (juce::int64 frame = 0;; frame += block)
+    {
+        juce::AudioBuffer<float> input (2, block);
+
+        for (int i = 0; i < block; ++i)
+            input.setSample (0, i, sample (frame + i));
+
+        input.copyFrom (1, 0, input, 0, 0, block);
+        device->queueBlock (input);
+        ASSERT_TRUE (device->waitUntilDelivered());
+        std::printf ("FED %lld\n", (long long) (frame + block));
+        std::fflush (stdout);
+
+        const auto due = started + (double) (frame + block) * 1000.0 / 44100.0;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (
+            juce::jmax (0, (int) (due - juce::Time::getMillisecondCounterHiRes())));
+    }
 }

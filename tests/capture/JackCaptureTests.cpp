@@ -4,6 +4,8 @@
 #include "ui/WizardFrame.h"
 #include "ui/pages/CapturePage.h"
 
+#include "capture/TrackCutter.h"
+
 #include <cstdlib>
 #include <map>
 
@@ -11,9 +13,6 @@ using namespace testing_support;
 
 namespace
 {
-    juce::String serverName;
-    juce::String serverPid;
-
     const int block = 512;
 
     juce::String jackScript()
@@ -28,49 +27,47 @@ namespace
     }
 }
 
-/** Records through JUCE's real JACK device on a JACK server with the dummy backend: the feeder client plays into
-    Sulcora's inputs, the recorder client takes its outputs. */
+/** Records through JUCE's real JACK device on a JACK server with the dummy backend, at the case's rate: the feeder
+    client plays into Sulcora's inputs, the recorder client takes its outputs. Each case starts a server of its
+    own. */
 struct JackCapture : public CaptureFixture
 {
-    static void SetUpTestSuite()
+    juce::String serverName, serverPid;
+    std::unique_ptr<jack_test::JackFeeder> feeder;
+    std::unique_ptr<jack_test::JackRecorder> recorder;
+
+    /** The rate of the server and of the device. */
+    virtual double caseRate() const { return 44100.0; }
+
+    void SetUp() override
     {
         serverName = "sulcora-test-" + juce::String (getpid()) + "-"
                      + juce::String (juce::Random::getSystemRandom().nextInt (100000));
         setenv ("JACK_DEFAULT_SERVER", serverName.toRawUTF8(), 1);
         setenv ("JACK_NO_START_SERVER", "1", 1);
         setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
+        setenv ("JACK_SERVER_RATE", juce::String ((int) caseRate()).toRawUTF8(), 1);
         // Real-time process threads: the callback timings below are the callback's, not the loaded machine's.
         setenv ("JACK_SERVER_REALTIME", "1", 1);
 
         juce::String out;
         const int rc = runCommand (jackScript().quoted() + " start " + serverName, &out);
         serverPid = rc == 0 ? out.trim() : juce::String();
-    }
-
-    static void TearDownTestSuite()
-    {
-        if (serverPid.isNotEmpty())
-            runCommand (jackScript().quoted() + " stop " + serverPid);
-    }
-
-    std::unique_ptr<jack_test::JackFeeder> feeder;
-    std::unique_ptr<jack_test::JackRecorder> recorder;
-
-    void SetUp() override
-    {
         ASSERT_TRUE (serverPid.isNotEmpty()) << "the JACK server did not start";
+
         CaptureFixture::SetUp();
         feeder = std::make_unique<jack_test::JackFeeder> (serverName.toStdString());
-        recorder = std::make_unique<jack_test::JackRecorder> (serverName.toStdString(), 44100 * 60);
+        recorder = std::make_unique<jack_test::JackRecorder> (serverName.toStdString(), (int64_t) caseRate() * 60);
         ASSERT_TRUE (feeder->isOpen());
         ASSERT_TRUE (recorder->isOpen());
+        ASSERT_EQ (feeder->getSampleRate(), caseRate());
 
-        openJackDevice (*model);
+        openJackDevice (*model, caseRate());
         makeController();
     }
 
     /** Opens JUCE's JACK device of the model with the feeder as its input and the recorder as its output. */
-    static void openJackDevice (AppModel& m)
+    static void openJackDevice (AppModel& m, double rate = 44100.0)
     {
         auto& manager = m.getDeviceManager();
         manager.setCurrentAudioDeviceType ("JACK", true);
@@ -79,7 +76,7 @@ struct JackCapture : public CaptureFixture
         auto setup = manager.getAudioDeviceSetup();
         setup.inputDeviceName = "feeder";
         setup.outputDeviceName = "recorder";
-        setup.sampleRate = 44100.0;
+        setup.sampleRate = rate;
         setup.bufferSize = block;
         setup.useDefaultInputChannels = setup.useDefaultOutputChannels = false;
         setup.inputChannels.clear();
@@ -90,23 +87,38 @@ struct JackCapture : public CaptureFixture
         ASSERT_TRUE (error.isEmpty()) << error;
         ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
         ASSERT_EQ (manager.getCurrentAudioDevice()->getTypeName(), "JACK");
+        ASSERT_EQ (manager.getCurrentAudioDevice()->getCurrentSampleRate(), rate);
     }
 
     void TearDown() override
     {
-        CaptureFixture::TearDown(); // closes Sulcora's JACK client with the model
+        if (model != nullptr)
+            CaptureFixture::TearDown(); // closes Sulcora's JACK client with the model
+
         feeder.reset();
         recorder.reset();
+
+        if (serverPid.isNotEmpty())
+            runCommand (jackScript().quoted() + " stop " + serverPid);
     }
 
-    /** Reads a track file's 16-bit values of both channels; false when it cannot be read. */
-    static bool readTrack (const juce::File& file, std::vector<int>& left, std::vector<int>& right)
+    float programmeSample (const std::vector<jack_test::Segment>& programme, int64_t frame) const
+    {
+        return jack_test::programmeSample (programme, frame, caseRate());
+    }
+
+    /** The device blocks in a number of seconds, as the capture counts them. */
+    int blocksIn (int seconds) const { return TrackCutter::blocksIn (seconds, (int) caseRate(), block); }
+
+    /** Reads a track file's 16-bit values of both channels; false when it cannot be read or is not at the case's
+        rate. */
+    bool readTrack (const juce::File& file, std::vector<int>& left, std::vector<int>& right) const
     {
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatReader> reader (
             wav.createReaderFor (file.createInputStream().release(), true));
 
-        if (reader == nullptr || reader->sampleRate != 44100.0 || reader->numChannels != 2)
+        if (reader == nullptr || reader->sampleRate != caseRate() || reader->numChannels != 2)
             return false;
 
         const auto n = (size_t) reader->lengthInSamples;
@@ -125,14 +137,16 @@ struct JackCapture : public CaptureFixture
     }
 
     /** Where a recording of the programme must be cut, from the block levels as the callback measures them:
-        the first sound block of each track and the block that ends the run. */
+        the first sound block of each track, the block at which each track's silence passed the minimum gap, and
+        the block that ends the run. */
     struct Cuts
     {
         std::vector<int64_t> trackStarts; // first sound block of each track
+        std::vector<int64_t> gapEnds; // the first block past each track's minimum gap
         int64_t endBlock = -1;
     };
 
-    static Cuts cutsOf (const std::vector<jack_test::Segment>& programme, int threshold, int minBlocks, int stopBlocks)
+    Cuts cutsOf (const std::vector<jack_test::Segment>& programme, int threshold, int minBlocks, int stopBlocks) const
     {
         Cuts cuts;
         int silent = 0;
@@ -142,7 +156,7 @@ struct JackCapture : public CaptureFixture
         for (int64_t b = 0; b * block < jack_test::programmeLength (programme); ++b)
         {
             for (int i = 0; i < block; ++i)
-                samples[(size_t) i] = jack_test::programmeSample (programme, b * block + i, 44100.0);
+                samples[(size_t) i] = programmeSample (programme, b * block + i);
 
             double sum = 0.0;
             for (auto v : samples)
@@ -153,8 +167,11 @@ struct JackCapture : public CaptureFixture
             if ((float) threshold > level)
             {
                 // A track ends when its silence passes the minimum gap; the run when it passes the stop length.
-                if (++silent > minBlocks)
+                if (++silent > minBlocks && inTrack)
+                {
+                    cuts.gapEnds.push_back (b);
                     inTrack = false;
+                }
 
                 if (silent > stopBlocks)
                 {
@@ -176,8 +193,8 @@ struct JackCapture : public CaptureFixture
     }
 
     /** A run recorded from the programme: its files laid end to end must be the programme frame for frame from
-        the lead (44 blocks, half a second) before the first track's first sound block to the end of the run, each
-        later file starting the lead before its track's first sound block. */
+        the lead (half a second in whole blocks) before the first track's first sound block to the end of the last
+        track's minimum gap, each later file starting the lead before its track's first sound block. */
     void expectFilesMatch (const std::vector<jack_test::Segment>& programme, const Cuts& cuts)
     {
         expectFilesMatch (programme, cuts, *model);
@@ -185,14 +202,14 @@ struct JackCapture : public CaptureFixture
 
     void expectFilesMatch (const std::vector<jack_test::Segment>& programme, const Cuts& cuts, const AppModel& listing)
     {
-        const int64_t lead = 44;
+        const int64_t lead = TrackCutter::leadBlocksFor ((int) caseRate(), block);
         ASSERT_EQ (cuts.trackStarts.size(), 2u);
-        ASSERT_GT (cuts.endBlock, 0);
+        ASSERT_EQ (cuts.gapEnds.size(), 2u);
+        ASSERT_GT (cuts.endBlock, cuts.gapEnds[1]) << "the run ends well after the last gap";
         EXPECT_EQ (listedNames (listing), juce::StringArray ({ "Track1.wav", "Track2.wav" }));
 
         int64_t from = (cuts.trackStarts[0] - lead) * block;
-        const int64_t to = (cuts.endBlock + 1) * block;
-        const int64_t fileStarts[] = { from, (cuts.trackStarts[1] - lead) * block, to };
+        const int64_t fileStarts[] = { from, (cuts.trackStarts[1] - lead) * block, cuts.gapEnds[1] * block };
 
         for (int f = 0; f < 2; ++f)
         {
@@ -203,7 +220,7 @@ struct JackCapture : public CaptureFixture
 
             for (size_t i = 0; i < l.size(); ++i)
             {
-                const int expected = stored (jack_test::programmeSample (programme, from + (int64_t) i, 44100.0));
+                const int expected = stored (programmeSample (programme, from + (int64_t) i));
                 ASSERT_EQ (l[i], expected) << file.getFileName() << " frame " << i;
                 ASSERT_EQ (r[i], expected) << file.getFileName() << " frame " << i;
             }
@@ -213,11 +230,11 @@ struct JackCapture : public CaptureFixture
     }
 
     /** Ten whole periods per block of a quiet tone: every block has the level 80 x 0.01 / sqrt 2 = 0.57. */
-    static jack_test::Segment noiseFloor (int64_t blocks) { return { blocks * block, 0.01f, 44100.0 * 10 / block }; }
+    jack_test::Segment noiseFloor (int64_t blocks) const { return { blocks * block, 0.01f, caseRate() * 10 / block }; }
 
     /** The noise floor, a tone with a soft attack, a gap of noise floor longer than the minimum, a second tone, and
         noise floor past the stop length. */
-    static std::vector<jack_test::Segment> toneGapTone()
+    std::vector<jack_test::Segment> toneGapTone() const
     {
         return { noiseFloor (100),
                  { 88 * block, 0.5f, 441.0, 0.0f, 8820 },
@@ -273,7 +290,17 @@ struct JackCapture : public CaptureFixture
     };
 };
 
-TEST_F (JackCapture, ToneGapToneIsRecordedFrameForFrameFromTheLeadToTheEndOfTheRun)
+/** The cases that run at each of the rates a sound card is usually set to. */
+struct JackCaptureAtRate : public JackCapture, public ::testing::WithParamInterface<double>
+{
+    double caseRate() const override { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P (Rates, JackCaptureAtRate, ::testing::Values (44100.0, 48000.0),
+                          [] (const ::testing::TestParamInfo<double>& rate)
+                          { return std::to_string ((int) rate.param) + "Hz"; });
+
+TEST_P (JackCaptureAtRate, ToneGapToneIsRecordedFrameForFrameFromTheLeadToTheEndOfTheLastGap)
 {
     // Calibration on the noise floor: its level 0.57 gives the threshold 5.
     model->setThreshold (-65);
@@ -284,11 +311,11 @@ TEST_F (JackCapture, ToneGapToneIsRecordedFrameForFrameFromTheLeadToTheEndOfTheR
     ASSERT_TRUE (waitFor ("END", 1, 60000));
     ASSERT_EQ (model->getThreshold(), 5);
 
-    model->setMinSilence (1); // 86 blocks
-    model->setSilenceLength (3); // 258 blocks
+    model->setMinSilence (1);
+    model->setSilenceLength (3);
     model->setEcho (true);
     const auto programme = toneGapTone();
-    const auto cuts = cutsOf (programme, 5, 86, 258);
+    const auto cuts = cutsOf (programme, 5, blocksIn (1), blocksIn (3));
 
     // While the end notice is up, the last file is already complete on disk and listed.
     ScriptedPrompts prompts;
@@ -322,11 +349,13 @@ TEST_F (JackCapture, ToneGapToneIsRecordedFrameForFrameFromTheLeadToTheEndOfTheR
     expectFilesMatch (programme, cuts);
 
     // The second file holds its whole tone, attack included: it starts at least half a second before the first
-    // sound block, after the tone's start, never before the end of the first track's minimum gap.
-    const int64_t secondTone = (100 + 88 + 150) * block;
-    EXPECT_LT ((cuts.trackStarts[1] - 44) * block, secondTone);
-    EXPECT_GE ((cuts.trackStarts[1] - 44) * block, (100 + 88 + 86) * block);
-    EXPECT_EQ (lastFileFramesAtNotice, (cuts.endBlock + 1 - (cuts.trackStarts[1] - 44)) * block);
+    // sound block, after the tone's start, never before the end of the first track's minimum gap. It ends with
+    // its own minimum gap, well before the end of the run.
+    const int64_t secondTone = (100 + 88 + 150) * block, lead = TrackCutter::leadBlocksFor ((int) caseRate(), block);
+    EXPECT_LT ((cuts.trackStarts[1] - lead) * block, secondTone);
+    EXPECT_GE ((cuts.trackStarts[1] - lead) * block, (100 + 88 + blocksIn (1)) * block);
+    EXPECT_EQ (cuts.gapEnds[1], 100 + 88 + 150 + 88 + blocksIn (1)) << "the gap counts from the tone's last block";
+    EXPECT_EQ (lastFileFramesAtNotice, (cuts.gapEnds[1] - (cuts.trackStarts[1] - lead)) * block);
     EXPECT_EQ (listedAtNotice, juce::StringArray ({ "Track1.wav", "Track2.wav" }));
 
     // Where the run stood in its track, as the meter timer read it: whole blocks, growing within each track.
@@ -349,13 +378,13 @@ TEST_F (JackCapture, ToneGapToneIsRecordedFrameForFrameFromTheLeadToTheEndOfTheR
     const int64_t got = recorder->getFramesRecorded();
     std::map<float, int64_t> leadFrames;
     for (int64_t frame = 1; frame < 100 * block; ++frame)
-        leadFrames.emplace (jack_test::programmeSample (programme, frame, 44100.0), frame);
+        leadFrames.emplace (programmeSample (programme, frame), frame);
     int64_t first = 0, frame = -1;
     while (frame < 0 && first + 1 < got)
     {
         const auto found = leadFrames.find (echoed[(size_t) first]);
         if (found != leadFrames.end() && echoed[(size_t) first] != 0.0f
-            && echoed[(size_t) first + 1] == jack_test::programmeSample (programme, found->second + 1, 44100.0))
+            && echoed[(size_t) first + 1] == programmeSample (programme, found->second + 1))
             frame = found->second;
         else
             ++first;
@@ -363,8 +392,30 @@ TEST_F (JackCapture, ToneGapToneIsRecordedFrameForFrameFromTheLeadToTheEndOfTheR
     ASSERT_GE (frame, 0) << "no echo of the programme's lead";
     ASSERT_LT (first + 200 * block, got);
     for (int64_t i = 0; i < 200 * block; ++i)
-        ASSERT_EQ (echoed[(size_t) (first + i)], jack_test::programmeSample (programme, frame + i, 44100.0)) << i;
+        ASSERT_EQ (echoed[(size_t) (first + i)], programmeSample (programme, frame + i)) << i;
     EXPECT_EQ (recorder->channel (1)[(size_t) first], echoed[(size_t) first]);
+}
+
+TEST_P (JackCaptureAtRate, ALoudLowToneThroughTheRiaaCurveLightsTheClipLight)
+{
+    // A 30 Hz tone at a third of full scale: its level is far below full scale, but the RIAA curve (no
+    // preamplifier) lifts it by about 18 dB, past full scale; with a preamplifier it is recorded as it is.
+    for (const bool preamp : { true, false })
+    {
+        SCOPED_TRACE (preamp ? "preamplifier" : "RIAA");
+        model->setPreamp (preamp);
+        model->takeClipping();
+        messages.clear();
+        ASSERT_TRUE (audio->startCapture (false));
+        feeder->play ({ { (int64_t) caseRate(), 0.33f, 30.0 } });
+        ASSERT_TRUE (testing_support::pumpUntil ([&] { return feeder->isFinished(); }, 30000));
+        const float level = model->getSmoothedLevels()[0] * 80.0f;
+        audio->stopCapture();
+        ASSERT_TRUE (waitFor ("END", 1, 30000));
+
+        EXPECT_LT (level, 20.0f) << "the meter shows the level before the filters";
+        EXPECT_EQ (model->takeClipping(), ! preamp);
+    }
 }
 
 TEST_F (JackCapture, ADiskThatStallsASecondAtATimeNeitherHoldsUpTheCallbackNorLosesAFrame)
@@ -383,7 +434,7 @@ TEST_F (JackCapture, ADiskThatStallsASecondAtATimeNeitherHoldsUpTheCallbackNorLo
     model->setMinSilence (1);
     model->setSilenceLength (3);
     const auto programme = toneGapTone();
-    const auto cuts = cutsOf (programme, 5, 86, 258);
+    const auto cuts = cutsOf (programme, 5, blocksIn (1), blocksIn (3));
 
     ScriptedPrompts prompts;
     prompts.answer (1);

@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 #include "StallingStream.h"
+#include "base/SampleConversion.h"
 #include "capture/RecordingWriter.h"
 
 #include <unistd.h>
@@ -189,4 +190,94 @@ TEST_F (WriterTest, ANumberBelowOneBecomesOneAndAMissingChannelIsRefused)
     EXPECT_EQ (writer.getSamplesQueued(), 3);
     writer.closeFile();
     EXPECT_EQ (readInts (one.file ("Track1.wav"))[0].size(), 3u);
+}
+
+TEST_F (WriterTest, AFileEndedAtAFrameCountIsCutBackToItAndReadsBackWithJuceAndSox)
+{
+    TempFolder t;
+    std::vector<float> ramp (3000);
+
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = (float) i / 4096.0f - 0.3f;
+
+    // The size of a 16-bit stereo WAV file of JUCE's writer without frames: what is left before the data.
+    juce::MemoryBlock empty;
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> (
+            wav.createWriterFor (new juce::MemoryOutputStream (empty, false), 48000.0, 2, 16, {}, 0));
+    }
+
+    struct Case
+    {
+        juce::int64 keep, expected;
+    };
+
+    for (const auto& c : { Case { 1234, 1234 }, Case { 0, 0 }, Case { 3000, 3000 }, Case { 5000, 3000 } })
+    {
+        SCOPED_TRACE (c.keep);
+        auto writer = std::make_unique<RecordingWriter> (t.folder.getFullPathName(), 1, 48000);
+        auto* w = writer.get();
+        ASSERT_TRUE (w->write (ramp.data(), ramp.data(), 1000));
+        ASSERT_TRUE (w->write (ramp.data() + 1000, ramp.data() + 1000, 2000));
+        ASSERT_TRUE (w->endFile (c.keep));
+        w->waitUntilWritten();
+
+        const auto file = juce::File (w->getFileName());
+        const auto got = readInts (file);
+        ASSERT_EQ (got.size(), 2u);
+        ASSERT_EQ ((juce::int64) got[0].size(), c.expected);
+
+        for (int i = 0; i < (int) c.expected; ++i)
+            ASSERT_EQ (got[0][(size_t) i], floatToInt16 (ramp[(size_t) i], Int16Scale::times32767)) << i;
+
+        EXPECT_EQ (file.getSize(), (juce::int64) empty.getSize() + c.expected * 4) << "nothing after the data";
+        juce::String soxLength;
+        EXPECT_EQ (runCommand ("soxi -s " + file.getFullPathName().quoted(), &soxLength), 0);
+        EXPECT_EQ (soxLength.trim().getLargeIntValue(), c.expected);
+    }
+}
+
+TEST_F (WriterTest, CuttingBackAnRF64FileRewritesItsSizesInItsDs64Chunk)
+{
+    // An RF64 file laid out as JUCE's writer makes one past 4 GB, with 100 frames.
+    TempFolder t;
+    const auto file = t.file ("long.wav");
+    juce::MemoryOutputStream out;
+    const int frames = 100, dataBytes = frames * 4;
+    out.write ("RF64", 4);
+    out.writeInt (-1);
+    out.write ("WAVEds64", 8);
+    out.writeInt (28);
+    out.writeInt64 (4 + 36 + 24 + 8 + dataBytes);
+    out.writeInt64 (dataBytes);
+    out.writeRepeatedByte (0, 12);
+    out.write ("fmt ", 4);
+    out.writeInt (16);
+    out.writeShort (1);
+    out.writeShort (2);
+    out.writeInt (44100);
+    out.writeInt (44100 * 4);
+    out.writeShort (4);
+    out.writeShort (16);
+    out.write ("data", 4);
+    out.writeInt (-1);
+
+    for (int i = 0; i < frames * 2; ++i)
+        out.writeShort ((short) (i * 100));
+
+    ASSERT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));
+    ASSERT_EQ (readInts (file)[0].size(), 100u);
+
+    ASSERT_TRUE (RecordingWriter::cutWavFile (file, 40));
+    const auto got = readInts (file);
+    ASSERT_EQ (got[0].size(), 40u);
+    EXPECT_EQ (got[1][39], 79 * 100);
+    EXPECT_EQ (file.getSize(), (juce::int64) out.getDataSize() - 60 * 4);
+
+    // Not a WAV file: refused and left alone.
+    const auto text = t.file ("text.wav");
+    ASSERT_TRUE (text.replaceWithText ("not a WAV file at all"));
+    EXPECT_FALSE (RecordingWriter::cutWavFile (text, 1));
+    EXPECT_EQ (text.loadFileAsString(), "not a WAV file at all");
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <deque>
+#include <limits>
 
 namespace
 {
@@ -15,16 +16,19 @@ namespace
         std::string events; // per block: T track, S staled, E end; in that order
         bool anySound = false;
 
-        FedRun (const std::string& pattern, int threshold = 10)
+        FedRun (const std::string& pattern, int minBlocks = 10, int stopBlocks = 20)
         {
+            const int threshold = 10;
             CaptureState state;
-            state.minSilenceBlocks = 10;
-            state.silenceLengthBlocks = 20;
+            state.minSilenceBlocks = minBlocks;
+            state.silenceLengthBlocks = stopBlocks;
             std::atomic<int> recordState { RecordState::awaitingFirstTrack };
             TrackCutter cutter;
             cutter.start (8000, 800); // ten blocks a second: a lead of five blocks
             EXPECT_EQ (cutter.getLeadBlocks(), 5);
             std::deque<int> held;
+            size_t gapEnd = 0; // the blocks of the open file when its track's minimum gap ended
+            bool gapEnded = false;
 
             for (int i = 0; i < (int) pattern.size(); ++i)
             {
@@ -38,7 +42,16 @@ namespace
                 const auto step = cutter.step (state, recordState, level, threshold, 800, c == '>' || c == ',');
 
                 if (step.firstTrack || step.nextFile)
+                {
                     files.emplace_back();
+                    gapEnded = false;
+                }
+
+                if (step.staled)
+                {
+                    gapEnd = files.back().size();
+                    gapEnded = true;
+                }
 
                 if (step.heldToFile)
                 {
@@ -51,6 +64,9 @@ namespace
 
                 if (step.releaseOldest || step.dropOldest)
                     held.pop_front();
+
+                if (step.dropHeld)
+                    held.clear();
 
                 if (step.destination == TrackCutter::Destination::file)
                     files.back().push_back (i);
@@ -67,6 +83,10 @@ namespace
 
                 if (step.endOfRun)
                 {
+                    // The writer cuts the last file back to the end of its minimum gap.
+                    if (gapEnded)
+                        files.back().resize (gapEnd);
+
                     events += "E" + std::to_string (i);
                     anySound = step.anySound;
                     break;
@@ -91,7 +111,7 @@ namespace
     }
 }
 
-TEST (TrackCutter, EveryBlockFromTheFirstLeadToTheEndGoesIntoExactlyOneFile)
+TEST (TrackCutter, EveryBlockFromTheFirstLeadToTheLastGapGoesIntoExactlyOneFile)
 {
     struct Case
     {
@@ -101,34 +121,39 @@ TEST (TrackCutter, EveryBlockFromTheFirstLeadToTheEndGoesIntoExactlyOneFile)
         const char* events;
     };
 
+    // The last file of a run ended by silence ends with the minimum gap of ten blocks after its last sound.
     const Case cases[] = {
         { "the lead before the first sound opens the file; older lead-in is dropped",
           dots (8) + "sss" + dots (21),
-          { { 3, 32 } },
+          { { 3, 21 } },
           "T8 S21 E31" },
         { "a silence exactly the stop length goes on; the next sound is a track cut one lead before it",
           "sss" + dots (20) + "s" + dots (21),
-          { { 0, 18 }, { 18, 45 } },
+          { { 0, 18 }, { 18, 34 } },
           "T0 S13 T23 S34 E44" },
         { "a gap of the minimum stays in the track",
           "sss" + dots (10) + "sss" + dots (21),
-          { { 0, 37 } },
+          { { 0, 26 } },
           "T0 S26 E36" },
         { "a gap of the minimum + 1: the cut lies at the end of the minimum gap, not a lead before the sound",
           "sss" + dots (11) + "sss" + dots (21),
-          { { 0, 13 }, { 13, 38 } },
+          { { 0, 13 }, { 13, 27 } },
           "T0 S13 T14 S27 E37" },
-        { "a level exactly at the threshold is sound", "SSS" + dots (21), { { 0, 24 } }, "T0 S13 E23" },
+        { "a level exactly at the threshold is sound", "SSS" + dots (21), { { 0, 13 } }, "T0 S13 E23" },
         { "a level just below it is silence: no track, the run ends", "qqq" + dots (21), {}, "E20" },
-        { "a split in sound cuts at the block", "ss>s" + dots (21), { { 0, 2 }, { 2, 25 } }, "T0 T2 S14 E24" },
+        { "a split in sound cuts at the block", "ss>s" + dots (21), { { 0, 2 }, { 2, 14 } }, "T0 T2 S14 E24" },
         { "a split in the minimum gap cuts there",
           "sss..." + std::string (",") + dots (21),
-          { { 0, 6 }, { 6, 24 } },
+          { { 0, 6 }, { 6, 13 } },
           "T0 T6 S13 E23" },
         { "a split on the first sound block, or after the track ended, is dropped",
           ">s" + dots (11) + "," + dots (10),
-          { { 0, 23 } },
+          { { 0, 12 } },
           "T0 S12 E22" },
+        { "a split on the block that passes the minimum gap is dropped",
+          "sss" + dots (10) + "," + dots (10),
+          { { 0, 13 } },
+          "T0 S13 E23" },
     };
 
     for (const auto& c : cases)
@@ -143,6 +168,22 @@ TEST (TrackCutter, EveryBlockFromTheFirstLeadToTheEndGoesIntoExactlyOneFile)
         EXPECT_EQ (run.events, c.events);
         EXPECT_EQ (run.anySound, ! c.files.empty());
     }
+}
+
+TEST (TrackCutter, AStopLengthShorterThanTheMinimumGapEndsTheFileWithTheLastBlock)
+{
+    const FedRun run ("sss" + dots (6), 10, 5);
+    ASSERT_EQ (run.files.size(), 1u);
+    EXPECT_EQ (run.files[0], range (0, 9));
+    EXPECT_EQ (run.events, "T0 E8");
+}
+
+TEST (TrackCutter, BlockCountsOfLongLengthsAreCountedIn64Bits)
+{
+    EXPECT_EQ (TrackCutter::blocksIn (15, 44100, 512), 1291);
+    EXPECT_EQ (TrackCutter::blocksIn (50000, 48000, 512), 4687500); // 2.4e9 samples
+    EXPECT_EQ (TrackCutter::blocksIn (std::numeric_limits<int>::max(), 384000, 32), std::numeric_limits<int>::max());
+    EXPECT_EQ (TrackCutter::blocksIn (3, 44100, 0), 0);
 }
 
 TEST (TrackCutter, TheLeadIsHalfASecondInWholeBlocks)

@@ -341,15 +341,15 @@ TEST_F (RipAndEncode, TwoRecordedTracksBecomeTaggedLameMp3sInBandLiveBesideTheCo
     ASSERT_TRUE (window.isNotEmpty());
     encodeIntoTheAlbumFolder (window, ".mp3", "lame-");
 
-    // Every block from half a second (44 blocks) before the first tone to the end of the run is in one of the
-    // tracks: the first runs to 44 blocks before the second tone, the second to the end of the run (258 silent
-    // blocks after its tone, and the block that ends it).
+    // Every block from half a second (44 blocks) before the first tone to the end of the second track's minimum gap
+    // is in one of the tracks: the first runs to 44 blocks before the second tone, the second to the end of its
+    // minimum gap (86 silent blocks after its tone); the rest of the stop length is not recorded.
     const struct
     {
         const char *name, *title, *track;
         int blocks;
     } results[] = { { "01 - Band - Track1.mp3", "Track1", "1", toneBlocks + 172 },
-                    { "02 - Band - Track2.mp3", "Track2", "2", 44 + toneBlocks + 259 } };
+                    { "02 - Band - Track2.mp3", "Track2", "2", 44 + toneBlocks + 86 } };
     for (auto& r : results)
     {
         SCOPED_TRACE (r.name);

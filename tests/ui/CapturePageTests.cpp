@@ -568,6 +568,22 @@ TEST (CapturePageMeters, LevelsMapOntoTheScaleAndLightTheClipAboveFullScale)
     }
 }
 
+TEST (CapturePageMeters, TheClipLightComesOnForATickWhenTheCallbackNotedClipping)
+{
+    AppModel model;
+    LevelMeter left, right;
+    ClipLight clip;
+    WaveformView waveform;
+    CaptureMeterTimer timer (&model, &left, &right, &waveform, &clip);
+
+    model.setLevels (0.1f, 0.1f); // far below full scale
+    model.noteClipping();
+    timer.timerCallback();
+    EXPECT_TRUE (clip.isOn());
+    timer.timerCallback();
+    EXPECT_FALSE (clip.isOn()) << "the note is taken once";
+}
+
 TEST (CapturePageMeters, TheTimerMovesThePreviewSamplesIntoTheWaveform)
 {
     AppModel model;

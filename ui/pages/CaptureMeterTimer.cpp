@@ -37,7 +37,8 @@ void CaptureMeterTimer::timerCallback()
     for (auto sample : model->takePreviewSamples())
         waveform->addSample (sample);
 
-    clipLight->setOn (left > fullScale || right > fullScale);
+    // On above full scale, and while what the filters give the file reaches it.
+    clipLight->setOn (left > fullScale || right > fullScale || model->takeClipping());
 
     if (onTick != nullptr)
         onTick();

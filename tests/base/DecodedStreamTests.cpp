@@ -443,10 +443,19 @@ TEST (DecodedStreamTest, OggVorbisDecoderErrorsAndChangingLinksAreRefusedWithThe
         EXPECT_TRUE (input.getReason().contains ("links")) << input.getReason();
     }
 
-    // Six channels in Vorbis's order (left, centre, right, back left, back right, LFE), mixed down.
+    // Six channels in Vorbis's order (left, centre, right, back left, back right, LFE), mixed down. The encoder
+    // is the oggenc tool: libvorbisenc keeps a little memory of every encoder of more than two channels.
     {
-        const auto file = temp.file ("six.ogg");
-        ASSERT_TRUE (writeOgg (file, 6, 44100.0, 20000));
+        const auto wav = temp.file ("six.wav"), file = temp.file ("six.ogg");
+        juce::AudioBuffer<float> tones (6, 20000);
+
+        for (int c = 0; c < 6; ++c)
+            for (int i = 0; i < 20000; ++i)
+                tones.setSample (c, i, 0.2f * (float) std::sin (0.01 * (c + 1) * i));
+
+        ASSERT_TRUE (writeWav (wav, tones, 44100.0));
+        ASSERT_EQ (
+            runCommand ("oggenc -Q -o " + file.getFullPathName().quoted() + " " + wav.getFullPathName().quoted()), 0);
 
         OggVorbisStreamReader direct (file.createInputStream().release());
         juce::AudioBuffer<float> channels (6, 20000);

@@ -27,28 +27,40 @@ namespace
     }
 }
 
-void tagEncodedFile (const ConversionSettings& settings, const juce::String& title, const juce::File& file,
+bool tagEncodedFile (const ConversionSettings& settings, const juce::String& title, const juce::File& file,
                      int trackNumber)
 {
     if (isMediaLibraryFormat (settings.outputFormat))
-        return;
+        return true;
 
     TagLib::FileRef ref (file.getFullPathName().toRawUTF8(), true, TagLib::AudioProperties::Average);
     auto* tag = ref.isNull() ? nullptr : ref.tag();
 
     if (tag == nullptr)
-        return;
+        return true;
 
     const auto& tags = settings.tags;
     const auto year = tags.year.getIntValue();
 
-    tag->setTitle (toTagText (title));
-    tag->setAlbum (toTagText (tags.album));
-    tag->setArtist (toTagText (tags.artist));
-    tag->setYear (year > 0 ? (unsigned int) year : 0u);
-    tag->setGenre (toTagText (tags.genre));
-    tag->setTrack (trackNumber > 0 ? (unsigned int) trackNumber : 0u);
-    ref.save();
+    // What the album data leaves empty keeps the tag the file has.
+    const auto setText = [tag] (void (TagLib::Tag::*set) (const TagLib::String&), const juce::String& text)
+    {
+        if (text.isNotEmpty())
+            (tag->*set) (toTagText (text));
+    };
+
+    setText (&TagLib::Tag::setTitle, title);
+    setText (&TagLib::Tag::setAlbum, tags.album);
+    setText (&TagLib::Tag::setArtist, tags.artist);
+    setText (&TagLib::Tag::setGenre, tags.genre);
+
+    if (tags.year.isNotEmpty())
+        tag->setYear (year > 0 ? (unsigned int) year : 0u);
+
+    if (trackNumber > 0)
+        tag->setTrack ((unsigned int) trackNumber);
+
+    return ref.save();
 }
 
 void copyCoversToAlbumFolder (const AlbumTags& tags, const juce::String& folder)

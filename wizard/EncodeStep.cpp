@@ -44,13 +44,19 @@ juce::String EncodeStep::tr (const juce::String& text) const
 
 bool EncodeStep::isWritable (const juce::File& file)
 {
-    struct stat info;
+    const auto canWrite = [] (const juce::File& f)
+    {
+        struct stat info;
+        return ::stat (f.getFullPathName().toRawUTF8(), &info) == 0
+               && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0
+               && ::access (f.getFullPathName().toRawUTF8(), W_OK) == 0;
+    };
 
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
-        return ! file.exists();
+    // Nothing there: the file can be made when its folder takes new files.
+    if (! file.exists())
+        return canWrite (file.getParentDirectory());
 
-    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0
-           && ::access (file.getFullPathName().toRawUTF8(), W_OK) == 0;
+    return canWrite (file);
 }
 
 //==============================================================================
@@ -67,9 +73,6 @@ bool EncodeStep::run()
 
     for (const auto& path : model.getTempFiles())
         temporaryFiles.add (path);
-
-    for (int i = 0; i < model.getNumTracks(); ++i)
-        originalTracks.add (model.getTrackPath (i));
 
     for (int i = 0; i < model.getNumTracks(); ++i)
         if (encodeTrack (i) == TrackOutcome::stopStep)
@@ -151,17 +154,21 @@ EncodeStep::TrackOutcome EncodeStep::encodeTrack (int index)
             return outcome;
     }
 
-    // Already in the output format (also a track just decoded for a WAV output): the file itself is the result.
+    // Already in the output format (also a track just decoded for a WAV output): no conversion. A file of the
+    // user's (Encode mode) stays where it is as it is: its copy is the result. This program's own file (a
+    // recording, a decode) is itself the result.
     if (model.getTrackFormat (index) == output)
     {
         const juce::File source (sourcePath);
+
+        if (model.getProjectType() == ProjectType::encodeFiles && ! model.isTrackCreatedByProgram (index))
+            return copyTrackToAlbumFolder (title, source, trackNumber);
+
         if (output > OutputFormat::aiff)
             tagEncodedFile (settingsFor (trackNumber), title, source, trackNumber);
         keepResult (sourcePath, moveTrackToAlbumFolder (title, source, trackNumber));
         return TrackOutcome::done;
     }
-
-    currentSource = sourcePath;
     const auto target = chooseWritableTarget (folder.getChildFile (fitFileName (title, extensionFor (output))));
 
     if (target == juce::File())
@@ -240,6 +247,7 @@ bool EncodeStep::decodeTrack (int index, juce::String& sourcePath, const juce::F
         temporaryFiles.add (sourcePath);
 
     model.setTrack (index, OutputFormat::wav, sourcePath);
+    model.setTrackCreatedByProgram (index, true);
     return true;
 }
 
@@ -261,19 +269,13 @@ ConversionSettings EncodeStep::settingsFor (int trackNumber) const
     return settings;
 }
 
-bool EncodeStep::isProtected (const juce::File& file) const
-{
-    const auto path = file.getFullPathName();
-    return path == currentSource || originalTracks.contains (path) || model.containsTrack (path)
-           || resultsContain (path);
-}
-
 juce::File EncodeStep::chooseWritableTarget (juce::File target) const
 {
     for (;;)
     {
-        // Never over a track, the source itself or an earlier result: the first free name beside it.
-        if (isProtected (target))
+        // Never over a file this run did not write (a track, the source, a file of the user's, an earlier
+        // result): the first free name beside it.
+        if (target.exists())
         {
             target = firstFreeSibling (target.getParentDirectory(), target.getFileNameWithoutExtension(),
                                        target.getFileExtension());
@@ -296,9 +298,7 @@ juce::File EncodeStep::moveTrackToAlbumFolder (const juce::String& title, const 
     if (isMediaLibraryFormat (model.getOutputFormat()))
         return file;
 
-    const juce::File folder (encodeDestination.isNotEmpty() ? encodeDestination : model.getDestDir());
-    const auto newFile = folder.getChildFile (
-        encodedTrackName (title, model.getArtist(), model.getAddTrackNumbers(), trackNumber, file.getFileExtension()));
+    const auto newFile = finalFileFor (title, file, trackNumber);
 
     if (newFile.getFullPathName() == file.getFullPathName())
         return file;
@@ -319,20 +319,61 @@ juce::File EncodeStep::moveTrackToAlbumFolder (const juce::String& title, const 
     return newFile;
 }
 
+EncodeStep::TrackOutcome EncodeStep::copyTrackToAlbumFolder (const juce::String& title, const juce::File& file,
+                                                             int trackNumber)
+{
+    const auto output = model.getOutputFormat();
+    const auto newFile = finalFileFor (title, file, trackNumber);
+
+    // The file already lies under its final name: it is its own result, left as it is.
+    if (newFile.getFullPathName() == file.getFullPathName())
+    {
+        keepResult (file.getFullPathName(), file);
+        return TrackOutcome::done;
+    }
+
+    auto copy = newFile;
+
+    if (newFile.exists())
+    {
+        // The name is taken: the user may put the copy elsewhere; cancelling makes no copy.
+        const auto chosen = FileMovePair (newFile).chooseOtherTarget (prompts);
+
+        if (chosen.isEmpty())
+        {
+            keepResult (file.getFullPathName(), file);
+            return TrackOutcome::done;
+        }
+
+        copy = juce::File (chosen);
+    }
+
+    if (! copyOrMoveFile (file, copy, false))
+    {
+        addFailure (file.getFullPathName());
+        return TrackOutcome::failed;
+    }
+
+    if (output > OutputFormat::aiff)
+        tagEncodedFile (settingsFor (trackNumber), title, copy, trackNumber);
+
+    keepResult (file.getFullPathName(), copy);
+    return TrackOutcome::done;
+}
+
+juce::File EncodeStep::finalFileFor (const juce::String& title, const juce::File& file, int trackNumber) const
+{
+    const juce::File folder (encodeDestination.isNotEmpty() ? encodeDestination : model.getDestDir());
+    return folder.getChildFile (
+        encodedTrackName (title, model.getArtist(), model.getAddTrackNumbers(), trackNumber, file.getFileExtension()));
+}
+
 void EncodeStep::keepResult (const juce::String& sourcePath, const juce::File& result)
 {
     results.push_back ({ sourcePath, result.getFullPathName() });
 
     // A result is never deleted as a temporary file, also when it is one (a WAV output).
     temporaryFiles.removeString (result.getFullPathName());
-}
-
-bool EncodeStep::resultsContain (const juce::String& path) const
-{
-    for (const auto& r : results)
-        if (r.result == path)
-            return true;
-    return false;
 }
 
 bool EncodeStep::resultsAreInPlace()

@@ -92,6 +92,9 @@ bool EncodeStep::run()
         return false;
 
     deleteUnwantedWavFiles();
+
+    // Every track is done: a later run starts over with all of them.
+    model.clearEncodedTracks();
     return true;
 }
 
@@ -147,6 +150,14 @@ EncodeStep::TrackOutcome EncodeStep::encodeTrack (int index)
     const int output = model.getOutputFormat();
     const int trackNumber = index + 1;
 
+    // Done by an earlier run that ended with failures: its result stays as it is.
+    if (const auto done = model.getEncodedResult (sourcePath, output);
+        done.isNotEmpty() && hasContent (juce::File (done)))
+    {
+        results.push_back ({ sourcePath, done });
+        return TrackOutcome::done;
+    }
+
     if (needsDecode (model.getTrackFormat (index), output))
     {
         TrackOutcome outcome = TrackOutcome::done;
@@ -194,8 +205,11 @@ EncodeStep::TrackOutcome EncodeStep::encodeTrack (int index)
     }
 
     // A temporary WAV source goes at once; the MP3 encoder's sources wait for the end of the run.
-    if (output != OutputFormat::lameMp3 && ! model.getKeepWaves() && temporaryFiles.contains (sourcePath))
-        juce::File (sourcePath).deleteFile();
+    if (output != OutputFormat::lameMp3 && ! model.getKeepWaves() && temporaryFiles.contains (sourcePath)
+        && juce::File (sourcePath).deleteFile())
+    {
+        model.removeTempFile (sourcePath);
+    }
 
     if (isMediaLibraryFormat (output))
     {
@@ -242,9 +256,13 @@ bool EncodeStep::decodeTrack (int index, juce::String& sourcePath, const juce::F
 
     sourcePath = wav.getFullPathName();
 
-    // For a WAV output the decoded file is the result itself, not a temporary file.
+    // For a WAV output the decoded file is the result itself, not a temporary file. The model keeps the others
+    // until a run deletes or keeps them, also when this run ends with failures.
     if (model.getOutputFormat() != OutputFormat::wav)
+    {
         temporaryFiles.add (sourcePath);
+        model.addTempFile (sourcePath);
+    }
 
     model.setTrack (index, OutputFormat::wav, sourcePath);
     model.setTrackCreatedByProgram (index, true);
@@ -371,9 +389,11 @@ juce::File EncodeStep::finalFileFor (const juce::String& title, const juce::File
 void EncodeStep::keepResult (const juce::String& sourcePath, const juce::File& result)
 {
     results.push_back ({ sourcePath, result.getFullPathName() });
+    model.addEncodedTrack ({ sourcePath, result.getFullPathName(), model.getOutputFormat() });
 
     // A result is never deleted as a temporary file, also when it is one (a WAV output).
     temporaryFiles.removeString (result.getFullPathName());
+    model.removeTempFile (result.getFullPathName());
 }
 
 bool EncodeStep::resultsAreInPlace()
@@ -396,8 +416,13 @@ bool EncodeStep::resultsAreInPlace()
 
 void EncodeStep::deleteUnwantedWavFiles()
 {
+    // Kept: they are the user's now, and no later run deletes them.
     if (model.getKeepWaves())
+    {
+        for (const auto& path : temporaryFiles)
+            model.removeTempFile (path);
         return;
+    }
 
     if (model.getProjectType() == ProjectType::ripVinyls && model.getOutputFormat() != OutputFormat::wav)
     {
@@ -408,7 +433,7 @@ void EncodeStep::deleteUnwantedWavFiles()
     for (int i = temporaryFiles.size(); --i >= 0;)
     {
         const juce::File file (temporaryFiles[i]);
-        if (file.existsAsFile())
-            file.deleteFile();
+        if (! file.existsAsFile() || file.deleteFile())
+            model.removeTempFile (temporaryFiles[i]);
     }
 }

@@ -123,6 +123,7 @@ namespace
                    out = temp.file ("out");
         std::map<juce::String, juce::MemoryBlock> sourceBytes;
         juce::StringArray foreignFiles; // files a case put in the folders itself
+        std::vector<juce::String> tempFilesBefore; // the model's temporary files when the step began
 
         void SetUp() override
         {
@@ -239,7 +240,7 @@ namespace
         track page's temporary files) and the files a case put there; Rip mode's recordings may go. */
         void expectSourcesIntact (const StepCase& c) const
         {
-            const auto temporary = model->getTempFiles();
+            const auto& temporary = tempFilesBefore;
 
             for (const auto& [path, bytes] : sourceBytes)
             {
@@ -308,6 +309,7 @@ namespace
             if (c.setup)
                 c.setup (*this);
 
+            tempFilesBefore = model->getTempFiles();
             const SettingsFileWatch settingsFile (*model);
             bool wentOn = false;
             {
@@ -690,6 +692,73 @@ TEST_F (EncodeStepFixture, TagsReadBackWithTagLib)
         EXPECT_EQ (tags.genre, "Rock");
         EXPECT_EQ (tags.year, 0u);
         EXPECT_EQ (tags.track, 3u);
+    }
+}
+
+TEST_F (EncodeStepFixture, ASecondRunConvertsWhatFailedAndReachesTheFinalPage)
+{
+    const struct
+    {
+        const char* what;
+        int mode;
+        int output;
+        const char* afterFirst;
+        const char* afterSecond;
+    } cases[] = {
+        { "Encode mode, LAME MP3: a decoded FLAC, then a broken WAV", encode, OutputFormat::lameMp3,
+          "src[a.flac|b.wav] out[01 - Band - a.mp3|a.wav]",
+          "src[a.flac|b.wav] out[01 - Band - a.mp3|02 - Band - b.mp3]" },
+        { "Encode mode, FLAC: the temporary WAV of the done track is gone already", encode, OutputFormat::flac,
+          "src[a.flac|b.wav] out[01 - Band - a.flac]", "src[a.flac|b.wav] out[01 - Band - a.flac|02 - Band - b.flac]" },
+        { "Rip mode, Ogg Vorbis: the recordings go once both are done", rip, OutputFormat::oggVorbis,
+          "album[01 - Band - a.ogg|a.wav|b.wav]", "album[01 - Band - a.ogg|02 - Band - b.ogg]" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        for (auto& f : { src, album, root, out })
+        {
+            f.deleteRecursively();
+            f.createDirectory();
+        }
+        model->clearTracks();
+        model->setProjectType (c.mode);
+        model->setDestDir ((c.mode == rip ? album : root).getFullPathName());
+        model->setOutputFormat (c.output);
+        model->setArtist ("Band");
+
+        const auto folder = c.mode == rip ? album : src;
+        const auto first = folder.getChildFile (c.mode == rip ? "a.wav" : "a.flac");
+        const auto broken = folder.getChildFile ("b.wav");
+        ASSERT_TRUE (writeAudio (first, makeTone (2, sourceFrames, 440.0, 44100.0)));
+        ASSERT_TRUE (broken.replaceWithText ("not audio yet"));
+        model->addTrack (first.getFullPathName(), AppModel::formatFromExtension (first.getFullPathName()),
+                         c.mode == rip);
+        model->addTrack (broken.getFullPathName(), OutputFormat::wav, c.mode == rip);
+
+        {
+            ScriptedPrompts prompts;
+            if (c.mode == encode)
+                prompts.answerFile (out);
+            prompts.answer (1);
+            RecordingRunner runner;
+            EXPECT_FALSE (EncodeStep (*model, prompts, runner).run());
+            EXPECT_EQ (folders(), juce::String (c.afterFirst));
+        }
+
+        // The user repairs the broken track and presses Next again: only it is converted, nothing is asked
+        // but the folder, and the wizard goes on.
+        ASSERT_TRUE (writeWav (broken, makeTone (2, sourceFrames, 440.0, 44100.0), 44100.0));
+        ScriptedPrompts prompts;
+        if (c.mode == encode)
+            prompts.answerFile (out);
+        RecordingRunner runner;
+        EXPECT_TRUE (EncodeStep (*model, prompts, runner).run());
+        EXPECT_EQ (promptKinds (prompts), c.mode == encode ? "folder" : "");
+        EXPECT_EQ (runner.windows.size(), 1u) << "one conversion: the repaired track's";
+        EXPECT_EQ (folders(), juce::String (c.afterSecond));
+        EXPECT_TRUE (model->getTempFiles().empty());
     }
 }
 

@@ -13,5 +13,6 @@ bool tagEncodedFile (const ConversionSettings& settings, const juce::String& tit
                      int trackNumber);
 
 /** Copies the front and back covers into the output folder as "Front" and "Back" with the cover's own
-    extension, replacing older copies. A cover that already is its copy is kept; a missing cover copies nothing. */
-void copyCoversToAlbumFolder (const AlbumTags& tags, const juce::String& folder);
+    extension, replacing older copies only with a whole new one. A cover that already is its copy is kept; a missing
+    cover copies nothing. Returns the covers whose copy failed. */
+juce::StringArray copyCoversToAlbumFolder (const AlbumTags& tags, const juce::String& folder);

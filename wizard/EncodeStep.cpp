@@ -68,7 +68,9 @@ bool EncodeStep::run()
     if (needsMediaLibrary() && ! checkMediaLibraryInstalled (model.getTranslator(), prompts))
         return false;
 
-    copyCoversToAlbumFolder (model.getConversionSettings().tags, model.getDestDir());
+    // A cover that could not be copied is told with the failures at the end.
+    for (const auto& cover : copyCoversToAlbumFolder (model.getConversionSettings().tags, model.getDestDir()))
+        failures << "\n" << cover;
     chooseEncodingFolder();
 
     for (const auto& path : model.getTempFiles())
@@ -128,6 +130,18 @@ void EncodeStep::chooseEncodingFolder()
         encodeDestination = folder.getFullPathName();
 }
 
+bool EncodeStep::tagResult (const juce::String& title, const juce::File& file, int trackNumber,
+                            const juce::String& sourcePath)
+{
+    if (model.getOutputFormat() <= OutputFormat::aiff
+        || tagEncodedFile (settingsFor (trackNumber), title, file, trackNumber))
+        return true;
+
+    // The file could not take its tags (a full disk, a file-size limit): the track is not done.
+    failures << "\n" << sourcePath << "\n" << file.getFullPathName() << ": " << tr ("the tags could not be written");
+    return false;
+}
+
 void EncodeStep::addFailure (const juce::String& sourcePath)
 {
     failures << "\n" << sourcePath;
@@ -175,8 +189,8 @@ EncodeStep::TrackOutcome EncodeStep::encodeTrack (int index)
         if (model.getProjectType() == ProjectType::encodeFiles && ! model.isTrackCreatedByProgram (index))
             return copyTrackToAlbumFolder (title, source, trackNumber);
 
-        if (output > OutputFormat::aiff)
-            tagEncodedFile (settingsFor (trackNumber), title, source, trackNumber);
+        if (! tagResult (title, source, trackNumber, sourcePath))
+            return TrackOutcome::failed;
         keepResult (sourcePath, moveTrackToAlbumFolder (title, source, trackNumber));
         return TrackOutcome::done;
     }
@@ -218,8 +232,8 @@ EncodeStep::TrackOutcome EncodeStep::encodeTrack (int index)
         return TrackOutcome::done;
     }
 
-    if (output > OutputFormat::aiff)
-        tagEncodedFile (settingsFor (trackNumber), title, target, trackNumber);
+    if (! tagResult (title, target, trackNumber, sourcePath))
+        return TrackOutcome::failed;
 
     keepResult (sourcePath, moveTrackToAlbumFolder (title, target, trackNumber));
     return TrackOutcome::done;
@@ -340,7 +354,6 @@ juce::File EncodeStep::moveTrackToAlbumFolder (const juce::String& title, const 
 EncodeStep::TrackOutcome EncodeStep::copyTrackToAlbumFolder (const juce::String& title, const juce::File& file,
                                                              int trackNumber)
 {
-    const auto output = model.getOutputFormat();
     const auto newFile = finalFileFor (title, file, trackNumber);
 
     // The file already lies under its final name: it is its own result, left as it is.
@@ -372,8 +385,11 @@ EncodeStep::TrackOutcome EncodeStep::copyTrackToAlbumFolder (const juce::String&
         return TrackOutcome::failed;
     }
 
-    if (output > OutputFormat::aiff)
-        tagEncodedFile (settingsFor (trackNumber), title, copy, trackNumber);
+    if (! tagResult (title, copy, trackNumber, file.getFullPathName()))
+    {
+        copy.deleteFile(); // this run's copy, not yet a result
+        return TrackOutcome::failed;
+    }
 
     keepResult (file.getFullPathName(), copy);
     return TrackOutcome::done;

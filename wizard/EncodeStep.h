@@ -73,6 +73,8 @@ private:
     bool resultsAreInPlace();
     void deleteUnwantedWavFiles();
     void addFailure (const juce::String& sourcePath);
+    /** Tags a result of a tagged format; false (a failure noted) when its tags could not be saved. */
+    bool tagResult (const juce::String& title, const juce::File& file, int trackNumber, const juce::String& sourcePath);
     juce::String tr (const juce::String& text) const;
 
     //==============================================================================

@@ -167,6 +167,32 @@ TEST (TagEncodedFile, EmptyAlbumFieldsKeepTheFilesOwnTags)
     }
 }
 
+TEST (CopyCoversToAlbumFolder, ACopyThatCannotBeWrittenIsReportedAndKeepsTheOldOne)
+{
+    TempFolder folder;
+    AppModel model;
+    const auto cover = folder.file ("scan.jpg");
+    ASSERT_TRUE (cover.replaceWithText (juce::String::repeatedString ("front image ", 4000)));
+    const auto album = folder.file ("album");
+    ASSERT_TRUE (album.createDirectory());
+    ASSERT_TRUE (album.getChildFile ("Front.jpg").replaceWithText ("the older copy"));
+    model.setFrontCover (cover);
+
+    {
+        // The new copy needs room the file system may not give.
+        const FileSizeLimit limit (1000);
+        EXPECT_EQ (copyCoversToAlbumFolder (model.getConversionSettings().tags, album.getFullPathName()),
+                   juce::StringArray (cover.getFullPathName()));
+    }
+
+    EXPECT_EQ (album.getChildFile ("Front.jpg").loadFileAsString(), "the older copy");
+    EXPECT_EQ (album.getNumberOfChildFiles (juce::File::findFiles), 1) << "no partial copy is left";
+
+    // A folder that is not there takes no copy either.
+    EXPECT_EQ (copyCoversToAlbumFolder (model.getConversionSettings().tags, folder.file ("missing").getFullPathName()),
+               juce::StringArray (cover.getFullPathName()));
+}
+
 TEST (TagEncodedFile, LeavesMediaLibraryFormatsAndUnknownFilesUnchanged)
 {
     TempFolder folder;

@@ -1,4 +1,5 @@
 #include "AppModel.h"
+#include <algorithm>
 #include "base/Prompts.h"
 #include "base/FileMovePair.h"
 #include "base/VerifiedOutput.h"
@@ -380,6 +381,34 @@ void AppModel::removeTrackAt (int i)
 {
     if (juce::isPositiveAndBelow (i, getNumTracks()))
         tracks.erase (tracks.begin() + i);
+}
+
+void AppModel::removeTempFile (const juce::String& path)
+{
+    tempFiles.erase (std::remove (tempFiles.begin(), tempFiles.end(), path), tempFiles.end());
+}
+
+void AppModel::addEncodedTrack (const EncodedTrack& done)
+{
+    for (auto& e : encodedTracks)
+    {
+        if (e.track == done.track && e.format == done.format)
+        {
+            e.result = done.result;
+            return;
+        }
+    }
+
+    encodedTracks.push_back (done);
+}
+
+juce::String AppModel::getEncodedResult (const juce::String& trackPath, int format) const
+{
+    for (const auto& e : encodedTracks)
+        if (e.track == trackPath && e.format == format)
+            return e.result;
+
+    return {};
 }
 
 //==============================================================================

@@ -189,6 +189,21 @@ public:
     void clearTracks() { tracks.clear(); }
     void removeTracksFromList (const juce::SparseSet<int>& rows) { removeTracks (rows, false); }
     void addTempFile (const juce::String& path) { tempFiles.push_back (path); }
+    /** Forgets a temporary WAV file that is gone or that the user keeps: no later run deletes it. */
+    void removeTempFile (const juce::String& path);
+
+    /** The tracks an encode run that ended with failures has already done: the track's path, the output format
+        and where its result lies. The next run leaves them as they are; a run that reaches the end forgets them. */
+    struct EncodedTrack
+    {
+        juce::String track, result;
+        int format = OutputFormat::wav;
+    };
+
+    void addEncodedTrack (const EncodedTrack& done);
+    /** Where the result of the track for this output format lies, "" when no run has done it. */
+    juce::String getEncodedResult (const juce::String& trackPath, int format) const;
+    void clearEncodedTracks() { encodedTracks.clear(); }
 
     /** Deletes the file of entry i and removes the entry (it stays when the file cannot be deleted), with a
         message either way; an index out of range does nothing. */
@@ -226,6 +241,7 @@ private:
     std::unique_ptr<juce::AbstractFifo> previewFifo;
     std::vector<TrackEntry> tracks;
     std::vector<juce::String> tempFiles;
+    std::vector<EncodedTrack> encodedTracks;
     std::atomic<bool> preamp { false };
     std::atomic<int> threshold { -55 };
     std::atomic<int> silenceLength { 15 }, minSilence { 2 };

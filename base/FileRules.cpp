@@ -3,6 +3,7 @@
 #include "base/CheckedAudioInput.h"
 #include "base/VerifiedOutput.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace
@@ -73,8 +74,31 @@ juce::File programFolder()
 
 juce::File makeStagingFileFor (const juce::File& target)
 {
-    // Like every name, no longer than 255 bytes, also beside a target whose own name is that long.
-    return firstFreeSibling (target.getParentDirectory(), "." + target.getFileName(), ".partial");
+    // A name of fixed length whatever the target's (so a target of 255 bytes has one), hidden, and of one pattern
+    // that tells what a crash left behind.
+    static std::atomic<juce::uint32> counter { 0 };
+    const auto folder = target.getParentDirectory();
+
+    for (;;)
+    {
+        const auto unique = (juce::uint64) juce::Random::getSystemRandom().nextInt64() ^ (juce::uint64) ++counter;
+        const auto file = folder.getChildFile (stagingNamePrefix
+                                               + juce::String::toHexString ((juce::int64) unique).paddedLeft ('0', 16)
+                                               + stagingNameSuffix);
+
+        if (! file.exists())
+            return file;
+    }
+}
+
+bool isStagingFile (const juce::File& file)
+{
+    const auto name = file.getFileName();
+    const auto middle = name.fromFirstOccurrenceOf (stagingNamePrefix, false, false)
+                            .upToLastOccurrenceOf (stagingNameSuffix, false, false);
+
+    return name.startsWith (stagingNamePrefix) && name.endsWith (stagingNameSuffix) && middle.length() == 16
+           && middle.containsOnly ("0123456789abcdef");
 }
 
 bool replaceWithStagingFile (const juce::File& staging, const juce::File& target)

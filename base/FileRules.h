@@ -11,8 +11,15 @@ bool copyOrMoveFile (const juce::File& source, const juce::File& target, bool mo
 
 /** A hidden sibling of the target that does not exist yet, for a result to be written into before it replaces the
     target (so that a failed run leaves the target as it was, and nothing that stood there before is taken for the
-    result). */
+    result). Its name has a fixed length, whatever the target's: ".sulcora-" + 16 hex digits + ".partial". */
 juce::File makeStagingFileFor (const juce::File& target);
+
+/** The pattern of the staging names, for what a crash left behind. */
+constexpr const char* stagingNamePrefix = ".sulcora-";
+constexpr const char* stagingNameSuffix = ".partial";
+
+/** True for a name that makeStagingFileFor gives. */
+bool isStagingFile (const juce::File& file);
 
 /** Renames the finished staging file over the target in one step (an existing target is replaced). */
 bool replaceWithStagingFile (const juce::File& staging, const juce::File& target);

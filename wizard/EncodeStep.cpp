@@ -44,13 +44,19 @@ juce::String EncodeStep::tr (const juce::String& text) const
 
 bool EncodeStep::isWritable (const juce::File& file)
 {
-    struct stat info;
+    const auto canWrite = [] (const juce::File& f)
+    {
+        struct stat info;
+        return ::stat (f.getFullPathName().toRawUTF8(), &info) == 0
+               && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0
+               && ::access (f.getFullPathName().toRawUTF8(), W_OK) == 0;
+    };
 
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
-        return ! file.exists();
+    // Nothing there: the file can be made when its folder takes new files.
+    if (! file.exists())
+        return canWrite (file.getParentDirectory());
 
-    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0
-           && ::access (file.getFullPathName().toRawUTF8(), W_OK) == 0;
+    return canWrite (file);
 }
 
 //==============================================================================
@@ -62,14 +68,13 @@ bool EncodeStep::run()
     if (needsMediaLibrary() && ! checkMediaLibraryInstalled (model.getTranslator(), prompts))
         return false;
 
-    copyCoversToAlbumFolder (model.getConversionSettings().tags, model.getDestDir());
+    // A cover that could not be copied is told with the failures at the end.
+    for (const auto& cover : copyCoversToAlbumFolder (model.getConversionSettings().tags, model.getDestDir()))
+        failures << "\n" << cover;
     chooseEncodingFolder();
 
     for (const auto& path : model.getTempFiles())
         temporaryFiles.add (path);
-
-    for (int i = 0; i < model.getNumTracks(); ++i)
-        originalTracks.add (model.getTrackPath (i));
 
     for (int i = 0; i < model.getNumTracks(); ++i)
         if (encodeTrack (i) == TrackOutcome::stopStep)
@@ -89,6 +94,9 @@ bool EncodeStep::run()
         return false;
 
     deleteUnwantedWavFiles();
+
+    // Every track is done: a later run starts over with all of them.
+    model.clearEncodedTracks();
     return true;
 }
 
@@ -122,6 +130,18 @@ void EncodeStep::chooseEncodingFolder()
         encodeDestination = folder.getFullPathName();
 }
 
+bool EncodeStep::tagResult (const juce::String& title, const juce::File& file, int trackNumber,
+                            const juce::String& sourcePath)
+{
+    if (model.getOutputFormat() <= OutputFormat::aiff
+        || tagEncodedFile (settingsFor (trackNumber), title, file, trackNumber))
+        return true;
+
+    // The file could not take its tags (a full disk, a file-size limit): the track is not done.
+    failures << "\n" << sourcePath << "\n" << file.getFullPathName() << ": " << tr ("the tags could not be written");
+    return false;
+}
+
 void EncodeStep::addFailure (const juce::String& sourcePath)
 {
     failures << "\n" << sourcePath;
@@ -144,6 +164,14 @@ EncodeStep::TrackOutcome EncodeStep::encodeTrack (int index)
     const int output = model.getOutputFormat();
     const int trackNumber = index + 1;
 
+    // Done by an earlier run that ended with failures: its result stays as it is.
+    if (const auto done = model.getEncodedResult (sourcePath, output);
+        done.isNotEmpty() && hasContent (juce::File (done)))
+    {
+        results.push_back ({ sourcePath, done });
+        return TrackOutcome::done;
+    }
+
     if (needsDecode (model.getTrackFormat (index), output))
     {
         TrackOutcome outcome = TrackOutcome::done;
@@ -151,17 +179,21 @@ EncodeStep::TrackOutcome EncodeStep::encodeTrack (int index)
             return outcome;
     }
 
-    // Already in the output format (also a track just decoded for a WAV output): the file itself is the result.
+    // Already in the output format (also a track just decoded for a WAV output): no conversion. A file of the
+    // user's (Encode mode) stays where it is as it is: its copy is the result. This program's own file (a
+    // recording, a decode) is itself the result.
     if (model.getTrackFormat (index) == output)
     {
         const juce::File source (sourcePath);
-        if (output > OutputFormat::aiff)
-            tagEncodedFile (settingsFor (trackNumber), title, source, trackNumber);
+
+        if (model.getProjectType() == ProjectType::encodeFiles && ! model.isTrackCreatedByProgram (index))
+            return copyTrackToAlbumFolder (title, source, trackNumber);
+
+        if (! tagResult (title, source, trackNumber, sourcePath))
+            return TrackOutcome::failed;
         keepResult (sourcePath, moveTrackToAlbumFolder (title, source, trackNumber));
         return TrackOutcome::done;
     }
-
-    currentSource = sourcePath;
     const auto target = chooseWritableTarget (folder.getChildFile (fitFileName (title, extensionFor (output))));
 
     if (target == juce::File())
@@ -187,8 +219,11 @@ EncodeStep::TrackOutcome EncodeStep::encodeTrack (int index)
     }
 
     // A temporary WAV source goes at once; the MP3 encoder's sources wait for the end of the run.
-    if (output != OutputFormat::lameMp3 && ! model.getKeepWaves() && temporaryFiles.contains (sourcePath))
-        juce::File (sourcePath).deleteFile();
+    if (output != OutputFormat::lameMp3 && ! model.getKeepWaves() && temporaryFiles.contains (sourcePath)
+        && juce::File (sourcePath).deleteFile())
+    {
+        model.removeTempFile (sourcePath);
+    }
 
     if (isMediaLibraryFormat (output))
     {
@@ -197,8 +232,8 @@ EncodeStep::TrackOutcome EncodeStep::encodeTrack (int index)
         return TrackOutcome::done;
     }
 
-    if (output > OutputFormat::aiff)
-        tagEncodedFile (settingsFor (trackNumber), title, target, trackNumber);
+    if (! tagResult (title, target, trackNumber, sourcePath))
+        return TrackOutcome::failed;
 
     keepResult (sourcePath, moveTrackToAlbumFolder (title, target, trackNumber));
     return TrackOutcome::done;
@@ -235,11 +270,16 @@ bool EncodeStep::decodeTrack (int index, juce::String& sourcePath, const juce::F
 
     sourcePath = wav.getFullPathName();
 
-    // For a WAV output the decoded file is the result itself, not a temporary file.
+    // For a WAV output the decoded file is the result itself, not a temporary file. The model keeps the others
+    // until a run deletes or keeps them, also when this run ends with failures.
     if (model.getOutputFormat() != OutputFormat::wav)
+    {
         temporaryFiles.add (sourcePath);
+        model.addTempFile (sourcePath);
+    }
 
     model.setTrack (index, OutputFormat::wav, sourcePath);
+    model.setTrackCreatedByProgram (index, true);
     return true;
 }
 
@@ -261,19 +301,13 @@ ConversionSettings EncodeStep::settingsFor (int trackNumber) const
     return settings;
 }
 
-bool EncodeStep::isProtected (const juce::File& file) const
-{
-    const auto path = file.getFullPathName();
-    return path == currentSource || originalTracks.contains (path) || model.containsTrack (path)
-           || resultsContain (path);
-}
-
 juce::File EncodeStep::chooseWritableTarget (juce::File target) const
 {
     for (;;)
     {
-        // Never over a track, the source itself or an earlier result: the first free name beside it.
-        if (isProtected (target))
+        // Never over a file this run did not write (a track, the source, a file of the user's, an earlier
+        // result): the first free name beside it.
+        if (target.exists())
         {
             target = firstFreeSibling (target.getParentDirectory(), target.getFileNameWithoutExtension(),
                                        target.getFileExtension());
@@ -296,9 +330,7 @@ juce::File EncodeStep::moveTrackToAlbumFolder (const juce::String& title, const 
     if (isMediaLibraryFormat (model.getOutputFormat()))
         return file;
 
-    const juce::File folder (encodeDestination.isNotEmpty() ? encodeDestination : model.getDestDir());
-    const auto newFile = folder.getChildFile (
-        encodedTrackName (title, model.getArtist(), model.getAddTrackNumbers(), trackNumber, file.getFileExtension()));
+    const auto newFile = finalFileFor (title, file, trackNumber);
 
     if (newFile.getFullPathName() == file.getFullPathName())
         return file;
@@ -319,20 +351,65 @@ juce::File EncodeStep::moveTrackToAlbumFolder (const juce::String& title, const 
     return newFile;
 }
 
+EncodeStep::TrackOutcome EncodeStep::copyTrackToAlbumFolder (const juce::String& title, const juce::File& file,
+                                                             int trackNumber)
+{
+    const auto newFile = finalFileFor (title, file, trackNumber);
+
+    // The file already lies under its final name: it is its own result, left as it is.
+    if (newFile.getFullPathName() == file.getFullPathName())
+    {
+        keepResult (file.getFullPathName(), file);
+        return TrackOutcome::done;
+    }
+
+    auto copy = newFile;
+
+    if (newFile.exists())
+    {
+        // The name is taken: the user may put the copy elsewhere; cancelling makes no copy.
+        const auto chosen = FileMovePair (newFile).chooseOtherTarget (prompts);
+
+        if (chosen.isEmpty())
+        {
+            keepResult (file.getFullPathName(), file);
+            return TrackOutcome::done;
+        }
+
+        copy = juce::File (chosen);
+    }
+
+    if (! copyOrMoveFile (file, copy, false))
+    {
+        addFailure (file.getFullPathName());
+        return TrackOutcome::failed;
+    }
+
+    if (! tagResult (title, copy, trackNumber, file.getFullPathName()))
+    {
+        copy.deleteFile(); // this run's copy, not yet a result
+        return TrackOutcome::failed;
+    }
+
+    keepResult (file.getFullPathName(), copy);
+    return TrackOutcome::done;
+}
+
+juce::File EncodeStep::finalFileFor (const juce::String& title, const juce::File& file, int trackNumber) const
+{
+    const juce::File folder (encodeDestination.isNotEmpty() ? encodeDestination : model.getDestDir());
+    return folder.getChildFile (
+        encodedTrackName (title, model.getArtist(), model.getAddTrackNumbers(), trackNumber, file.getFileExtension()));
+}
+
 void EncodeStep::keepResult (const juce::String& sourcePath, const juce::File& result)
 {
     results.push_back ({ sourcePath, result.getFullPathName() });
+    model.addEncodedTrack ({ sourcePath, result.getFullPathName(), model.getOutputFormat() });
 
     // A result is never deleted as a temporary file, also when it is one (a WAV output).
     temporaryFiles.removeString (result.getFullPathName());
-}
-
-bool EncodeStep::resultsContain (const juce::String& path) const
-{
-    for (const auto& r : results)
-        if (r.result == path)
-            return true;
-    return false;
+    model.removeTempFile (result.getFullPathName());
 }
 
 bool EncodeStep::resultsAreInPlace()
@@ -355,8 +432,13 @@ bool EncodeStep::resultsAreInPlace()
 
 void EncodeStep::deleteUnwantedWavFiles()
 {
+    // Kept: they are the user's now, and no later run deletes them.
     if (model.getKeepWaves())
+    {
+        for (const auto& path : temporaryFiles)
+            model.removeTempFile (path);
         return;
+    }
 
     if (model.getProjectType() == ProjectType::ripVinyls && model.getOutputFormat() != OutputFormat::wav)
     {
@@ -367,7 +449,7 @@ void EncodeStep::deleteUnwantedWavFiles()
     for (int i = temporaryFiles.size(); --i >= 0;)
     {
         const juce::File file (temporaryFiles[i]);
-        if (file.existsAsFile())
-            file.deleteFile();
+        if (! file.existsAsFile() || file.deleteFile())
+            model.removeTempFile (temporaryFiles[i]);
     }
 }

@@ -19,8 +19,9 @@ class AppModel;
     a run without failures are the WAV files that are no longer wanted deleted: the recordings in Rip mode, the
     temporary WAV files otherwise (unless "Keep Original wave files").
 
-    No file is ever written over a track, the source being converted or an earlier result of the run: a decode
-    takes the first free name beside its proposed one, and so does a conversion target that names such a file.
+    No file is ever written over: a decode or a conversion whose target exists takes the first free name beside
+    it. In Encode mode a file of the user's that already is in the output format is not moved or changed: its
+    copy in the output folder is tagged and named.
 
     Nothing here needs a display: the questions (encoding folder, "Save elsewhere", the messages) go to the prompt
     handler given, the conversions to the runner given (the program's progress windows; tests run them without a
@@ -57,19 +58,23 @@ private:
                        juce::String& resultPath);
     /** The model's settings with this run's encoding folder and the track's number. */
     ConversionSettings settingsFor (int trackNumber) const;
+    /** The final name of a result in the output folder. */
+    juce::File finalFileFor (const juce::String& title, const juce::File& file, int trackNumber) const;
+    /** A file of the user's already in the output format: its copy under the final name is the result, tagged. */
+    TrackOutcome copyTrackToAlbumFolder (const juce::String& title, const juce::File& file, int trackNumber);
     /** Moves a result under its final name into the output folder; returns where the result is afterwards. */
     juce::File moveTrackToAlbumFolder (const juce::String& title, const juce::File& file, int trackNumber);
-    /** Picks a target the conversion may write: away from protected files, through "Save elsewhere" while it is
+    /** Picks a target the conversion may write: a free name beside an existing file, through "Save elsewhere" while it is
         not writable. An empty File when the user cancelled. */
     juce::File chooseWritableTarget (juce::File target) const;
-    bool isProtected (const juce::File& file) const;
     void keepResult (const juce::String& sourcePath, const juce::File& result);
-    bool resultsContain (const juce::String& path) const;
     /** Every result still holds its file (and, when the recordings go next, none of them is one): otherwise
         its track joins the failures. */
     bool resultsAreInPlace();
     void deleteUnwantedWavFiles();
     void addFailure (const juce::String& sourcePath);
+    /** Tags a result of a tagged format; false (a failure noted) when its tags could not be saved. */
+    bool tagResult (const juce::String& title, const juce::File& file, int trackNumber, const juce::String& sourcePath);
     juce::String tr (const juce::String& text) const;
 
     //==============================================================================
@@ -83,9 +88,7 @@ private:
     WorkRunner& runner;
     juce::String encodeDestination; // the folder chosen in Encode mode; "" puts each result beside its source
     juce::StringArray temporaryFiles; // the model's temporary WAV files and those this run decodes
-    juce::StringArray originalTracks; // the track paths when the run started
     std::vector<Result> results;
-    juce::String currentSource;
     juce::String failures; // "\n" + the source path of each track that failed here
     bool mediaLibraryFailed = false; // a conversion by the media library failed
 

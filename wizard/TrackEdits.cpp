@@ -13,9 +13,11 @@ namespace
         return path.endsWithIgnoreCase (".wav");
     }
 
-    juce::String stemOf (const juce::String& path)
+    /** The file itself when nothing is there, else the first free name beside it ("Track3(2).wav"). */
+    juce::File freeSiblingOf (const juce::File& file)
     {
-        return path.upToLastOccurrenceOf (".", false, false);
+        return firstFreeSibling (file.getParentDirectory(), file.getFileNameWithoutExtension(), file.getFileExtension(),
+                                 SiblingNumbering::bracketed);
     }
 }
 
@@ -33,17 +35,21 @@ bool TrackEdits::decodeWithWavOutput (const juce::String& sourcePath, const juce
 ReplacedTrack TrackEdits::decodeForEffects (int row)
 {
     const auto path = model.getTrackPath (row);
+    const auto track = juce::File::createFileWithoutCheckingPath (path);
 
-    FileMovePair pair (juce::File::createFileWithoutCheckingPath (stemOf (path) + ".wav"));
-    const auto wavPath = pair.chooseOtherTarget (prompts);
+    // The dialog proposes a free name; a file that is there already (the user's, another track) is never
+    // replaced: the decode then goes to the first free name beside it.
+    FileMovePair pair (freeSiblingOf (track.getSiblingFile (track.getFileNameWithoutExtension() + ".wav")));
+    auto wavPath = pair.chooseOtherTarget (prompts);
+
+    if (wavPath.isNotEmpty())
+        wavPath = freeSiblingOf (juce::File (wavPath)).getFullPathName();
+
     ReplacedTrack replaced;
 
     if (wavPath.isNotEmpty() && decodeWithWavOutput (path, wavPath))
     {
-        // The WAV takes the track's place in the list; an entry that already named it goes.
-        if (model.indexOfTrack (wavPath) != row && model.containsTrack (wavPath))
-            model.removeTrack (wavPath);
-
+        // The WAV takes the track's place in the list.
         row = model.indexOfTrack (path);
         model.setTrack (row, OutputFormat::wav, wavPath);
         model.setTrackCreatedByProgram (row, true);
@@ -178,9 +184,14 @@ TrackEdits::SplitOutcome TrackEdits::split (int row, double positionSeconds)
         cache.drop();
     }
 
-    const auto stem = stemOf (track.getFullPathName());
-    const auto first = juce::File::createFileWithoutCheckingPath (stem + "_start.wav");
-    const auto second = juce::File::createFileWithoutCheckingPath (stem + "_end.wav");
+    // The parts are written under hidden names of their own beside the track: no file that is there already is
+    // written over or deleted, and a failed or cancelled split takes away only what it wrote.
+    const auto first = makeStagingFileFor (track);
+    auto second = makeStagingFileFor (track);
+
+    while (second == first)
+        second = makeStagingFileFor (track);
+
     outcome.result = SplitOutcome::Result::failed;
 
     if (workers.split (track, positionSeconds, first, second))

@@ -138,8 +138,10 @@ bool TrackListEdits::mergeWithNext (int row)
         model.setTrackCreatedByProgram (row, true);
     }
 
-    if (model.getProjectType() == ProjectType::ripVinyls && second.existsAsFile())
-        second.deleteFile();
+    // Only a file this program made goes with its entry: a file the user dropped in stays.
+    if (model.getProjectType() == ProjectType::ripVinyls && model.isTrackCreatedByProgram (row + 1)
+        && second.existsAsFile() && ! second.deleteFile())
+        showErrorMessage ("An error occured when trying to delete the track\n" + second.getFullPathName(), prompts);
 
     model.removeTrackAt (row + 1);
     return true;

@@ -124,7 +124,7 @@ TEST (TagEncodedFile, YearIsItsLeadingNumberOrZero)
     const auto file = makeEncodedFile (folder, ".flac");
 
     const std::pair<const char*, unsigned int> years[] = {
-        { "1977", 1977u }, { "", 0u }, { "about 1977", 0u }, { "1977 (reissue)", 1977u }, { "-5", 0u }, { "0", 0u },
+        { "1977", 1977u }, { "about 1977", 0u }, { "1977 (reissue)", 1977u }, { "-5", 0u }, { "0", 0u },
     };
 
     for (auto& [text, expected] : years)
@@ -134,6 +134,63 @@ TEST (TagEncodedFile, YearIsItsLeadingNumberOrZero)
         tagEncodedFile (model.getConversionSettings(), "T", file, 1);
         EXPECT_EQ (readTags (file).year, expected);
     }
+}
+
+TEST (TagEncodedFile, EmptyAlbumFieldsKeepTheFilesOwnTags)
+{
+    TempFolder folder;
+
+    for (const char* extension : { ".ogg", ".flac", ".mp3" })
+    {
+        SCOPED_TRACE (extension);
+        const auto file = makeEncodedFile (folder, extension);
+        AppModel model;
+        const auto format = juce::String (extension) == ".mp3" ? OutputFormat::lameMp3 : OutputFormat::flac;
+        setAlbumData (model, format);
+        ASSERT_TRUE (tagEncodedFile (model.getConversionSettings(), title, file, 3));
+
+        // Only the genre is set this time, and no track number is given.
+        model.setAlbum ({});
+        model.setArtist ({});
+        model.setYear ({});
+        model.setGenre ("Blues");
+        ASSERT_TRUE (tagEncodedFile (model.getConversionSettings(), "Other", file, 0));
+
+        const auto tags = readTags (file);
+        EXPECT_EQ (tags.title, "Other");
+        EXPECT_EQ (tags.album, album);
+        EXPECT_EQ (tags.artist, artist);
+        EXPECT_EQ (tags.year, 1977u);
+        EXPECT_EQ (tags.genre, "Blues");
+        EXPECT_EQ (tags.track, 3u);
+        file.deleteFile();
+    }
+}
+
+TEST (CopyCoversToAlbumFolder, ACopyThatCannotBeWrittenIsReportedAndKeepsTheOldOne)
+{
+    TempFolder folder;
+    AppModel model;
+    const auto cover = folder.file ("scan.jpg");
+    ASSERT_TRUE (cover.replaceWithText (juce::String::repeatedString ("front image ", 4000)));
+    const auto album = folder.file ("album");
+    ASSERT_TRUE (album.createDirectory());
+    ASSERT_TRUE (album.getChildFile ("Front.jpg").replaceWithText ("the older copy"));
+    model.setFrontCover (cover);
+
+    {
+        // The new copy needs room the file system may not give.
+        const FileSizeLimit limit (1000);
+        EXPECT_EQ (copyCoversToAlbumFolder (model.getConversionSettings().tags, album.getFullPathName()),
+                   juce::StringArray (cover.getFullPathName()));
+    }
+
+    EXPECT_EQ (album.getChildFile ("Front.jpg").loadFileAsString(), "the older copy");
+    EXPECT_EQ (album.getNumberOfChildFiles (juce::File::findFiles), 1) << "no partial copy is left";
+
+    // A folder that is not there takes no copy either.
+    EXPECT_EQ (copyCoversToAlbumFolder (model.getConversionSettings().tags, folder.file ("missing").getFullPathName()),
+               juce::StringArray (cover.getFullPathName()));
 }
 
 TEST (TagEncodedFile, LeavesMediaLibraryFormatsAndUnknownFilesUnchanged)

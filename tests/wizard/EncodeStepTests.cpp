@@ -8,6 +8,7 @@
 #include "base/FileRules.h"
 #include "encoding/ITunesBridge.h"
 #include "encoding/Convertor.h"
+#include "encoding/Tagging.h"
 #include "wizard/EncodeStep.h"
 
 #include <algorithm>
@@ -122,6 +123,7 @@ namespace
                    out = temp.file ("out");
         std::map<juce::String, juce::MemoryBlock> sourceBytes;
         juce::StringArray foreignFiles; // files a case put in the folders itself
+        std::vector<juce::String> tempFilesBefore; // the model's temporary files when the step began
 
         void SetUp() override
         {
@@ -144,6 +146,19 @@ namespace
             ITunesBridge::setLibraryFileForTesting (ITunesBridge::getDefaultLibraryFile());
             unsetenv (IT_AUTOMATION_DATA_DIR_VARIABLE);
             FreshSettingsTest::TearDown();
+        }
+
+        /** A file of the user's that no list names, at a path below the temporary folder: it must survive byte for
+        byte. */
+        juce::File userFile (const juce::String& path)
+        {
+            const auto file = temp.file (path);
+            EXPECT_TRUE (file.replaceWithText ("a file the user keeps: " + path));
+            juce::MemoryBlock bytes;
+            file.loadFileAsData (bytes);
+            sourceBytes[file.getFullPathName()] = bytes;
+            foreignFiles.add (file.getFullPathName());
+            return file;
         }
 
         juce::File trackFolder (int mode) const { return mode == rip ? album : src; }
@@ -221,15 +236,23 @@ namespace
             return names.joinIntoString ("|");
         }
 
-        /** Sources that still exist at their path hold the bytes they held before the step (tags aside: a track
-        already in the output format is tagged where it lies, then moved). */
-        void expectSourcesIntact() const
+        /** The files of the user's hold the bytes they held before the step: the sources of Encode mode (but the
+        track page's temporary files) and the files a case put there; Rip mode's recordings may go. */
+        void expectSourcesIntact (const StepCase& c) const
         {
+            const auto& temporary = tempFilesBefore;
+
             for (const auto& [path, bytes] : sourceBytes)
             {
                 const juce::File file (path);
+                const bool mustStay =
+                    foreignFiles.contains (path)
+                    || (c.mode == encode && std::find (temporary.begin(), temporary.end(), path) == temporary.end());
                 if (! file.existsAsFile())
+                {
+                    EXPECT_FALSE (mustStay) << "gone: " << path;
                     continue;
+                }
                 juce::MemoryBlock now;
                 file.loadFileAsData (now);
                 EXPECT_TRUE (now == bytes) << "changed: " << path;
@@ -286,6 +309,7 @@ namespace
             if (c.setup)
                 c.setup (*this);
 
+            tempFilesBefore = model->getTempFiles();
             const SettingsFileWatch settingsFile (*model);
             bool wentOn = false;
             {
@@ -348,22 +372,16 @@ namespace
                 }
             }
 
-            expectSourcesIntact();
+            expectSourcesIntact (c);
             expectResultsTaggedAndWhole (c);
         }
     };
 
-    void makeReadOnly (const juce::File& file)
-    {
-        ASSERT_TRUE (file.replaceWithText ("an older file the user keeps"));
-        ASSERT_TRUE (file.setReadOnly (true));
-    }
-
-    /** A read-only file where the FLAC result of src/a.wav would go: "Save elsewhere" must propose it. */
-    void readOnlyTarget (EncodeStepFixture& f)
+    /** The track folder takes no new file: "Save elsewhere" must propose the FLAC result of src/a.wav. */
+    void readOnlyFolder (EncodeStepFixture& f)
     {
         const auto target = f.src.getChildFile ("a.flac");
-        makeReadOnly (target);
+        ASSERT_TRUE (f.src.setReadOnly (true));
         dynamic_cast<ScriptedPrompts&> (Prompts::get()).onPrompt = [target] (const PromptRecord& r)
         {
             if (r.kind == "save")
@@ -413,11 +431,29 @@ const StepCase stepCases[] = {
       false, false, "", {}, "album[Track1.ogg|Track2.ogg]", "", true, "" },
     { "encode mixed formats to FLAC into the chosen folder", encode, { "a.wav", "b.flac", "c.ogg" },
       OutputFormat::flac, false, true, "Band", { "out" },
-      "src[a.wav|c.ogg] out[01 - Band - a.flac|02 - Band - b.flac|03 - Band - c.flac]", "a.wav|b.flac|c.wav",
+      "src[a.wav|b.flac|c.ogg] out[01 - Band - a.flac|02 - Band - b.flac|03 - Band - c.flac]", "a.wav|b.flac|c.wav",
       true, "folder" },
+    { "encode FLAC to FLAC: the user's tagged file stays as it is, its tagged copy is the result", encode,
+      { "b.flac" }, OutputFormat::flac, false, true, "Band", { "out" }, "src[b.flac] out[01 - Band - b.flac]",
+      "b.flac", true, "folder", {},
+      [] (EncodeStepFixture& f)
+      {
+          // The file's own genre survives an empty genre field in its copy; its other tags give way.
+          const auto file = f.src.getChildFile ("b.flac");
+          ConversionSettings own;
+          own.outputFormat = OutputFormat::flac;
+          own.tags.album = "Mine";
+          own.tags.genre = "Rock";
+          own.tags.year = "1960";
+          ASSERT_TRUE (tagEncodedFile (own, "Own title", file, 7));
+          juce::MemoryBlock tagged;
+          file.loadFileAsData (tagged);
+          f.sourceBytes[file.getFullPathName()] = tagged;
+          f.model->setGenre ({});
+      } },
     { "encode, folder chooser cancelled: results go from beside their sources into the output folder", encode,
       { "a.wav", "c.ogg" }, OutputFormat::oggVorbis, false, true, "Band", { "cancel" },
-      "src[a.wav] root[01 - Band - a.ogg|02 - Band - c.ogg]", "a.wav|c.ogg", true, "folder" },
+      "src[a.wav|c.ogg] root[01 - Band - a.ogg|02 - Band - c.ogg]", "a.wav|c.ogg", true, "folder" },
     { "encode to WAV: the decoded file is the result", encode, { "c.ogg", "d.flac" }, OutputFormat::wav, false,
       true, "Band", { "out" }, "src[c.ogg|d.flac] out[01 - Band - c.wav|02 - Band - d.wav]", "c.wav|d.wav", true,
       "folder" },
@@ -456,12 +492,12 @@ const StepCase stepCases[] = {
     { "AAC output: a conversion the media library failed brings its notice", encode, { "!c.ogg", "a.wav" },
       OutputFormat::itunesAac, false, true, "Band", { "out", "ok", "ok" }, "src[a.wav|c.ogg] out[02 - Band - a.m4a]",
       "c.ogg|a.wav", false, "folder|error|notice" },
-    { "a read-only target answered through Save elsewhere", encode, { "a.wav" }, OutputFormat::flac, false, true,
-      "Band", { "cancel", "file:src/other.flac" }, "src[a.flac|a.wav] root[01 - Band - a.flac]", "a.wav", true,
-      "folder|save", {}, readOnlyTarget },
+    { "a target in a read-only folder answered through Save elsewhere", encode, { "a.wav" }, OutputFormat::flac,
+      false, true, "Band", { "cancel", "file:out/other.flac" }, "src[a.wav] root[01 - Band - a.flac]", "a.wav",
+      true, "folder|save", {}, readOnlyFolder },
     { "a cancelled Save elsewhere skips the track as a failure", encode, { "a.wav" }, OutputFormat::flac, false,
-      true, "Band", { "cancel", "cancel", "ok" }, "src[a.flac|a.wav]", "a.wav", false, "folder|save|error",
-      { "src/a.wav" }, readOnlyTarget },
+      true, "Band", { "cancel", "cancel", "ok" }, "src[a.wav]", "a.wav", false, "folder|save|error",
+      { "src/a.wav" }, readOnlyFolder },
     { "a full disk during track 2", encode, { "a.wav", "+big.wav", "c.wav" }, OutputFormat::flac, false, true,
       "Band", { "out", "ok" }, "src[a.wav|big.wav|c.wav] out[01 - Band - a.flac|03 - Band - c.flac]",
       "a.wav|big.wav|c.wav", false, "folder|error", { "src/big.wav" }, {}, 200000 },
@@ -475,6 +511,23 @@ const StepCase stepCases[] = {
       { "out" }, "src[c.ogg] out[01 - Band - c.flac]", "c.wav", true, "folder", {}, useMissingMediaLibrary },
 
     // Collisions: no file of the user's, no track and no result is ever written over.
+    { "a file of the user's at the conversion target stays; the result takes a free name", encode, { "a.wav" },
+      OutputFormat::flac, false, true, "Band", { "cancel" }, "src[a.flac|a.wav] root[01 - Band - a.flac]", "a.wav",
+      true, "folder", {}, [] (EncodeStepFixture& f) { f.userFile ("src/a.flac"); } },
+    { "a read-only file of the user's at the conversion target stays", encode, { "a.wav" }, OutputFormat::flac,
+      false, true, "Band", { "cancel" }, "src[a.flac|a.wav] root[01 - Band - a.flac]", "a.wav", true, "folder", {},
+      [] (EncodeStepFixture& f) { ASSERT_TRUE (f.userFile ("src/a.flac").setReadOnly (true)); } },
+    { "a WAV of the user's at the decode target stays", encode, { "c.ogg" }, OutputFormat::flac, false, true, "Band",
+      { "cancel" }, "src[c.ogg|c.wav] root[01 - Band - c.flac]", "c (2).wav", true, "folder", {},
+      [] (EncodeStepFixture& f) { f.userFile ("src/c.wav"); } },
+    { "a file of the user's at the LAME encode's decode and MP3 targets stays", encode, { "m.mp3" },
+      OutputFormat::lameMp3, false, false, "", { "out", "cancel" }, "src[m.mp3] out[m (2).mp3|m.mp3|m.wav]",
+      "m (2).wav", true, "folder|save", {},
+      [] (EncodeStepFixture& f)
+      {
+          f.userFile ("out/m.wav");
+          f.userFile ("out/m.mp3");
+      } },
     { "a result name past 255 bytes loses the end of its title", encode, { repeated (e, 120) + ".wav" },
       OutputFormat::flac, false, true, "Band", { "out" },
       "src[" + repeated (e, 120) + ".wav] out[01 - Band - " + repeated (e, 119) + ".flac]",
@@ -488,7 +541,7 @@ const StepCase stepCases[] = {
       OutputFormat::itunesLossless, false, true, "Band", { "cancel" }, "src[01 - Band - s (2).m4a|s.m4a]",
       "s.m4a", true, "folder" },
     { "the target is another listed track", encode, { "a.wav", "a.flac" }, OutputFormat::flac, false, true,
-      "Band", { "cancel" }, "src[a.wav] root[01 - Band - a.flac|02 - Band - a.flac]", "a.wav|a.flac", true,
+      "Band", { "cancel" }, "src[a.flac|a.wav] root[01 - Band - a.flac|02 - Band - a.flac]", "a.wav|a.flac", true,
       "folder" },
     { "rip: two results of one name never replace each other, then the recordings go", rip,
       { "a?b.wav", "ab.wav" }, OutputFormat::lameMp3, false, false, "", { "cancel" }, "album[ab (2).mp3|ab.mp3]",
@@ -639,6 +692,73 @@ TEST_F (EncodeStepFixture, TagsReadBackWithTagLib)
         EXPECT_EQ (tags.genre, "Rock");
         EXPECT_EQ (tags.year, 0u);
         EXPECT_EQ (tags.track, 3u);
+    }
+}
+
+TEST_F (EncodeStepFixture, ASecondRunConvertsWhatFailedAndReachesTheFinalPage)
+{
+    const struct
+    {
+        const char* what;
+        int mode;
+        int output;
+        const char* afterFirst;
+        const char* afterSecond;
+    } cases[] = {
+        { "Encode mode, LAME MP3: a decoded FLAC, then a broken WAV", encode, OutputFormat::lameMp3,
+          "src[a.flac|b.wav] out[01 - Band - a.mp3|a.wav]",
+          "src[a.flac|b.wav] out[01 - Band - a.mp3|02 - Band - b.mp3]" },
+        { "Encode mode, FLAC: the temporary WAV of the done track is gone already", encode, OutputFormat::flac,
+          "src[a.flac|b.wav] out[01 - Band - a.flac]", "src[a.flac|b.wav] out[01 - Band - a.flac|02 - Band - b.flac]" },
+        { "Rip mode, Ogg Vorbis: the recordings go once both are done", rip, OutputFormat::oggVorbis,
+          "album[01 - Band - a.ogg|a.wav|b.wav]", "album[01 - Band - a.ogg|02 - Band - b.ogg]" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        for (auto& f : { src, album, root, out })
+        {
+            f.deleteRecursively();
+            f.createDirectory();
+        }
+        model->clearTracks();
+        model->setProjectType (c.mode);
+        model->setDestDir ((c.mode == rip ? album : root).getFullPathName());
+        model->setOutputFormat (c.output);
+        model->setArtist ("Band");
+
+        const auto folder = c.mode == rip ? album : src;
+        const auto first = folder.getChildFile (c.mode == rip ? "a.wav" : "a.flac");
+        const auto broken = folder.getChildFile ("b.wav");
+        ASSERT_TRUE (writeAudio (first, makeTone (2, sourceFrames, 440.0, 44100.0)));
+        ASSERT_TRUE (broken.replaceWithText ("not audio yet"));
+        model->addTrack (first.getFullPathName(), AppModel::formatFromExtension (first.getFullPathName()),
+                         c.mode == rip);
+        model->addTrack (broken.getFullPathName(), OutputFormat::wav, c.mode == rip);
+
+        {
+            ScriptedPrompts prompts;
+            if (c.mode == encode)
+                prompts.answerFile (out);
+            prompts.answer (1);
+            RecordingRunner runner;
+            EXPECT_FALSE (EncodeStep (*model, prompts, runner).run());
+            EXPECT_EQ (folders(), juce::String (c.afterFirst));
+        }
+
+        // The user repairs the broken track and presses Next again: only it is converted, nothing is asked
+        // but the folder, and the wizard goes on.
+        ASSERT_TRUE (writeWav (broken, makeTone (2, sourceFrames, 440.0, 44100.0), 44100.0));
+        ScriptedPrompts prompts;
+        if (c.mode == encode)
+            prompts.answerFile (out);
+        RecordingRunner runner;
+        EXPECT_TRUE (EncodeStep (*model, prompts, runner).run());
+        EXPECT_EQ (promptKinds (prompts), c.mode == encode ? "folder" : "");
+        EXPECT_EQ (runner.windows.size(), 1u) << "one conversion: the repaired track's";
+        EXPECT_EQ (folders(), juce::String (c.afterSecond));
+        EXPECT_TRUE (model->getTempFiles().empty());
     }
 }
 

@@ -78,6 +78,12 @@ TEST_F (TrackEditsTest, SplitCutsAtThePositionAndListsTheSecondPartUnderTheNextF
         const char* secondPart;
     } cases[] = {
         { "a cut inside the track", "Track3.wav", {}, 10240, { "Track3", "Track3(2)", "Track4" }, "Track3(2).wav" },
+        { "files of the user's named like the parts stay",
+          "Track3.wav",
+          { "Track3_start.wav", "Track3_end.wav" },
+          10240,
+          { "Track3", "Track3(2)", "Track4" },
+          "Track3(2).wav" },
         { "the free name skips a taken one",
           "Track3.wav",
           { "Track3(2).wav" },
@@ -124,8 +130,10 @@ TEST_F (TrackEditsTest, SplitCutsAtThePositionAndListsTheSecondPartUnderTheNextF
 
         for (auto& name : c.taken)
             EXPECT_EQ (temp.file (name).loadFileAsString(), "someone else's");
-        EXPECT_FALSE (track.getSiblingFile (track.getFileNameWithoutExtension() + "_start.wav").exists());
-        EXPECT_FALSE (track.getSiblingFile (track.getFileNameWithoutExtension() + "_end.wav").exists());
+        EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles),
+                   c.taken.size() + 3);
+        EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFiles), c.taken.size() + 3)
+            << "no part is left under its hidden name";
         EXPECT_EQ (workers.ran, juce::StringArray ("split"));
         workers.ran.clear();
     }
@@ -183,13 +191,15 @@ TEST_F (TrackEditsTest, SplitWithoutATrackOrCancelledLeavesTheTrackAsItWas)
     ASSERT_TRUE (edits().runEffects (0, { -1, -1, true, false }).file.existsAsFile());
     const auto copy = cache.file;
     workers.cancel = "split";
+    ASSERT_TRUE (temp.file ("Track1_start.wav").replaceWithText ("the user's"));
     const auto cancelled = edits().split (0, 0.5);
     EXPECT_EQ (cancelled.result, Result::failed);
     EXPECT_EQ (cancelled.secondPartRow, -1);
     EXPECT_EQ (contentOf (track), before);
     EXPECT_EQ (names(), juce::StringArray ({ "Track1", "Gone" }));
-    EXPECT_FALSE (temp.file ("Track1_start.wav").exists() || temp.file ("Track1_end.wav").exists());
+    EXPECT_EQ (temp.file ("Track1_start.wav").loadFileAsString(), "the user's");
     EXPECT_FALSE (temp.file ("Track1(2).wav").exists());
+    EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFiles), 2) << "what the split wrote is gone";
     EXPECT_TRUE (copy.existsAsFile());
 
     workers.cancel = {};
@@ -343,24 +353,31 @@ TEST_F (TrackEditsTest, ANonWavTrackIsDecodedWhereTheUserSaysAndTheWavTakesItsPl
     EXPECT_EQ (edits().runEffects (1, normalize).file, outcome.file);
     EXPECT_EQ (prompts.records.size(), 2u);
 
-    // A WAV chosen over a listed track: that entry goes, and the decoded track keeps its own place.
+    // A WAV chosen over a listed track or a file of the user's: neither is written over, the decode takes the
+    // first free name beside it. The proposal is a free name too.
+    const auto before = contentOf (temp.file ("Before.wav"));
     const auto second = addFlac ("Other.flac");
+    ASSERT_TRUE (temp.file ("Other.wav").replaceWithText ("the user's own Other.wav"));
     prompts.answerFile (temp.file ("Before.wav"));
     outcome = edits().runEffects (3, normalize);
+    EXPECT_EQ (prompts.records.back().start, temp.file ("Other(2).wav"));
     EXPECT_TRUE (outcome.decoded.happened());
-    EXPECT_EQ (names(), juce::StringArray ({ "Decoded", "After", "Before" }));
+    EXPECT_EQ (outcome.decoded.newPath, temp.file ("Before(2).wav").getFullPathName());
+    EXPECT_EQ (names(), juce::StringArray ({ "Before", "Decoded", "After", "Before(2)" }));
+    EXPECT_EQ (contentOf (temp.file ("Before.wav")), before);
+    EXPECT_EQ (temp.file ("Other.wav").loadFileAsString(), "the user's own Other.wav");
     EXPECT_TRUE (second.existsAsFile());
-    EXPECT_TRUE (outcome.file.getFileName().endsWith ("3.wav")) << "named after the track's row now";
+    EXPECT_TRUE (outcome.file.getFileName().endsWith ("4.wav")) << "named after the track's row";
 
     // A decode that fails leaves the track listed as it was and nothing to play.
     const auto broken = temp.file ("Broken.flac");
     ASSERT_TRUE (broken.replaceWithText ("not a flac file"));
     model.addTrack (broken.getFullPathName(), OutputFormat::flac);
     prompts.answerFile (temp.file ("Broken.wav"));
-    outcome = edits().runEffects (3, normalize);
+    outcome = edits().runEffects (4, normalize);
     EXPECT_FALSE (outcome.decoded.happened());
     EXPECT_FALSE (outcome.file.existsAsFile());
-    EXPECT_EQ (model.getTrackPath (3), broken.getFullPathName());
+    EXPECT_EQ (model.getTrackPath (4), broken.getFullPathName());
 }
 
 //==============================================================================

@@ -246,6 +246,14 @@ TEST_F (TrackListEditsTest, MergeAddsTheFramesUpAndDeletesTheSecondFileInRipMode
         EXPECT_EQ (names(), juce::StringArray ({ "One", "Three" }));
         EXPECT_EQ (framesOf (first), 3000 + 10000) << "the 22050 Hz track counts at 44100 Hz";
         EXPECT_EQ (second.existsAsFile(), mode == ProjectType::encodeFiles);
+
+        // A file the user dropped in is merged but never deleted, in either mode.
+        const auto dropped = temp.file ("Dropped.wav");
+        ASSERT_TRUE (writeWav (dropped, makeTone (2, 800, 440.0, 44100.0), 44100.0));
+        model.addTrack (dropped.getFullPathName(), OutputFormat::wav, false);
+        EXPECT_TRUE (edits (prompts).mergeWithNext (1));
+        EXPECT_EQ (names(), juce::StringArray ({ "One", "Three" }));
+        EXPECT_EQ (framesOf (dropped), 800);
     }
     EXPECT_TRUE (prompts.records.empty());
 }

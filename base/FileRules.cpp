@@ -116,6 +116,16 @@ bool copyOrMoveFile (const juce::File& source, const juce::File& target, bool mo
 }
 
 //==============================================================================
+juce::File childFileNamed (const juce::File& folder, const juce::String& name)
+{
+    auto path = folder.getFullPathName();
+
+    if (! path.endsWithChar ('/'))
+        path << '/';
+
+    return juce::File (path + name);
+}
+
 juce::String cutToUtf8Bytes (const juce::String& text, int bytes)
 {
     int used = 0, characters = 0;
@@ -139,7 +149,7 @@ juce::String fitFileName (const juce::String& stem, const juce::String& extensio
 juce::File firstFreeSibling (const juce::File& folder, const juce::String& stem, const juce::String& extension,
                              SiblingNumbering numbering)
 {
-    auto file = folder.getChildFile (fitFileName (stem, extension));
+    auto file = childFileNamed (folder, fitFileName (stem, extension));
     auto base = stem;
     int n = 1;
 
@@ -158,7 +168,7 @@ juce::File firstFreeSibling (const juce::File& folder, const juce::String& stem,
     const auto opening = numbering == SiblingNumbering::spaced ? " (" : "(";
 
     while (file.exists())
-        file = folder.getChildFile (fitFileName (base, opening + juce::String (++n) + ")" + extension));
+        file = childFileNamed (folder, fitFileName (base, opening + juce::String (++n) + ")" + extension));
 
     return file;
 }

@@ -24,6 +24,11 @@ juce::File programFolder();
 /** The longest file name, in bytes of UTF-8, that the file systems take. */
 constexpr int maxFileNameBytes = 255;
 
+/** The file of exactly that name directly inside folder. Unlike File::getChildFile, which takes a name beginning
+    with "~" for a home folder and one beginning with "./" or "../" for a path, every name stays inside the folder
+    (the name must be a single legal name, neither "" nor "." nor ".."). */
+juce::File childFileNamed (const juce::File& folder, const juce::String& name);
+
 /** The text without its last characters, so that it holds at most the given number of UTF-8 bytes. */
 juce::String cutToUtf8Bytes (const juce::String& text, int bytes);
 

@@ -44,6 +44,10 @@ TEST (FirstFreeSibling, BothFormsCountOnPastTakenNames)
         { "spaced", "a", ".wav", SiblingNumbering::spaced, { "a.wav" }, "a (2).wav" },
         { "spaced, two taken", "a", ".wav", SiblingNumbering::spaced, { "a.wav", "a (2).wav" }, "a (3).wav" },
         { "spaced never counts on", "a (2)", ".wav", SiblingNumbering::spaced, { "a (2).wav" }, "a (2) (2).wav" },
+        // Names that File::getChildFile would take for a home folder or a path stay in the folder.
+        { "a stem beginning with ~", "~", ".flac", SiblingNumbering::spaced, {}, "~.flac" },
+        { "taken, beginning with ~", "~x", "", SiblingNumbering::spaced, { "~x" }, "~x (2)" },
+        { "a stem beginning with ..", "..x", ".wav", SiblingNumbering::bracketed, { "..x.wav" }, "..x(2).wav" },
     };
 
     for (const auto& c : cases)
@@ -53,13 +57,17 @@ TEST (FirstFreeSibling, BothFormsCountOnPastTakenNames)
 
         for (const auto& name : c.taken)
         {
+            const juce::File inFolder (temp.folder.getFullPathName() + "/" + name.trimCharactersAtEnd ("/"));
+
             if (name.endsWithChar ('/'))
-                ASSERT_TRUE (temp.file (name.dropLastCharacters (1)).createDirectory());
+                ASSERT_TRUE (inFolder.createDirectory());
             else
-                ASSERT_TRUE (temp.file (name).replaceWithText ("taken"));
+                ASSERT_TRUE (inFolder.replaceWithText ("taken"));
         }
 
-        EXPECT_EQ (firstFreeSibling (temp.folder, c.stem, c.extension, c.numbering), temp.file (c.expected));
+        const auto free = firstFreeSibling (temp.folder, c.stem, c.extension, c.numbering);
+        EXPECT_EQ (free.getParentDirectory(), temp.folder);
+        EXPECT_EQ (free.getFileName(), c.expected);
     }
 }
 

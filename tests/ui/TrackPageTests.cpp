@@ -542,7 +542,7 @@ TEST_F (TrackPageTest, DoNewCaptureWithAndWithoutTracks)
     EXPECT_EQ (prompts.records[2].text, "All Files have been deleted sucessfully");
     EXPECT_FALSE (one.exists() || two.exists());
     EXPECT_EQ (model().getNumTracks(), 0);
-    EXPECT_TRUE (model().isDestDirLocked());
+    EXPECT_FALSE (model().isDestDirLocked());
     EXPECT_EQ (currentPageIndex, 2);
     EXPECT_TRUE (titleBecomes ("Sulcora -- Page 3 / 7"));
 }

@@ -15,7 +15,7 @@ namespace
 
     // File::copyFileTo does not look at its write results, so a full disk would pass for a finished copy;
     // this copy checks every write and, once the target is closed, its size on disk.
-    bool copyContents (const juce::File& from, const juce::File& to)
+    bool copyContents (const juce::File& from, const juce::File& to, const std::function<bool()>& shouldStop)
     {
         juce::FileInputStream in (from);
 
@@ -38,6 +38,13 @@ namespace
 
             for (;;)
             {
+                // 64 KiB between two looks at the stop request: a few milliseconds even on a slow disk.
+                if (shouldStop && shouldStop())
+                {
+                    ok = false;
+                    break;
+                }
+
                 const auto numRead = in.read (chunk.get(), chunkSize);
 
                 if (numRead < 0)
@@ -82,20 +89,21 @@ bool replaceWithStagingFile (const juce::File& staging, const juce::File& target
     return renameFile (staging, target);
 }
 
-bool copyOrMoveFile (const juce::File& source, const juce::File& target, bool move)
+bool copyOrMoveFile (const juce::File& source, const juce::File& target, bool move,
+                     const std::function<bool()>& shouldStop)
 {
     if (source == target)
         return source.existsAsFile();
 
     // Only a regular file is copied: reading a FIFO would wait for a writer, a device would never end.
-    if (! CheckedAudioInput::isRegularFile (source) || target.isDirectory())
+    if (! CheckedAudioInput::isRegularFile (source) || target.isDirectory() || (shouldStop && shouldStop()))
         return false;
 
     const auto staging = makeStagingFileFor (target);
 
     const auto renamed = move && renameFile (source, staging);
 
-    if (! renamed && ! copyContents (source, staging))
+    if (! renamed && ! copyContents (source, staging, shouldStop))
         return false;
 
     if (! renameFile (staging, target))

@@ -1,4 +1,5 @@
-// The free sibling name: the name itself when it is free, then numbered names in either form, cut to 255 bytes.
+// The file rules: the free sibling name (the name itself when it is free, then numbered names in either form, cut
+// to 255 bytes) and the copy or move that a stop request ends between chunks.
 #include "support/TestSupport.h"
 #include "base/FileRules.h"
 
@@ -86,4 +87,49 @@ TEST (FirstFreeSibling, NumberedNamesKeepTheirNumberWithinTheLongestName)
         EXPECT_TRUE (next.getFileName().endsWith (numbering == SiblingNumbering::bracketed ? "(2).wav" : " (2).wav"));
         EXPECT_FALSE (next.exists());
     }
+}
+
+TEST (CopyOrMoveFile, AStopBetweenChunksLeavesTheTargetAndTheSourceAsTheyWere)
+{
+    const struct
+    {
+        const char* what;
+        bool move;
+        int stopAtLook; // 1: before the work begins
+    } cases[] = {
+        { "copy stopped after two chunks", false, 3 },
+        { "copy stopped before it begins", false, 1 },
+        { "move stopped before it begins", true, 1 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TempFolder temp;
+        const auto source = temp.file ("source.bin"), target = temp.file ("target.bin");
+        juce::MemoryBlock data (1 << 20);
+        for (size_t i = 0; i < data.getSize(); ++i)
+            data[i] = (char) (i * 7);
+        ASSERT_TRUE (source.replaceWithData (data.getData(), data.getSize()));
+        ASSERT_TRUE (target.replaceWithText ("old"));
+
+        int looks = 0;
+        EXPECT_FALSE (copyOrMoveFile (source, target, c.move, [&] { return ++looks >= c.stopAtLook; }));
+        EXPECT_EQ (looks, c.stopAtLook) << "no look after the stop";
+        EXPECT_EQ (target.loadFileAsString(), "old");
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (source.loadFileAsData (kept));
+        EXPECT_EQ (kept, data);
+        EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 2)
+            << "no partial copy is left";
+    }
+
+    // Never stopped, the copy is whole.
+    TempFolder temp;
+    const auto source = temp.file ("a.bin"), target = temp.file ("b.bin");
+    ASSERT_TRUE (source.replaceWithText (juce::String::repeatedString ("x", 300000)));
+    int looks = 0;
+    EXPECT_TRUE (copyOrMoveFile (source, target, false, [&] { return ++looks < 0; }));
+    EXPECT_TRUE (target.hasIdenticalContentTo (source));
+    EXPECT_GE (looks, 5) << "one look before the work and one per chunk";
 }

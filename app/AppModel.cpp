@@ -515,7 +515,7 @@ void AppModel::resetProject()
     tracks.clear();
     recordStateValue = RecordState::noCapture;
     tracksAdded = 0;
-    destDirLocked = true;
+    destDirLocked = false; // no capture has started into the output folder yet
 }
 
 //==============================================================================

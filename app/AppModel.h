@@ -212,7 +212,8 @@ public:
     void removeTracks (const juce::SparseSet<int>& rows, bool deleteFiles);
     /** Rip mode only: deletes the files this program created, empties the list and reports failures. */
     void deleteAllTrackFiles (bool showSummary);
-    /** Prepares a new recording into the capture root: empty list, no capture, numbering from 1, folder locked. */
+    /** Prepares a new recording: empty list, no capture, numbering from 1, the output folder the capture root again
+        and no longer locked, so that the album-folder step runs again for the album data the album page shows. */
     void resetProject();
 
     //==============================================================================

@@ -1,10 +1,11 @@
 #include "base/FileCopyWindow.h"
 #include "base/FileRules.h"
+#include "base/WorkProgress.h"
 
 //==============================================================================
 FileCopyWindow::FileCopyWindow (const juce::File& sourceFile, const juce::File& targetFile, bool shouldMove)
-    : juce::ThreadWithProgressWindow (TRANS ("Copying..."), false, true, -1, "Cancel"), source (sourceFile),
-      target (targetFile), move (shouldMove)
+    : juce::ThreadWithProgressWindow (TRANS ("Copying..."), false, true, cancelWaitUntilWorkStops, "Cancel"),
+      source (sourceFile), target (targetFile), move (shouldMove)
 {
 }
 
@@ -13,5 +14,5 @@ FileCopyWindow::~FileCopyWindow() = default;
 void FileCopyWindow::run()
 {
     setStatusMessage (TRANS ("Copying current track..."));
-    succeeded = copyOrMoveFile (source, target, move);
+    succeeded = copyOrMoveFile (source, target, move, [this] { return threadShouldExit(); });
 }

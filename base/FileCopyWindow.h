@@ -3,8 +3,8 @@
 #include <JuceHeader.h>
 
 //==============================================================================
-/** The progress window that copies or moves one file (no progress bar). Once started the work runs to its end:
-    Cancel is ignored, and the window waits for the thread without a time limit. */
+/** The progress window that copies or moves one file (no progress bar). Cancel stops a copy between two chunks:
+    its partial contents go, and the target and the source of a move stay as they were. */
 class FileCopyWindow : public juce::ThreadWithProgressWindow
 {
 public:

@@ -16,7 +16,7 @@ namespace
 
     // File::copyFileTo does not look at its write results, so a full disk would pass for a finished copy;
     // this copy checks every write and, once the target is closed, its size on disk.
-    bool copyContents (const juce::File& from, const juce::File& to)
+    bool copyContents (const juce::File& from, const juce::File& to, const std::function<bool()>& shouldStop)
     {
         juce::FileInputStream in (from);
 
@@ -39,6 +39,13 @@ namespace
 
             for (;;)
             {
+                // 64 KiB between two looks at the stop request: a few milliseconds even on a slow disk.
+                if (shouldStop && shouldStop())
+                {
+                    ok = false;
+                    break;
+                }
+
                 const auto numRead = in.read (chunk.get(), chunkSize);
 
                 if (numRead < 0)
@@ -106,20 +113,21 @@ bool replaceWithStagingFile (const juce::File& staging, const juce::File& target
     return renameFile (staging, target);
 }
 
-bool copyOrMoveFile (const juce::File& source, const juce::File& target, bool move)
+bool copyOrMoveFile (const juce::File& source, const juce::File& target, bool move,
+                     const std::function<bool()>& shouldStop)
 {
     if (source == target)
         return source.existsAsFile();
 
     // Only a regular file is copied: reading a FIFO would wait for a writer, a device would never end.
-    if (! CheckedAudioInput::isRegularFile (source) || target.isDirectory())
+    if (! CheckedAudioInput::isRegularFile (source) || target.isDirectory() || (shouldStop && shouldStop()))
         return false;
 
     const auto staging = makeStagingFileFor (target);
 
     const auto renamed = move && renameFile (source, staging);
 
-    if (! renamed && ! copyContents (source, staging))
+    if (! renamed && ! copyContents (source, staging, shouldStop))
         return false;
 
     if (! renameFile (staging, target))
@@ -140,6 +148,16 @@ bool copyOrMoveFile (const juce::File& source, const juce::File& target, bool mo
 }
 
 //==============================================================================
+juce::File childFileNamed (const juce::File& folder, const juce::String& name)
+{
+    auto path = folder.getFullPathName();
+
+    if (! path.endsWithChar ('/'))
+        path << '/';
+
+    return juce::File (path + name);
+}
+
 juce::String cutToUtf8Bytes (const juce::String& text, int bytes)
 {
     int used = 0, characters = 0;
@@ -163,7 +181,7 @@ juce::String fitFileName (const juce::String& stem, const juce::String& extensio
 juce::File firstFreeSibling (const juce::File& folder, const juce::String& stem, const juce::String& extension,
                              SiblingNumbering numbering)
 {
-    auto file = folder.getChildFile (fitFileName (stem, extension));
+    auto file = childFileNamed (folder, fitFileName (stem, extension));
     auto base = stem;
     int n = 1;
 
@@ -182,7 +200,7 @@ juce::File firstFreeSibling (const juce::File& folder, const juce::String& stem,
     const auto opening = numbering == SiblingNumbering::spaced ? " (" : "(";
 
     while (file.exists())
-        file = folder.getChildFile (fitFileName (base, opening + juce::String (++n) + ")" + extension));
+        file = childFileNamed (folder, fitFileName (base, opening + juce::String (++n) + ")" + extension));
 
     return file;
 }

@@ -6,8 +6,10 @@
     are first put in a hidden sibling of the target and then renamed over it, so a failure leaves the target as
     it was (and, for a move, the source in place). A move within one file system is a rename; across file systems
     the source is deleted only after its copy has replaced the target. Copying or moving a file onto its own path
-    succeeds and leaves it alone. */
-bool copyOrMoveFile (const juce::File& source, const juce::File& target, bool move);
+    succeeds and leaves it alone. shouldStop, when given, is asked before the work and between the chunks of a copy:
+    a stopped copy removes its partial contents and leaves the target, and the source of a move, as they were. */
+bool copyOrMoveFile (const juce::File& source, const juce::File& target, bool move,
+                     const std::function<bool()>& shouldStop = {});
 
 /** A hidden sibling of the target that does not exist yet, for a result to be written into before it replaces the
     target (so that a failed run leaves the target as it was, and nothing that stood there before is taken for the
@@ -30,6 +32,11 @@ juce::File programFolder();
 //==============================================================================
 /** The longest file name, in bytes of UTF-8, that the file systems take. */
 constexpr int maxFileNameBytes = 255;
+
+/** The file of exactly that name directly inside folder. Unlike File::getChildFile, which takes a name beginning
+    with "~" for a home folder and one beginning with "./" or "../" for a path, every name stays inside the folder
+    (the name must be a single legal name, neither "" nor "." nor ".."). */
+juce::File childFileNamed (const juce::File& folder, const juce::String& name);
 
 /** The text without its last characters, so that it holds at most the given number of UTF-8 bytes. */
 juce::String cutToUtf8Bytes (const juce::String& text, int bytes);

@@ -7,7 +7,8 @@ namespace
     {
     public:
         WorkThread (const WorkWindow& window, const std::function<bool (WorkProgress&)>& workToRun)
-            : juce::ThreadWithProgressWindow (window.title, window.progressBar, true, window.cancelWaitMs, "Cancel"),
+            : juce::ThreadWithProgressWindow (window.title, window.progressBar, true, cancelWaitUntilWorkStops,
+                                              "Cancel"),
               work (workToRun)
         {
         }

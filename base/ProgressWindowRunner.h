@@ -4,7 +4,7 @@
 
 /** The program's WorkRunner: the work runs on a juce::ThreadWithProgressWindow at normal priority (the old priority
     5) while the message thread stays in the window's modal loop; the window has the given title and bar, a
-    "Cancel" button, and waits the given time for the work after Cancel. The answer is the work's result, not
+    "Cancel" button, which asks the work to stop and waits until it has. The answer is the work's result, not
     whether Cancel was pressed. */
 class ProgressWindowRunner : public WorkRunner
 {

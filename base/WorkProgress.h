@@ -15,6 +15,11 @@ public:
     virtual bool shouldStop() { return false; }
 };
 
+/** How long a progress window waits for its work after Cancel: until the work has stopped by itself. Every work
+    looks at its stop request at least every ~100 ms of work, so the wait is short; the thread is never killed
+    (JUCE kills a thread that outlives a finite wait, with its files still open and its locks held). */
+constexpr int cancelWaitUntilWorkStops = -1;
+
 /** Connects a piece of work to a juce::ThreadWithProgressWindow: its bar, its status line and its thread's exit
     request, which Cancel raises. */
 class WindowWorkProgress : public WorkProgress

@@ -5,13 +5,12 @@
 
 #include "base/WorkProgress.h"
 
-/** How a long piece of work shows while it runs: the title of its window, whether the window has a progress bar,
-    and how long Cancel waits for the work to stop (-1: the work runs to its end and the window waits for it). */
+/** How a long piece of work shows while it runs: the title of its window and whether it has a progress bar.
+    Cancel asks the work to stop, and the window waits until it has. */
 struct WorkWindow
 {
     juce::String title;
     bool progressBar = true;
-    int cancelWaitMs = 10000;
 };
 
 /** Runs a long piece of work to its end and returns what the work returned. The program's form runs it on a thread

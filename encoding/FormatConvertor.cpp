@@ -46,7 +46,7 @@ bool FormatConvertor::convert (const juce::String& sourcePath, const juce::Strin
                                const ConversionSettings& settings, WorkRunner& runner, juce::String* resultPath)
 {
     const bool viaMediaLibrary = usesMediaLibrary (sourcePath);
-    const WorkWindow window { settings.translate (row.title), row.progressBar, viaMediaLibrary ? -1 : 10000 };
+    const WorkWindow window { settings.translate (row.title), row.progressBar };
     auto result = destinationPath;
 
     const bool converted = runner.run (

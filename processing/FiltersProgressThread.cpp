@@ -1,7 +1,8 @@
 #include "FiltersProgressThread.h"
 
 FiltersProgressThread::FiltersProgressThread (FilterRun& workToRun)
-    : juce::ThreadWithProgressWindow ("Applying filters...", true, true, 10000, "Cancel"), work (workToRun)
+    : juce::ThreadWithProgressWindow ("Applying filters...", true, true, cancelWaitUntilWorkStops, "Cancel"),
+      work (workToRun)
 {
 }
 

@@ -57,8 +57,8 @@ bool mergeTrackFiles (const juce::File& firstTrack, const juce::File& secondTrac
 
 //==============================================================================
 MergeThread::MergeThread (const juce::File& first, const juce::File& second, const juce::File& out)
-    : juce::ThreadWithProgressWindow (TRANS ("Merging..."), true, true, 10000, "Cancel"), firstTrack (first),
-      secondTrack (second), output (out)
+    : juce::ThreadWithProgressWindow (TRANS ("Merging..."), true, true, cancelWaitUntilWorkStops, "Cancel"),
+      firstTrack (first), secondTrack (second), output (out)
 {
 }
 

@@ -38,8 +38,8 @@ bool correctTrackSpeed (const juce::File& track, const juce::File& temporary, do
 
 //==============================================================================
 ResamplerThread::ResamplerThread (juce::File* sourceFile, const juce::File& destinationFile, double factor)
-    : juce::ThreadWithProgressWindow (TRANS ("Resampling..."), true, true, 10000, "Cancel"), source (sourceFile),
-      destination (destinationFile), ratio (factor)
+    : juce::ThreadWithProgressWindow (TRANS ("Resampling..."), true, true, cancelWaitUntilWorkStops, "Cancel"),
+      source (sourceFile), destination (destinationFile), ratio (factor)
 {
 }
 

@@ -58,8 +58,8 @@ bool splitTrackFile (const juce::File& source, const juce::File& firstPart, cons
 //==============================================================================
 SplitThread::SplitThread (const juce::File& sourceFile, const juce::File& first, const juce::File& second,
                           double positionSeconds)
-    : juce::ThreadWithProgressWindow (TRANS ("Splitting..."), true, true, 10000, "Cancel"), source (sourceFile),
-      firstPart (first), secondPart (second), splitPosition (positionSeconds)
+    : juce::ThreadWithProgressWindow (TRANS ("Splitting..."), true, true, cancelWaitUntilWorkStops, "Cancel"),
+      source (sourceFile), firstPart (first), secondPart (second), splitPosition (positionSeconds)
 {
 }
 

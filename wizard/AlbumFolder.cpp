@@ -44,7 +44,7 @@ AlbumFolderOutcome runAlbumFolderStep (AppModel& model, Prompts& prompts)
     if (name.isEmpty())
         return AlbumFolderOutcome::goOn;
 
-    const auto folder = juce::File (model.getDestDir()).getChildFile (name);
+    const auto folder = childFileNamed (juce::File (model.getDestDir()), name);
     const auto path = folder.getFullPathName();
 
     if (folder.isDirectory())

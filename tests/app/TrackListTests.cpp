@@ -435,6 +435,7 @@ TEST_F (TrackListTest, ResetProjectPreparesANewRecording)
     model.addTempFile ("/tmp/t.wav");
     model.recordState() = RecordState::trackStarted;
     model.setOutputFormat (OutputFormat::flac);
+    model.lockDestDir(); // as the capture that made the track did
 
     model.resetProject();
 
@@ -443,7 +444,7 @@ TEST_F (TrackListTest, ResetProjectPreparesANewRecording)
     EXPECT_EQ (model.getNumTracks(), 0);
     EXPECT_EQ (model.recordState().load(), RecordState::noCapture);
     EXPECT_EQ (model.getNumTracksAdded(), 0);
-    EXPECT_TRUE (model.isDestDirLocked());
+    EXPECT_FALSE (model.isDestDirLocked());
 
     EXPECT_EQ (model.getAlbum(), "Album");
     EXPECT_EQ (model.getArtist(), "Artist");

@@ -1,4 +1,5 @@
-// The free sibling name: the name itself when it is free, then numbered names in either form, cut to 255 bytes.
+// The file rules: the free sibling name (the name itself when it is free, then numbered names in either form, cut
+// to 255 bytes) and the copy or move that a stop request ends between chunks.
 #include "support/TestSupport.h"
 #include "base/FileRules.h"
 
@@ -44,6 +45,10 @@ TEST (FirstFreeSibling, BothFormsCountOnPastTakenNames)
         { "spaced", "a", ".wav", SiblingNumbering::spaced, { "a.wav" }, "a (2).wav" },
         { "spaced, two taken", "a", ".wav", SiblingNumbering::spaced, { "a.wav", "a (2).wav" }, "a (3).wav" },
         { "spaced never counts on", "a (2)", ".wav", SiblingNumbering::spaced, { "a (2).wav" }, "a (2) (2).wav" },
+        // Names that File::getChildFile would take for a home folder or a path stay in the folder.
+        { "a stem beginning with ~", "~", ".flac", SiblingNumbering::spaced, {}, "~.flac" },
+        { "taken, beginning with ~", "~x", "", SiblingNumbering::spaced, { "~x" }, "~x (2)" },
+        { "a stem beginning with ..", "..x", ".wav", SiblingNumbering::bracketed, { "..x.wav" }, "..x(2).wav" },
     };
 
     for (const auto& c : cases)
@@ -53,13 +58,17 @@ TEST (FirstFreeSibling, BothFormsCountOnPastTakenNames)
 
         for (const auto& name : c.taken)
         {
+            const juce::File inFolder (temp.folder.getFullPathName() + "/" + name.trimCharactersAtEnd ("/"));
+
             if (name.endsWithChar ('/'))
-                ASSERT_TRUE (temp.file (name.dropLastCharacters (1)).createDirectory());
+                ASSERT_TRUE (inFolder.createDirectory());
             else
-                ASSERT_TRUE (temp.file (name).replaceWithText ("taken"));
+                ASSERT_TRUE (inFolder.replaceWithText ("taken"));
         }
 
-        EXPECT_EQ (firstFreeSibling (temp.folder, c.stem, c.extension, c.numbering), temp.file (c.expected));
+        const auto free = firstFreeSibling (temp.folder, c.stem, c.extension, c.numbering);
+        EXPECT_EQ (free.getParentDirectory(), temp.folder);
+        EXPECT_EQ (free.getFileName(), c.expected);
     }
 }
 
@@ -78,4 +87,49 @@ TEST (FirstFreeSibling, NumberedNamesKeepTheirNumberWithinTheLongestName)
         EXPECT_TRUE (next.getFileName().endsWith (numbering == SiblingNumbering::bracketed ? "(2).wav" : " (2).wav"));
         EXPECT_FALSE (next.exists());
     }
+}
+
+TEST (CopyOrMoveFile, AStopBetweenChunksLeavesTheTargetAndTheSourceAsTheyWere)
+{
+    const struct
+    {
+        const char* what;
+        bool move;
+        int stopAtLook; // 1: before the work begins
+    } cases[] = {
+        { "copy stopped after two chunks", false, 3 },
+        { "copy stopped before it begins", false, 1 },
+        { "move stopped before it begins", true, 1 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TempFolder temp;
+        const auto source = temp.file ("source.bin"), target = temp.file ("target.bin");
+        juce::MemoryBlock data (1 << 20);
+        for (size_t i = 0; i < data.getSize(); ++i)
+            data[i] = (char) (i * 7);
+        ASSERT_TRUE (source.replaceWithData (data.getData(), data.getSize()));
+        ASSERT_TRUE (target.replaceWithText ("old"));
+
+        int looks = 0;
+        EXPECT_FALSE (copyOrMoveFile (source, target, c.move, [&] { return ++looks >= c.stopAtLook; }));
+        EXPECT_EQ (looks, c.stopAtLook) << "no look after the stop";
+        EXPECT_EQ (target.loadFileAsString(), "old");
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (source.loadFileAsData (kept));
+        EXPECT_EQ (kept, data);
+        EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 2)
+            << "no partial copy is left";
+    }
+
+    // Never stopped, the copy is whole.
+    TempFolder temp;
+    const auto source = temp.file ("a.bin"), target = temp.file ("b.bin");
+    ASSERT_TRUE (source.replaceWithText (juce::String::repeatedString ("x", 300000)));
+    int looks = 0;
+    EXPECT_TRUE (copyOrMoveFile (source, target, false, [&] { return ++looks < 0; }));
+    EXPECT_TRUE (target.hasIdenticalContentTo (source));
+    EXPECT_GE (looks, 5) << "one look before the work and one per chunk";
 }

@@ -531,20 +531,19 @@ TEST (ConvertorTable, EachOutputFormatsWindowStatusAndExtension)
         const char* source;
         const char* title;
         bool progressBar;
-        int cancelWaitMs;
         const char* status;
         const char* extension;
     } cases[] = {
-        { OutputFormat::wav, "/m/a.flac", "<Converting to WAV...>", true, 10000, "a", ".wav" },
-        { OutputFormat::wav, "/m/a.mp3", "<Converting to WAV...>", true, -1, "Sending track to iTunes...", ".wav" },
-        { OutputFormat::itunesAac, "/m/a.wav", "<Converting to AAC...>", true, -1, "", ".m4a" },
-        { OutputFormat::itunesLossless, "/m/a.wav", "<Converting to Apple Lossless...>", true, -1, "", ".m4a" },
-        { OutputFormat::aiff, "/m/a.wav", "<Converting to aiff...>", true, 10000, "a", ".aiff" },
-        { OutputFormat::oggVorbis, "/m/a.wav", "<Converting to ogg...>", true, 10000, "a", ".ogg" },
-        { OutputFormat::flac, "/m/a.wav", "<Converting to flac...>", true, 10000, "a", ".flac" },
-        { OutputFormat::itunesMp3, "/m/a.wav", "<Converting to mp3...>", false, -1, "Converting a", ".mp3" },
-        { 0, "/m/a.ogg", "<Converting to WAV...>", true, 10000, "a", ".wav" }, // a code that is not listed
-        { 9, "/m/a.ogg", "<Converting to WAV...>", true, 10000, "a", ".wav" },
+        { OutputFormat::wav, "/m/a.flac", "<Converting to WAV...>", true, "a", ".wav" },
+        { OutputFormat::wav, "/m/a.mp3", "<Converting to WAV...>", true, "Sending track to iTunes...", ".wav" },
+        { OutputFormat::itunesAac, "/m/a.wav", "<Converting to AAC...>", true, "", ".m4a" },
+        { OutputFormat::itunesLossless, "/m/a.wav", "<Converting to Apple Lossless...>", true, "", ".m4a" },
+        { OutputFormat::aiff, "/m/a.wav", "<Converting to aiff...>", true, "a", ".aiff" },
+        { OutputFormat::oggVorbis, "/m/a.wav", "<Converting to ogg...>", true, "a", ".ogg" },
+        { OutputFormat::flac, "/m/a.wav", "<Converting to flac...>", true, "a", ".flac" },
+        { OutputFormat::itunesMp3, "/m/a.wav", "<Converting to mp3...>", false, "Converting a", ".mp3" },
+        { 0, "/m/a.ogg", "<Converting to WAV...>", true, "a", ".wav" }, // a code that is not listed
+        { 9, "/m/a.ogg", "<Converting to WAV...>", true, "a", ".wav" },
     };
 
     for (const auto& c : cases)
@@ -555,7 +554,6 @@ TEST (ConvertorTable, EachOutputFormatsWindowStatusAndExtension)
         ASSERT_EQ (runner.windows.size(), 1u);
         EXPECT_EQ (runner.windows[0].title, c.title);
         EXPECT_EQ (runner.windows[0].progressBar, c.progressBar);
-        EXPECT_EQ (runner.windows[0].cancelWaitMs, c.cancelWaitMs);
         EXPECT_EQ (runner.statuses.joinIntoString ("|"), c.status);
         EXPECT_EQ (extensionFor (c.code), c.extension);
     }

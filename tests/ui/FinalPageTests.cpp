@@ -98,13 +98,18 @@ TEST (FinalPage, DoNewCaptureKeepsTheAlbumDataAndShowsTheAlbumPage)
 {
     ScriptedPrompts prompts;
     FinishedWizard w (rip);
+    const auto root = w.temp.folder.getChildFile ("root");
+    ASSERT_TRUE (root.createDirectory());
+    w.model().setRootDir (root.getFullPathName());
     w.model().setDestDir (w.temp.folder.getChildFile ("Band - Live").getFullPathName());
+    w.model().lockDestDir(); // as the capture of the last record did
 
     w.startOver ("Sulcora -- Page 3 / 7");
 
     EXPECT_EQ (currentPageIndex, 2);
     EXPECT_EQ (w.visiblePage(), 2);
-    EXPECT_FALSE (w.frame->getBackButton().isVisible()) << "the output folder is locked after the reset";
+    EXPECT_FALSE (w.model().isDestDirLocked());
+    EXPECT_TRUE (w.frame->getBackButton().isVisible()) << "as on the first visit of the album page";
     EXPECT_EQ (w.model().getNumTracks(), 0);
     EXPECT_EQ (w.model().getDestDir(), w.model().getRootDir());
     EXPECT_EQ (w.model().getAlbum(), "Live");
@@ -115,6 +120,16 @@ TEST (FinalPage, DoNewCaptureKeepsTheAlbumDataAndShowsTheAlbumPage)
     EXPECT_EQ (w.model().getBackCover(), w.back);
     for (auto& f : w.tracks)
         EXPECT_TRUE (f.existsAsFile());
+
+    // Next runs the album-folder step again for the album data shown: the next record goes into its folder.
+    prompts.answer (1);
+    w.next();
+    ASSERT_EQ (prompts.records.size(), 1u);
+    const auto albumFolder = root.getChildFile ("Band - Live");
+    EXPECT_EQ (prompts.records[0].text, "\"" + albumFolder.getFullPathName() + "\" does not exist. Create it ?");
+    EXPECT_EQ (currentPageIndex, 3);
+    EXPECT_TRUE (albumFolder.isDirectory());
+    EXPECT_EQ (w.model().getDestDir(), albumFolder.getFullPathName());
 }
 
 TEST (FinalPage, AfterDoNewCaptureTheAlbumPageShowsTheAlbumDataAsItIsNow)

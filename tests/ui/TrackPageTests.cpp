@@ -9,6 +9,7 @@
 #include "capture/TrackPlayer.h"
 #include "processing/SpeedCorrection.h"
 #include "ui/WizardFrame.h"
+#include "ui/pages/FinalPage.h"
 #include "ui/pages/TrackPage.h"
 
 using namespace testing_support;
@@ -542,7 +543,89 @@ TEST_F (TrackPageTest, DoNewCaptureWithAndWithoutTracks)
     EXPECT_EQ (prompts.records[2].text, "All Files have been deleted sucessfully");
     EXPECT_FALSE (one.exists() || two.exists());
     EXPECT_EQ (model().getNumTracks(), 0);
-    EXPECT_TRUE (model().isDestDirLocked());
+    EXPECT_FALSE (model().isDestDirLocked());
     EXPECT_EQ (currentPageIndex, 2);
     EXPECT_TRUE (titleBecomes ("Sulcora -- Page 3 / 7"));
+}
+
+TEST_F (TrackPageTest, LeavingThePageEndsPlaybackAndForgetsThePausedPosition)
+{
+    const struct
+    {
+        const char* what;
+        int mode;
+        bool paused;
+        bool back;
+    } cases[] = {
+        { "Next while playing", ProjectType::ripVinyls, false, false },
+        { "Next while paused", ProjectType::ripVinyls, true, false },
+        { "Back while playing", ProjectType::encodeFiles, false, true },
+        { "Back while paused", ProjectType::encodeFiles, true, true },
+    };
+
+    openDevice();
+    addRamp ("Track1.wav");
+    addRamp ("Track2.wav");
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        model().setProjectType (c.mode);
+        wizard->frame->showPage (4);
+        clickRow (1);
+        click (page->playButton);
+        expectPlaying();
+        playTo (10 * block);
+        if (c.paused)
+            pause();
+
+        if (c.back)
+            wizard->back();
+        else
+            wizard->next();
+        ASSERT_NE (currentPageIndex, 4);
+
+        expectIdle();
+        EXPECT_EQ (caption(), "Play");
+        EXPECT_FALSE (page->isTimerRunning());
+
+        // Back on the page, Play starts the clicked track from its beginning.
+        wizard->frame->showPage (4);
+        expectIdle();
+        clickRow (1);
+        click (page->playButton);
+        ASSERT_NE (page->getPlayer(), nullptr);
+        EXPECT_EQ (page->getPlayer()->getPlayPosition(), 0);
+        click (page->stopButton);
+    }
+}
+
+TEST_F (TrackPageTest, AfterEncodeAgainPlayNeverResumesAnotherFileFromTheOldPosition)
+{
+    ScriptedPrompts prompts;
+    openDevice();
+    model().setProjectType (ProjectType::encodeFiles);
+    wizard->frame->showPage (4);
+    addRamp ("Old.wav");
+    clickRow (0);
+    click (page->playButton);
+    expectPlaying();
+    playTo (20 * block);
+    pause();
+
+    // Through the final page's "Encode again" to a new list, whose first row is another file.
+    wizard->frame->showPage (6);
+    wizard->frame->getFinalPage()->startOverButton.triggerClick();
+    ASSERT_TRUE (titleBecomes ("Sulcora -- Page 5 / 7"));
+    ASSERT_EQ (model().getNumTracks(), 0);
+    addRamp ("New.wav");
+
+    expectIdle();
+    EXPECT_EQ (caption(), "Play");
+    clickRow (0);
+    click (page->playButton);
+    ASSERT_NE (page->getPlayer(), nullptr);
+    EXPECT_EQ (page->getPlayer()->getPlayPosition(), 0);
+    EXPECT_EQ (page->getPlayingRow(), 0);
+    click (page->stopButton);
 }

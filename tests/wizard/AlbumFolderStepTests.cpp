@@ -226,3 +226,56 @@ TEST_F (AlbumFolderStep, QuestionsAndTheErrorGoThroughTheLanguageFile)
     EXPECT_EQ (prompts.records[1].title, "Sulcora : Error");
     EXPECT_EQ (prompts.records[1].text, "Kein Ordner !");
 }
+
+TEST_F (AlbumFolderStep, TheAlbumFolderIsAlwaysADirectChildOfTheCaptureFolder)
+{
+    // Names that File::getChildFile would take for a home folder or a path of their own.
+    const struct
+    {
+        juce::String artist, album;
+    } cases[] = {
+        { "~", "" },
+        { "~x", "" },
+        { "~", "Live" },
+        { "", "~" },
+        { "~/Music", "x" },
+        { "..", "~x" },
+        { "../..", "x" },
+        { "./x", "" },
+        { " .x", "" },
+        { "..x", "..y" },
+        { "...", "x" },
+        { "  ~x", "" },
+        { "a/b/c", "/d" },
+        { "~" + juce::String::repeatedString ("x", 300), "" },
+        { "..", juce::String::repeatedString ("y", 300) },
+        { "~" + threeByteText (120), "Live" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE ("\"" + c.artist + "\", \"" + c.album + "\"");
+        TempFolder temp;
+        AppModel model;
+        ScriptedPrompts prompts;
+        const auto root = temp.folder.getChildFile ("root");
+        ASSERT_TRUE (root.createDirectory());
+        model.setRootDir (root.getFullPathName());
+        model.setArtist (c.artist);
+        model.setAlbum (c.album);
+        prompts.answer (yes);
+
+        EXPECT_EQ (runAlbumFolderStep (model, prompts), AlbumFolderOutcome::goOn);
+
+        const juce::File destination (model.getDestDir());
+        EXPECT_EQ (destination.getParentDirectory(), root);
+        EXPECT_EQ (destination.getFileName(), albumFolderName (c.artist, c.album));
+        EXPECT_TRUE (destination.isDirectory());
+        EXPECT_LE (destination.getFileName().getNumBytesAsUTF8(), 255u);
+        const auto made = root.findChildFiles (juce::File::findDirectories, false);
+        ASSERT_EQ (made.size(), 1);
+        EXPECT_EQ (made[0], destination);
+        ASSERT_EQ (prompts.records.size(), 1u);
+        EXPECT_EQ (prompts.records[0].text, "\"" + destination.getFullPathName() + "\" does not exist. Create it ?");
+    }
+}

@@ -243,7 +243,8 @@ bool TrackPage::clickPlay (const TrackEffects& effects)
 
     double start = 0.0;
 
-    if (pausedPosition != -1.0 && playingRow == currentRow)
+    // Play resumes only the track that was paused, still at this row of the list.
+    if (pausedPosition != -1.0 && playingRow == currentRow && model->indexOfTrack (playingPath) == currentRow)
     {
         deletePlayer();
         start = seekSlider.getValue();
@@ -315,6 +316,23 @@ void TrackPage::clickStop()
     pausedPosition = -1.0;
     splitButton.setEnabled (false);
     showPlayCaption();
+}
+
+void TrackPage::stopPlayback()
+{
+    if (player != nullptr && model->getPreviewPlayer() == player)
+        model->setPreviewPlayer (nullptr);
+
+    clickStop();
+    playingRow = -1;
+    playingPath = {};
+    playingSpeedCorrected = false;
+}
+
+void TrackPage::visibilityChanged()
+{
+    if (! isVisible())
+        stopPlayback();
 }
 
 bool TrackPage::clickSplit (const TrackEffects& effects)

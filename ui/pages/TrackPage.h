@@ -22,6 +22,8 @@ public:
     void resized() override;
     void buttonClicked (juce::Button* button) override;
     void timerCallback() override;
+    /** Leaving the page ends playback and forgets the paused position (see stopPlayback). */
+    void visibilityChanged() override;
 
     /** Follows the project type: the "Do new capture" button exists in Rip mode only, and the tooltip of
         "Add a track" says where new tracks come from. */
@@ -78,6 +80,9 @@ private:
     void stopCaptureAndPlayer();
     void deletePlayer();
     void showPlayCaption();
+    /** Back to idle, as Stop does, and no track is the playing one any more: nothing plays behind another page,
+        and a position paused in one track list is never taken up by a track of the next. */
+    void stopPlayback();
 
     juce::String tr (const juce::String& text) const;
 

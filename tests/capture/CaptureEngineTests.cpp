@@ -604,7 +604,9 @@ TEST_F (Capture, OnAHungDiskAStopAndTheEndBySilenceReturnAtOnceAndWhatFollowsWai
         if (! c.userStop)
             EXPECT_EQ (listedAtNotice, juce::StringArray ({ "Track1.wav" })) << "listed before the notice";
         EXPECT_EQ (listedNames(), juce::StringArray ({ "Track1.wav" }));
-        EXPECT_EQ (blockValues (dest.getChildFile ("Track1.wav")), expectedValues (c.pattern, 0, c.userStop ? 4 : 25));
+        // A stop keeps what reached the file; the end by silence ends it with its minimum gap of 10 blocks.
+        EXPECT_EQ (blockValues (dest.getChildFile ("Track1.wav")),
+                   expectedValues (c.pattern, 0, c.userStop ? 4 : 4 + 10));
         EXPECT_FALSE (audio->isRunning());
     }
 }

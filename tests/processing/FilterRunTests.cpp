@@ -248,29 +248,42 @@ TEST (FilterRun, WithNothingToRemoveEveryFilterKeepsTheScaledInputInPlace)
     };
 
     // A click-free file of tones that start at full swing: the declicker finds no click, the denoiser at 0 gates
-    // nothing. Every output sample is its input sample x 0.8, from the first to the last (which ends inside a block).
-    TempFolder temp;
-    ScriptedPrompts prompts;
-    const auto in = temp.file ("in.wav"), out = temp.file ("out.wav");
-    const int frames = 256 * 40 + 77;
-    ASSERT_TRUE (writeWav (in, channelTones (2, frames, 0.5f), 44100.0));
-    const auto input = readWav (in);
-    const auto peak = input.samples.getMagnitude (0, frames);
-
-    for (auto c : { Case { -1, -1, true }, Case { -1, 50, false }, Case { -1, 100, false }, Case { 0, -1, false },
-                    Case { 0, 50, true } })
+    // nothing. Every output sample is its input sample x 0.8, from the first to the last (which ends inside a
+    // block), at every rate and width.
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
     {
-        SCOPED_TRACE ("denoise " + juce::String (c.denoise) + ", declick " + juce::String (c.declick)
-                      + (c.normalize ? ", normalised" : ""));
-        ASSERT_TRUE (runFilters (in, out, c.denoise, c.declick, c.normalize));
-        const auto output = readWav (out);
-        ASSERT_EQ (output.frames, frames);
-        const double gain = 0.8 / (c.normalize ? peak : 1.0);
+        for (const int bits : { 16, 24 })
+        {
+            TempFolder temp;
+            ScriptedPrompts prompts;
+            const auto in = temp.file ("in.wav"), out = temp.file ("out.wav");
+            const int frames = 256 * 40 + 77;
+            ASSERT_TRUE (writeWav (in, channelTones (2, frames, 0.5f), rate, bits));
+            const auto input = readWav (in);
+            const auto peak = input.samples.getMagnitude (0, frames);
 
-        for (int ch = 0; ch < 2; ++ch)
-            for (int t = 0; t < frames; ++t)
-                ASSERT_NEAR (output.samples.getSample (ch, t), gain * input.samples.getSample (ch, t), 2.0 * step16)
-                    << "channel " << ch << " frame " << t;
+            for (auto c : { Case { -1, -1, true }, Case { -1, 50, false }, Case { -1, 100, false },
+                            Case { 0, -1, false }, Case { 0, 50, true } })
+            {
+                SCOPED_TRACE (juce::String (rate) + " Hz " + juce::String (bits) + "-bit, denoise "
+                              + juce::String (c.denoise) + ", declick " + juce::String (c.declick)
+                              + (c.normalize ? ", normalised" : ""));
+                ASSERT_TRUE (runFilters (in, out, c.denoise, c.declick, c.normalize));
+                const auto output = readWav (out);
+                ASSERT_EQ (output.frames, frames);
+                ASSERT_EQ (output.rate, rate);
+                ASSERT_EQ (output.bits, bits);
+                const double gain = 0.8 / (c.normalize ? peak : 1.0);
+                // The loader keeps 16 bits: a wider source loses up to a step more, which the gain scales.
+                const double tolerance = (bits > 16 ? 3.0 : 2.0) * step16;
+
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int t = 0; t < frames; ++t)
+                        ASSERT_NEAR (output.samples.getSample (ch, t), gain * input.samples.getSample (ch, t),
+                                     tolerance)
+                            << "channel " << ch << " frame " << t;
+            }
+        }
     }
 }
 

@@ -342,7 +342,7 @@ juce::String ITunesBridge::moveConvertedTrack (const juce::String& convertedPath
     const auto extension = converted.getFileExtension();
     const auto name = encodedTrackName (converted.getFileNameWithoutExtension(), named ? settings.tags.artist : "",
                                         named && settings.addTrackNumbers, settings.trackNumber, extension);
-    auto target = folder.getChildFile (name);
+    auto target = childFileNamed (folder, name);
     if (target == converted)
         return target.getFullPathName();
 

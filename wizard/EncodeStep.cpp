@@ -194,7 +194,7 @@ EncodeStep::TrackOutcome EncodeStep::encodeTrack (int index)
         keepResult (sourcePath, moveTrackToAlbumFolder (title, source, trackNumber));
         return TrackOutcome::done;
     }
-    const auto target = chooseWritableTarget (folder.getChildFile (fitFileName (title, extensionFor (output))));
+    const auto target = chooseWritableTarget (childFileNamed (folder, fitFileName (title, extensionFor (output))));
 
     if (target == juce::File())
     {
@@ -398,8 +398,8 @@ EncodeStep::TrackOutcome EncodeStep::copyTrackToAlbumFolder (const juce::String&
 juce::File EncodeStep::finalFileFor (const juce::String& title, const juce::File& file, int trackNumber) const
 {
     const juce::File folder (encodeDestination.isNotEmpty() ? encodeDestination : model.getDestDir());
-    return folder.getChildFile (
-        encodedTrackName (title, model.getArtist(), model.getAddTrackNumbers(), trackNumber, file.getFileExtension()));
+    return childFileNamed (folder, encodedTrackName (title, model.getArtist(), model.getAddTrackNumbers(), trackNumber,
+                                                     file.getFileExtension()));
 }
 
 void EncodeStep::keepResult (const juce::String& sourcePath, const juce::File& result)

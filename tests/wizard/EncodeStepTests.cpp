@@ -172,7 +172,7 @@ namespace
                 const bool corrupt = name.startsWith ("!"), longOne = name.startsWith ("+");
                 if (corrupt || longOne)
                     name = name.substring (1);
-                const auto file = folder.getChildFile (name);
+                const auto file = childFileNamed (folder, name);
 
                 if (corrupt)
                     ASSERT_TRUE (file.replaceWithText ("this is no audio file, whatever its name says"));
@@ -433,6 +433,9 @@ const StepCase stepCases[] = {
       OutputFormat::flac, false, true, "Band", { "out" },
       "src[a.wav|b.flac|c.ogg] out[01 - Band - a.flac|02 - Band - b.flac|03 - Band - c.flac]", "a.wav|b.flac|c.wav",
       true, "folder" },
+    { "a title that starts with a tilde names a file in the encoding folder, not in the home folder", encode,
+      { "~a.wav" }, OutputFormat::flac, false, false, "", { "out" }, "src[~a.wav] out[~a.flac]", "~a.wav", true,
+      "folder" },
     { "encode FLAC to FLAC: the user's tagged file stays as it is, its tagged copy is the result", encode,
       { "b.flac" }, OutputFormat::flac, false, true, "Band", { "out" }, "src[b.flac] out[01 - Band - b.flac]",
       "b.flac", true, "folder", {},

@@ -24,7 +24,11 @@ struct ItObject
 
 namespace
 {
-    thread_local int initialisations = 0;
+    // Each thread's initialisation count, in the static TLS block glibc keeps spare for loaded libraries rather
+    // than in a block allocated on the thread's first access: GCC 12's LeakSanitizer guesses the bounds of such an
+    // allocated block from the bytes in front of it, reads the allocator's header there as a range and crashes
+    // while scanning it at exit.
+    __attribute__ ((tls_model ("initial-exec"))) thread_local int initialisations = 0;
 
     /** One conversion running on its own thread. */
     struct ConversionJob

@@ -5,8 +5,6 @@
 
 #include <mutex>
 
-#include <dlfcn.h>
-
 namespace
 {
     /** The automation table: a test's, or the library's, loaded once per library file and kept loaded (objects
@@ -41,10 +39,6 @@ namespace
             auto library = std::make_unique<juce::DynamicLibrary>();
             if (! library->open (file.getFullPathName()))
                 return nullptr;
-
-            // The library and what it loaded stay mapped until the process ends, even once the array closes its
-            // handle at exit: objects it handed out may be alive then, and so may its threads' local storage.
-            ::dlopen (file.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 
             auto getApi = (ItAutomationGetApiFunction) library->getFunction (IT_AUTOMATION_GET_API_NAME);
             const ItAutomationApi* api = getApi != nullptr ? getApi (IT_AUTOMATION_API_VERSION) : nullptr;

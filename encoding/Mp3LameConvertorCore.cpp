@@ -108,7 +108,12 @@ bool Mp3LameConvertorCore::run (WorkProgress& progress)
     for (juce::int64 position = 0; position < length; position += chunkFrames)
     {
         if (progress.shouldStop())
-            return finish (std::move (output), Ending::closeOnly, false);
+        {
+            // Cancelled: the part encoded so far is no result; it goes with the stream.
+            finish (std::move (output), Ending::closeOnly, false);
+            destination.deleteFile();
+            return false;
+        }
 
         progress.setProgress ((double) position / (double) length);
 

@@ -274,15 +274,15 @@ TEST_F (LameProbeConversion, EndsOfTheStream)
         int stopAtCheck;
         bool result;
         const char* calls;
-        size_t keptBytes;
+        long keptBytes; // -1: no file is left
     };
 
     // Two-and-a-half chunks of source: a full run encodes three chunks.
     const Case cases[] = {
         { "finished: flushed, closed, tagged", "", 0, true,
           "init, encode 2000, encode 2000, encode 2000, deinit, tag 12004", 12004 },
-        { "Cancel before the third chunk", "", 3, false, "init, encode 2000, encode 2000, close", 8000 },
-        { "Cancel before the first chunk", "", 1, false, "init, close", 0 },
+        { "Cancel before the third chunk", "", 3, false, "init, encode 2000, encode 2000, close", -1 },
+        { "Cancel before the first chunk", "", 1, false, "init, close", -1 },
         { "encoding error", "encodeError", 0, false, "init, encode 2000, encode 2000, close", 4000 },
         { "more bytes reported than the buffer holds", "oversizedOutput", 0, false,
           "init, encode 2000, encode 2000, close", 4000 },
@@ -301,8 +301,9 @@ TEST_F (LameProbeConversion, EndsOfTheStream)
         EXPECT_TRUE (outcome.prepared);
         EXPECT_EQ (outcome.result, c.result);
         EXPECT_EQ (calls(), c.calls);
-        EXPECT_TRUE (destination.existsAsFile()) << "the partial file is kept";
-        EXPECT_EQ ((size_t) destination.getSize(), c.keptBytes);
+        EXPECT_EQ (destination.existsAsFile(), c.keptBytes >= 0) << "a cancelled file goes, a failed one is kept";
+        if (c.keptBytes >= 0)
+            EXPECT_EQ ((long) destination.getSize(), c.keptBytes);
         EXPECT_FALSE (LameEncoder::isLoaded());
     }
 }
@@ -458,7 +459,7 @@ TEST_F (LameRealConversion, Mp3FilesDecodeToTheSourceLength)
     }
 }
 
-TEST_F (LameRealConversion, CancelKeepsThePartialFileAndTheNextConversionWorks)
+TEST_F (LameRealConversion, CancelRemovesThePartialFileAndTheNextConversionWorks)
 {
     const auto source = temp.file ("source.wav");
     ASSERT_TRUE (writeWav (source, makeTone (2, 44100 * 3, 440.0, 44100.0), 44100.0));
@@ -469,10 +470,7 @@ TEST_F (LameRealConversion, CancelKeepsThePartialFileAndTheNextConversionWorks)
     EXPECT_TRUE (outcome.prepared);
     EXPECT_FALSE (outcome.result);
     EXPECT_FALSE (LameEncoder::isLoaded());
-    ASSERT_TRUE (mp3.existsAsFile());
-    EXPECT_FALSE (readFrames (mp3).empty()) << "the frames written before Cancel stay";
-    EXPECT_EQ (xingFrameCount (mp3), 0) << "no tag for a cancelled file";
-    EXPECT_LT (decodeWithLame (mp3).getNumSamples(), 40 * 1152);
+    EXPECT_FALSE (mp3.existsAsFile()) << "the frames written before Cancel go with it";
 
     TestProgress progress;
     EXPECT_TRUE (convertFile (library, source, mp3, true, 2, progress).result);

@@ -61,7 +61,7 @@ TEST_F (LameConvertorWindow, ConvertsWithTheModelsSettingsUnderItsProgressWindow
     EXPECT_TRUE (firstFrameText (mp3).contains ("Xing"));
 }
 
-TEST_F (LameConvertorWindow, CancelInTheWindowKeepsThePartialFileAndFails)
+TEST_F (LameConvertorWindow, CancelInTheWindowRemovesThePartialFileAndFails)
 {
     const auto source = temp.file ("long.wav");
     ASSERT_TRUE (writeWav (source, makeTone (2, 44100 * 240, 440.0, 44100.0), 44100.0));
@@ -71,9 +71,7 @@ TEST_F (LameConvertorWindow, CancelInTheWindowKeepsThePartialFileAndFails)
     EXPECT_FALSE (convertor.convert (source.getFullPathName(), mp3.getFullPathName(), model->getConversionSettings(),
                                      progressWindowRunner()));
     EXPECT_TRUE (watcher.pressed);
-    ASSERT_TRUE (mp3.existsAsFile());
-    EXPECT_GT (mp3.getSize(), 0);
-    EXPECT_LT (decodeWithLame (mp3).getNumSamples(), 44100 * 240);
+    EXPECT_FALSE (mp3.existsAsFile());
 }
 
 TEST_F (LameConvertorWindow, ConversionsThatCannotStartFailWithoutAWindow)

@@ -261,8 +261,11 @@ FilterRun::Result FilterRun::run (WorkProgress& progress)
     const auto chunkLength = [this] (juce::int64 k)
     { return (int) juce::jmin ((juce::int64) chunkFrames, numFrames - k * chunkFrames); };
 
-    // The filtered chunks wait in a ring of slots (one chunk of every channel each) until they are written.
-    const int workers = juce::jlimit (1, 16, juce::SystemStats::getNumCpus());
+    // The filtered chunks wait in a ring of slots (one chunk of every channel each) until they are written. A
+    // thread for each processor, and none that would find no chunk.
+    const auto totalJobs = numChunks * numChannels;
+    const int workers = (int) juce::jlimit ((juce::int64) 1, (juce::int64) 16,
+                                            juce::jmin ((juce::int64) juce::SystemStats::getNumCpus(), totalJobs));
     const int slots = (workers + numChannels - 1) / numChannels + 1;
     std::vector<float> ring ((size_t) slots * (size_t) numChannels * chunkFrames);
     const auto slotOf = [&] (juce::int64 k, int c)
@@ -270,7 +273,6 @@ FilterRun::Result FilterRun::run (WorkProgress& progress)
 
     RunState state;
     state.done.assign ((size_t) slots * (size_t) numChannels, 0);
-    const auto totalJobs = numChunks * numChannels;
 
     // Filters the chunk of one channel: a denoiser started afresh a warm-up before it, fed the channel's stream.
     const auto filterChunk = [&] (juce::int64 k, int c)

@@ -702,6 +702,10 @@ TEST_F (Capture, ADeviceRestartInTheMiddleOfARunKeepsItsTrackAndTheBlocksItHeld)
     ASSERT_TRUE (audio->startCapture (true));
     feed (before);
 
+    // The restart starts the callback before the new device's clock is handed over: until then it reads the old
+    // device's last time, not the device that is deleted.
+    const auto lastMs = device->getClockMs();
+    CaptureCallback::setClock ([lastMs] { return lastMs; });
     auto& manager = model->getDeviceManager();
     manager.closeAudioDevice();
     manager.restartLastAudioDevice();

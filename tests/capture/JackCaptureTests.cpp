@@ -524,6 +524,11 @@ TEST_F (JackCapture, CalibrationSetsTheThresholdFromFiveSecondsOfAQuietInput)
 
 TEST_F (JackCapture, FreewheelingGivesErrorAndForgetsTheDeviceState)
 {
+#if defined(__SANITIZE_THREAD__)
+    // The error is blocks that follow each other within one millisecond; ThreadSanitizer slows every block past it,
+    // so a freewheeling server runs through the programme into the end by silence instead.
+    GTEST_SKIP() << "needs blocks delivered faster than one a millisecond";
+#endif
     model->saveDeviceState();
     ASSERT_TRUE (model->getSettings().containsKey ("devicesettings"));
     model->setThreshold (10);

@@ -105,11 +105,6 @@ CapturePage::~CapturePage()
     audio.removeActionListener (this);
 }
 
-juce::String CapturePage::tr (const juce::String& text) const
-{
-    return model->translate (text);
-}
-
 //==============================================================================
 void CapturePage::paint (juce::Graphics& g)
 {

@@ -63,7 +63,6 @@ private:
     /** "Track n": the number of the file being written. */
     juce::String trackText() const;
     void setButtonOn (TwoStateButton& button, bool on);
-    juce::String tr (const juce::String& text) const;
 
     //==============================================================================
     CaptureController& audio;

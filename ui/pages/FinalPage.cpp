@@ -33,11 +33,6 @@ FinalPage::~FinalPage()
     removeAllActionListeners();
 }
 
-juce::String FinalPage::tr (const juce::String& text) const
-{
-    return model->translate (text);
-}
-
 void FinalPage::resized()
 {
     questionLabel.setBounds (60, 75, 320, 50);

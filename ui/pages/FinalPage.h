@@ -20,8 +20,5 @@ public:
     juce::Label questionLabel { "final" };
     juce::TextButton startOverButton;
 
-private:
-    juce::String tr (const juce::String& text) const;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FinalPage)
 };

@@ -124,11 +124,6 @@ FormatPage::~FormatPage()
         b->removeListener (this);
 }
 
-juce::String FormatPage::tr (const juce::String& text) const
-{
-    return model->translate (text);
-}
-
 void FormatPage::resized()
 {
     questionLabel.setBounds (60, 50, 320, 50);

@@ -39,8 +39,6 @@ private:
     void locateLameLibrary();
     void setLameControlsVisible (bool visible);
 
-    juce::String tr (const juce::String& text) const;
-
     bool lameLocated = false;
     /** True while a question for the library, posted when the page showed, waits to be asked. */
     bool lameQuestionPosted = false;

@@ -1,4 +1,5 @@
 #include "ui/pages/Page.h"
+#include "app/AppModel.h"
 
 #include <SulcoraAssets.h>
 
@@ -76,4 +77,9 @@ void Page::paint (juce::Graphics& g)
 {
     if (logo.isValid())
         g.drawImageAt (logo, 0, 0);
+}
+
+juce::String Page::tr (const juce::String& text) const
+{
+    return model->translate (text);
 }

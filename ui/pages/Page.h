@@ -41,6 +41,9 @@ public:
     static constexpr int hoverDelayMs = 50;
 
 protected:
+    /** The text in the model's language. */
+    juce::String tr (const juce::String& text) const;
+
     AppModel* model = nullptr;
 
 private:

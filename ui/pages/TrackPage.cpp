@@ -133,11 +133,6 @@ TrackPage::~TrackPage()
     removeAllActionListeners();
 }
 
-juce::String TrackPage::tr (const juce::String& text) const
-{
-    return model->translate (text);
-}
-
 void TrackPage::resized()
 {
     trackList.setBounds (15, 88, 210, 110);

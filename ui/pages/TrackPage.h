@@ -84,8 +84,6 @@ private:
         and a position paused in one track list is never taken up by a track of the next. */
     void stopPlayback();
 
-    juce::String tr (const juce::String& text) const;
-
     //==============================================================================
     TrackPlayer* player = nullptr;
     int currentRow = -1;

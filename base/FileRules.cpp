@@ -4,7 +4,12 @@
 #include "base/VerifiedOutput.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace
 {
@@ -14,23 +19,29 @@ namespace
         return std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
     }
 
+    juce::Result failure (int errorNumber)
+    {
+        return juce::Result::fail (fileErrorText (errorNumber));
+    }
+
     // File::copyFileTo does not look at its write results, so a full disk would pass for a finished copy;
     // this copy checks every write and, once the target is closed, its size on disk.
-    bool copyContents (const juce::File& from, const juce::File& to, const std::function<bool()>& shouldStop)
+    juce::Result copyContents (const juce::File& from, const juce::File& to, const std::function<bool()>& shouldStop)
     {
         juce::FileInputStream in (from);
 
         if (! in.openedOk())
-            return false;
+            return failure (errno);
 
-        bool ok = true;
+        juce::Result result = juce::Result::ok();
+        bool writeFailed = false;
         VerifiedOutput verified (to);
 
         {
             auto stream = verified.open();
 
             if (stream == nullptr)
-                return false;
+                return juce::Result::fail (verified.getFailureText());
 
             auto& out = *stream;
 
@@ -42,35 +53,39 @@ namespace
                 // 64 KiB between two looks at the stop request: a few milliseconds even on a slow disk.
                 if (shouldStop && shouldStop())
                 {
-                    ok = false;
+                    result = juce::Result::fail ("cancelled");
                     break;
                 }
 
                 const auto numRead = in.read (chunk.get(), chunkSize);
 
                 if (numRead < 0)
-                    ok = false;
+                    result = failure (errno);
 
                 if (numRead <= 0)
                     break;
 
                 if (! out.write (chunk.get(), (size_t) numRead))
                 {
-                    ok = false;
+                    writeFailed = true;
                     break;
                 }
             }
 
-            ok = ok && out.getPosition() == from.getSize();
+            if (result.wasOk() && ! writeFailed && ! in.isExhausted())
+                result = juce::Result::fail ("the file could not be read to its end");
         }
 
-        if (! verified.verify() || ! ok)
-        {
+        if (result.wasOk() && ! verified.verify())
+            result = juce::Result::fail (verified.getFailureText());
+
+        if (result.wasOk() && verified.getEnd() != from.getSize())
+            result = juce::Result::fail ("the file changed while it was copied");
+
+        if (result.failed())
             to.deleteFile();
-            return false;
-        }
 
-        return true;
+        return result;
     }
 }
 
@@ -113,38 +128,114 @@ bool replaceWithStagingFile (const juce::File& staging, const juce::File& target
     return renameFile (staging, target);
 }
 
-bool copyOrMoveFile (const juce::File& source, const juce::File& target, bool move,
-                     const std::function<bool()>& shouldStop)
+juce::Result copyOrMoveFile (const juce::File& source, const juce::File& target, bool move,
+                             const std::function<bool()>& shouldStop)
 {
     if (source == target)
-        return source.existsAsFile();
+        return source.existsAsFile() ? juce::Result::ok() : failure (ENOENT);
 
     // Only a regular file is copied: reading a FIFO would wait for a writer, a device would never end.
-    if (! CheckedAudioInput::isRegularFile (source) || target.isDirectory() || (shouldStop && shouldStop()))
-        return false;
+    if (! source.existsAsFile())
+        return failure (ENOENT);
+
+    if (! CheckedAudioInput::isRegularFile (source))
+        return juce::Result::fail ("not a regular file");
+
+    if (target.isDirectory())
+        return failure (EISDIR);
+
+    if (shouldStop && shouldStop())
+        return juce::Result::fail ("cancelled");
 
     const auto staging = makeStagingFileFor (target);
 
     const auto renamed = move && renameFile (source, staging);
 
-    if (! renamed && ! copyContents (source, staging, shouldStop))
-        return false;
+    // A move across file systems copies and then deletes the source: a source that could not be deleted would
+    // stay as a second copy, so the move stops before the copy when the source's folder takes no changes.
+    if (move && ! renamed && ::access (source.getParentDirectory().getFullPathName().toRawUTF8(), W_OK) != 0)
+        return failure (errno);
+
+    if (! renamed)
+        if (auto copied = copyContents (source, staging, shouldStop); copied.failed())
+            return copied;
 
     if (! renameFile (staging, target))
     {
+        const int error = errno;
+
         // A renamed source goes back to its name; if even that fails its contents stay in the staging file.
         if (renamed)
             renameFile (staging, source);
         else
             staging.deleteFile();
 
-        return false;
+        return failure (error);
     }
 
-    if (move && ! renamed)
-        source.deleteFile();
+    // The copy is whole and in place: only now does the source of a move go.
+    if (move && ! renamed && ! source.deleteFile())
+        return juce::Result::fail ("the file was copied but its original could not be removed (" + fileErrorText (errno)
+                                   + ")");
 
-    return true;
+    return juce::Result::ok();
+}
+
+juce::String fileErrorText (int errorNumber)
+{
+    switch (errorNumber)
+    {
+        case ENOSPC:
+            return "disk full";
+        case EDQUOT:
+            return "disk quota exceeded";
+        case EFBIG:
+            return "file too large";
+        case EACCES:
+        case EPERM:
+            return "permission denied";
+        case ENAMETOOLONG:
+            return "file name too long";
+        case EROFS:
+            return "read-only file system";
+        case ENOENT:
+            return "file or folder not found";
+        case ENOTDIR:
+            return "a file stands where a folder should be";
+        case EISDIR:
+            return "a folder has that name";
+        case EIO:
+            return "input/output error";
+        case EMFILE:
+        case ENFILE:
+            return "too many open files";
+        case 0:
+            return "unknown error";
+        default:
+            return juce::String (std::strerror (errorNumber)).toLowerCase();
+    }
+}
+
+juce::String writeFailureText (const juce::File& file, int errorNumber)
+{
+    if (errorNumber != 0)
+        return fileErrorText (errorNumber);
+
+    // A short write reports no error number: the file has met the file-size limit, or the disk is full.
+    rlimit limit {};
+
+    if (getrlimit (RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+        && file.getSize() >= (juce::int64) limit.rlim_cur)
+        return fileErrorText (EFBIG);
+
+    struct statvfs space
+    {
+    };
+
+    if (statvfs (file.getParentDirectory().getFullPathName().toRawUTF8(), &space) == 0 && space.f_bavail == 0)
+        return fileErrorText (ENOSPC);
+
+    return "the file could not be written in full";
 }
 
 //==============================================================================

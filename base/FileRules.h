@@ -7,9 +7,18 @@
     it was (and, for a move, the source in place). A move within one file system is a rename; across file systems
     the source is deleted only after its copy has replaced the target. Copying or moving a file onto its own path
     succeeds and leaves it alone. shouldStop, when given, is asked before the work and between the chunks of a copy:
-    a stopped copy removes its partial contents and leaves the target, and the source of a move, as they were. */
-bool copyOrMoveFile (const juce::File& source, const juce::File& target, bool move,
-                     const std::function<bool()>& shouldStop = {});
+    a stopped copy removes its partial contents and leaves the target, and the source of a move, as they were.
+    A failure's message is its cause in a few words ("disk full", "permission denied"...). */
+juce::Result copyOrMoveFile (const juce::File& source, const juce::File& target, bool move,
+                             const std::function<bool()>& shouldStop = {});
+
+/** The cause of a failed file operation in a few words, for the line below a box's text: "disk full",
+    "permission denied", "file name too long"... from the system's error number. */
+juce::String fileErrorText (int errorNumber);
+
+/** The cause of a write to file that did not reach the disk in full, when the error number was not seen (a short
+    write reports none): the file-size limit the file has reached, a full disk, or else the error number given. */
+juce::String writeFailureText (const juce::File& file, int errorNumber);
 
 /** A hidden sibling of the target that does not exist yet, for a result to be written into before it replaces the
     target (so that a failed run leaves the target as it was, and nothing that stood there before is taken for the

@@ -1,11 +1,17 @@
 #include "base/VerifiedOutput.h"
 
+#include "base/FileRules.h"
+
+#include <cerrno>
+
 struct VerifiedOutput::Record
 {
     bool opened = false;
     bool failed = false;
     bool closed = false;
     juce::int64 end = 0;
+    /** The system's error number of the first failure, 0 when none was seen (a short write sets none). */
+    int errorNumber = 0;
 };
 
 /** A file stream that notes the end of its data and its failures in the record it shares with its VerifiedOutput.
@@ -44,6 +50,12 @@ public:
 private:
     bool note (bool ok)
     {
+        // Read at once: the failed call of the stream has just set it, and nothing has run since.
+        const int error = errno;
+
+        if (! ok && record->errorNumber == 0 && getStatus().failed())
+            record->errorNumber = error;
+
         record->failed = record->failed || ! ok;
         record->end = juce::jmax (record->end, getPosition());
         return ok;
@@ -60,13 +72,25 @@ std::unique_ptr<juce::FileOutputStream> VerifiedOutput::open (size_t bufferSize)
 {
     record = std::make_shared<Record>();
 
-    if (file.isDirectory() || (file.exists() && ! file.deleteFile()))
+    if (file.isDirectory())
+    {
+        record->errorNumber = EISDIR;
         return {};
+    }
+
+    if (file.exists() && ! file.deleteFile())
+    {
+        record->errorNumber = errno;
+        return {};
+    }
 
     auto stream = std::make_unique<Stream> (file, bufferSize, record);
 
     if (stream->failedToOpen())
+    {
+        record->errorNumber = errno;
         return {};
+    }
 
     record->opened = true;
     return stream;
@@ -91,6 +115,11 @@ bool VerifiedOutput::verify() const
 {
     jassert (! record->opened || record->closed);
     return record->opened && record->closed && ! record->failed && file.existsAsFile() && file.getSize() == record->end;
+}
+
+juce::String VerifiedOutput::getFailureText() const
+{
+    return writeFailureText (file, record->errorNumber);
 }
 
 bool VerifiedOutput::verifyOrDelete()

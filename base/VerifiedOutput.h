@@ -33,6 +33,9 @@ public:
     /** After the stream has been deleted: true when it was opened, no write failed and the file's size on disk
         equals the stream's end. */
     bool verify() const;
+    /** Why the file could not be created or written in full, in a few words ("disk full", "permission
+        denied"...), once verify() has failed. */
+    juce::String getFailureText() const;
     /** verify(), deleting the file when it fails (a result file that is not whole is never left behind). */
     bool verifyOrDelete();
 

@@ -1,7 +1,9 @@
 // The file rules: the free sibling name (the name itself when it is free, then numbered names in either form, cut
-// to 255 bytes) and the copy or move that a stop request ends between chunks.
+// to 255 bytes) and the copy or move that a stop request ends between chunks or a failure ends with its cause.
 #include "support/TestSupport.h"
 #include "base/FileRules.h"
+
+#include <optional>
 
 using namespace testing_support;
 
@@ -132,4 +134,67 @@ TEST (CopyOrMoveFile, AStopBetweenChunksLeavesTheTargetAndTheSourceAsTheyWere)
     EXPECT_TRUE (copyOrMoveFile (source, target, false, [&] { return ++looks < 0; }));
     EXPECT_TRUE (target.hasIdenticalContentTo (source));
     EXPECT_GE (looks, 5) << "one look before the work and one per chunk";
+}
+
+TEST (CopyOrMoveFile, AFailureKeepsTheTargetAndTheSourceAndNamesItsCause)
+{
+    TempFolder temp;
+    juce::MemoryBlock data (300000);
+    for (size_t i = 0; i < data.getSize(); ++i)
+        data[i] = (char) (i * 13);
+
+    const struct
+    {
+        const char* what;
+        juce::String targetName;
+        juce::int64 sizeLimit; // 0: none
+        bool sourceMissing;
+        const char* cause;
+        bool alsoMove; // a move within the file system is a rename, which no size limit stops
+    } cases[] = {
+        { "a name one byte past the longest", juce::String::repeatedString ("n", 256), 0, false, "file name too long",
+          true },
+        { "a folder that is not there", "missing/target.bin", 0, false, "file or folder not found", true },
+        { "a file-size limit below the copy", "target.bin", 100000, false, "file too large", false },
+        { "a source that is gone", "target.bin", 0, true, "file or folder not found", true },
+    };
+
+    for (auto& c : cases)
+        for (const bool move : { false, true })
+        {
+            if (move && ! c.alsoMove)
+                continue;
+
+            SCOPED_TRACE (juce::String (c.what) + (move ? ", move" : ", copy"));
+            const auto source = temp.file ("source.bin"), target = temp.folder.getChildFile (c.targetName);
+            ASSERT_TRUE (source.replaceWithData (data.getData(), data.getSize()));
+            if (c.sourceMissing)
+                ASSERT_TRUE (source.deleteFile());
+            if (target.getParentDirectory() == temp.folder && c.targetName.length() < 256)
+                ASSERT_TRUE (target.replaceWithText ("old"));
+
+            juce::Result result = juce::Result::ok();
+            {
+                std::optional<FileSizeLimit> limit;
+                if (c.sizeLimit > 0)
+                    limit.emplace (c.sizeLimit);
+                result = copyOrMoveFile (source, target, move);
+            }
+
+            EXPECT_TRUE (result.failed());
+            EXPECT_EQ (result.getErrorMessage(), c.cause);
+
+            if (! c.sourceMissing)
+            {
+                juce::MemoryBlock kept;
+                ASSERT_TRUE (source.loadFileAsData (kept));
+                EXPECT_EQ (kept, data) << "the source stays whole";
+            }
+
+            if (target.existsAsFile())
+                EXPECT_EQ (target.loadFileAsString(), "old");
+
+            for (const auto& child : juce::RangedDirectoryIterator (temp.folder, false, "*", juce::File::findFiles))
+                EXPECT_FALSE (isStagingFile (child.getFile())) << "no partial copy is left";
+        }
 }

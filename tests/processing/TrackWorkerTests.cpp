@@ -553,7 +553,7 @@ TEST (CopyOrMoveFile, ReplacesTargetsAndKeepsThemOnFailure)
         const auto sourceText = c.source.loadFileAsString();
         const auto targetText = c.target.existsAsFile() ? c.target.loadFileAsString() : juce::String();
 
-        EXPECT_EQ (copyOrMoveFile (c.source, c.target, c.move), c.ok);
+        EXPECT_EQ (copyOrMoveFile (c.source, c.target, c.move).wasOk(), c.ok);
 
         if (c.ok)
         {

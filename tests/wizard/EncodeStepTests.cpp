@@ -109,7 +109,8 @@ namespace
         bool finalPage = true;
         /** The prompts shown, as kinds: "folder", "save", "error" (with the failed sources), "notice". */
         std::string prompts;
-        /** The sources named in the error message, below the temporary folder. */
+        /** The sources named in the error message, below the temporary folder, each with ">result: cause" when its
+            result could not be written. */
         std::vector<std::string> failed = {};
         std::function<void (EncodeStepFixture&)> setup = {};
         juce::int64 fileSizeLimit = 0;
@@ -345,9 +346,11 @@ namespace
             if (! c.failed.empty())
             {
                 juce::String expected = "Can't convert audio files !\nLeavings wav files as is:\n";
-                for (const auto& f : c.failed)
+                for (const auto& failed : c.failed)
                 {
-                    // A source that is not audio has the opener's reason on the line below its path.
+                    // A source that is not audio has the opener's reason on the line below its path; a result that
+                    // could not be written has its path and cause below ("source>result: cause").
+                    const auto f = juce::String (failed).upToFirstOccurrenceOf (">", false, false);
                     const auto file = temp.file (f);
                     const auto notAudio =
                         std::find (c.tracks.begin(), c.tracks.end(), "!" + file.getFileName().toStdString())
@@ -355,6 +358,10 @@ namespace
                     const auto reason = CheckedAudioInput::getLastFailureReason (file);
                     EXPECT_EQ (reason.isNotEmpty(), notAudio) << f;
                     expected << "\n" << file.getFullPathName() << (notAudio ? "\n" + reason : juce::String());
+                    if (juce::String (failed).contains (">"))
+                        expected << "\n"
+                                 << temp.folder.getFullPathName() << "/"
+                                 << juce::String (failed).fromFirstOccurrenceOf (">", false, false);
                 }
                 juce::String shown;
                 for (const auto& r : prompts.records)
@@ -363,12 +370,13 @@ namespace
                 EXPECT_EQ (shown, expected);
             }
 
-            // The media library reports its own failures; the step's own error without failures is the rename's.
+            // The media library reports its own failures; the step's own error without failures is the rename's,
+            // with its cause below.
             for (const auto& r : prompts.records)
             {
                 if (r.title == "Sulcora : Error" && c.failed.empty() && ! juce::String (c.prompts).contains ("notice"))
                 {
-                    EXPECT_EQ (r.text, "An error occured when trying to move the track");
+                    EXPECT_EQ (r.text, "An error occured when trying to move the track\nfile or folder not found");
                 }
             }
 
@@ -503,7 +511,7 @@ const StepCase stepCases[] = {
       { "src/a.wav" }, readOnlyFolder },
     { "a full disk during track 2", encode, { "a.wav", "+big.wav", "c.wav" }, OutputFormat::flac, false, true,
       "Band", { "out", "ok" }, "src[a.wav|big.wav|c.wav] out[01 - Band - a.flac|03 - Band - c.flac]",
-      "a.wav|big.wav|c.wav", false, "folder|error", { "src/big.wav" }, {}, 200000 },
+      "a.wav|big.wav|c.wav", false, "folder|error", { "src/big.wav>out/big.flac: file too large" }, {}, 200000 },
     { "media library missing, AAC output: the notice and nothing else", rip, { "Track1.wav" },
       OutputFormat::itunesAac, false, true, "Band", { "ok" }, "album[Track1.wav]", "Track1.wav", false, "notice",
       {}, useMissingMediaLibrary },

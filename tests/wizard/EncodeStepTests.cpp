@@ -411,6 +411,7 @@ namespace
     }
 
     const std::string e = "\xc3\xa9"; // two bytes in UTF-8
+    const std::string jp = "\xe6\x97\xa5"; // three bytes in UTF-8
 
     void PrintTo (const StepCase& c, std::ostream* os)
     {
@@ -543,6 +544,19 @@ const StepCase stepCases[] = {
       OutputFormat::flac, false, true, "Band", { "out" },
       "src[" + repeated (e, 120) + ".wav] out[01 - Band - " + repeated (e, 119) + ".flac]",
       repeated (e, 120) + ".wav", true, "folder" },
+    // Names of the longest length, one byte and several bytes a character: the staging names stay short.
+    // (A legal file name holds at most 128 characters: the title of a long ASCII name is cut there.)
+    { "a source name of 255 bytes converts", encode, { repeated ("a", 251) + ".wav" }, OutputFormat::flac, false,
+      true, "Band", { "out" }, "src[" + repeated ("a", 251) + ".wav] out[01 - Band - " + repeated ("a", 128) + ".flac]",
+      repeated ("a", 251) + ".wav", true, "folder" },
+    { "a UTF-8 source name of 253 bytes decodes and converts", encode, { repeated (jp, 83) + ".ogg" },
+      OutputFormat::flac, false, true, "Band", { "out" },
+      "src[" + repeated (jp, 83) + ".ogg] out[01 - Band - " + repeated (jp, 79) + ".flac]",
+      repeated (jp, 83) + ".wav", true, "folder" },
+    { "a FLAC of the user's with a name of 255 bytes is copied and tagged", encode, { repeated ("b", 250) + ".flac" },
+      OutputFormat::flac, false, true, "Band", { "out" },
+      "src[" + repeated ("b", 250) + ".flac] out[01 - Band - " + repeated ("b", 128) + ".flac]",
+      repeated ("b", 250) + ".flac", true, "folder" },
     { "the decode beside a listed WAV of the same name takes a free name", encode, { "a.wav", "a.ogg" },
       OutputFormat::flac, false, true, "Band", { "cancel" },
       "src[a.ogg|a.wav] root[01 - Band - a.flac|02 - Band - a.flac]", "a.wav|a (2).wav", true, "folder" },

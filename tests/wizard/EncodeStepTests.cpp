@@ -787,6 +787,46 @@ TEST_F (EncodeStepFixture, ASecondRunConvertsWhatFailedAndReachesTheFinalPage)
     }
 }
 
+TEST_F (EncodeStepFixture, AWavKeptByOneRunSurvivesTheNextRunThatKeepsNothing)
+{
+    model->setProjectType (encode);
+    model->setDestDir (root.getFullPathName());
+    model->setOutputFormat (OutputFormat::flac);
+    model->setArtist ("Band");
+
+    const auto addTrack = [this] (const juce::String& name)
+    {
+        const auto file = src.getChildFile (name);
+        ASSERT_TRUE (writeAudio (file, makeTone (2, sourceFrames, 440.0, 44100.0)));
+        model->addTrack (file.getFullPathName(), AppModel::formatFromExtension (name), false);
+    };
+
+    const auto run = [this]
+    {
+        ScriptedPrompts prompts;
+        prompts.answerFile (out);
+        RecordingRunner runner;
+        EXPECT_TRUE (EncodeStep (*model, prompts, runner).run());
+    };
+
+    // "Keep Original wave files" on: the WAV decoded from the Ogg Vorbis track is the user's now.
+    model->setKeepWaves (true);
+    addTrack ("c.ogg");
+    run();
+    EXPECT_EQ (folders(), "src[c.ogg] out[01 - Band - c.flac|c.wav]");
+
+    // "Encode again" with the option off: this run's own temporary WAVs go (its decode, and the WAV the track
+    // page made for it), the one kept before stays.
+    model->clearTracks();
+    model->setKeepWaves (false);
+    addTrack ("a.ogg");
+    addTrack ("t.wav");
+    model->addTempFile (src.getChildFile ("t.wav").getFullPathName());
+    run();
+    EXPECT_EQ (folders(), "src[a.ogg|c.ogg] out[01 - Band - a.flac|01 - Band - c.flac|02 - Band - t.flac|c.wav]");
+    EXPECT_TRUE (model->getTempFiles().empty());
+}
+
 TEST_F (EncodeStepFixture, AnEmptyTrackListOnlyGoesOn)
 {
     model->setProjectType (encode);

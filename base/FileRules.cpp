@@ -204,6 +204,8 @@ juce::String fileErrorText (int errorNumber)
             return "a file stands where a folder should be";
         case EISDIR:
             return "a folder has that name";
+        case EEXIST:
+            return "a file has that name";
         case EIO:
             return "input/output error";
         case EMFILE:

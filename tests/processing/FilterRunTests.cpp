@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/CheckedAudioInput.h"
+#include "base/Prompts.h"
 #include "processing/TrackFilters.h"
 #include "processing/DeclickerState.h"
 #include "processing/DenoiserState.h"

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include "base/Prompts.h"
 #include "base/FileMovePair.h"
-#include "base/VerifiedOutput.h"
 #include "base/FileRules.h"
 #include "base/CheckedAudioInput.h"
 #include "encoding/WavDecode.h"
@@ -748,19 +747,10 @@ bool AppModel::saveTrackList()
     }
 
     // Written beside the old list and then moved over it, so a failed save keeps the old one.
-    juce::TemporaryFile temp (file);
-    VerifiedOutput output (temp.getFile());
-
-    if (auto stream = output.open())
-        stream->write (bytes.getData(), bytes.getDataSize());
-
-    const bool written = output.verifyOrDelete();
-
-    if (! written || ! temp.overwriteTargetFileWithTemporary())
+    if (const auto written = replaceFileContents (file, bytes.getData(), bytes.getDataSize()); written.failed())
     {
-        const auto cause = written ? fileErrorText (errno) : output.getFailureText();
-        showErrorMessage (
-            textWithReason (translate ("Failed to save the track list : ") + file.getFullPathName(), cause));
+        showErrorMessage (textWithReason (translate ("Failed to save the track list : ") + file.getFullPathName(),
+                                          written.getErrorMessage()));
         return false;
     }
 

@@ -128,6 +128,27 @@ bool replaceWithStagingFile (const juce::File& staging, const juce::File& target
     return renameFile (staging, target);
 }
 
+juce::Result replaceFileContents (const juce::File& target, const void* data, size_t numBytes)
+{
+    const auto staging = makeStagingFileFor (target);
+    VerifiedOutput output (staging);
+
+    if (auto stream = output.open())
+        stream->write (data, numBytes);
+
+    if (! output.verifyOrDelete())
+        return juce::Result::fail (output.getFailureText());
+
+    if (! replaceWithStagingFile (staging, target))
+    {
+        const int error = errno;
+        staging.deleteFile();
+        return failure (error);
+    }
+
+    return juce::Result::ok();
+}
+
 juce::Result copyOrMoveFile (const juce::File& source, const juce::File& target, bool move,
                              const std::function<bool()>& shouldStop)
 {

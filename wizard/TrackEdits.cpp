@@ -95,16 +95,20 @@ TrackEdits::EffectsOutcome TrackEdits::runEffects (int row, const TrackEffects& 
     const auto sourceSize = cache.source.getSize();
     const auto sourceTime = cache.source.getLastModificationTime();
 
-    // No source is left when the user cancelled the decode's chooser: nothing is copied then.
+    // Without a source (a cancelled chooser, a failed decode) nothing is copied; a track whose file is gone says so.
     bool ok = false;
 
-    if (cache.source != juce::File())
+    if (cache.source.existsAsFile())
     {
         const auto copied = workers.copyFile (cache.source, cache.file, false);
         ok = copied.wasOk();
 
         if (! ok)
             outcome.copyFailure = copied.getErrorMessage();
+    }
+    else if (cache.source == trackFile)
+    {
+        outcome.copyFailure = fileErrorText (ENOENT);
     }
 
     if (ok && effects.speed && ! workers.correctSpeed (cache.file, SpeedCorrection::ratio45to33))

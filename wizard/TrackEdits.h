@@ -36,8 +36,9 @@ public:
         juce::File file;
         /** A track that was not a WAV file, decoded for the run where the user said. */
         ReplacedTrack decoded;
-        /** Why the copy of the track's WAV file could not be made ("disk full"...); empty when it was made or
-            not tried. */
+        /** Why the copy of the track's WAV file could not be made ("disk full", or "file or folder not found" for
+            a track whose file is gone); empty when it was made or there was nothing to copy (a cancelled chooser,
+            a failed decode). */
         juce::String copyFailure;
     };
 

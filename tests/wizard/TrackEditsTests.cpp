@@ -474,6 +474,7 @@ TEST_F (TrackEditsTest, ApplyThatCannotWriteATrackSaysWhyAndLeavesEveryTrackAsIt
         bool previewFirst; // the one selected row is in the cache
         juce::int64 sizeLimit; // 0: none
         const char* cancel;
+        bool largeGone; // its file deleted behind the list's back
         juce::StringArray ran;
         juce::String cause;
     } cases[] = {
@@ -482,6 +483,7 @@ TEST_F (TrackEditsTest, ApplyThatCannotWriteATrackSaysWhyAndLeavesEveryTrackAsIt
           true,
           1000,
           "",
+          false,
           { "copy" },
           fileErrorText (EFBIG) },
         { "the second of two tracks cannot be copied",
@@ -489,13 +491,23 @@ TEST_F (TrackEditsTest, ApplyThatCannotWriteATrackSaysWhyAndLeavesEveryTrackAsIt
           false,
           betweenTheTwo,
           "",
+          false,
           { "copy", "filter", "move", "copy" },
           fileErrorText (EFBIG) },
+        { "the second track's file is gone",
+          { 0, 1 },
+          false,
+          0,
+          "",
+          true,
+          { "copy", "filter", "move" },
+          fileErrorText (ENOENT) },
         { "the move of the processed sound is cancelled",
           { 0, 1 },
           false,
           0,
           "move",
+          false,
           { "copy", "filter", "move" },
           "cancelled" },
     };
@@ -512,6 +524,8 @@ TEST_F (TrackEditsTest, ApplyThatCannotWriteATrackSaysWhyAndLeavesEveryTrackAsIt
         ASSERT_GT (large.getSize(), betweenTheTwo);
         const auto smallBefore = contentOf (small), largeBefore = contentOf (large);
 
+        if (c.largeGone)
+            ASSERT_TRUE (large.deleteFile());
         if (c.previewFirst)
             ASSERT_TRUE (edits().runEffects (c.rows[0], normalize).file.existsAsFile());
 
@@ -539,10 +553,10 @@ TEST_F (TrackEditsTest, ApplyThatCannotWriteATrackSaysWhyAndLeavesEveryTrackAsIt
         EXPECT_EQ (prompts.records[0].title, "Sulcora : Error");
         EXPECT_EQ (prompts.records[0].text, moveError + "\n" + c.cause);
         EXPECT_EQ (contentOf (small), smallBefore) << "not even the track that could be processed is changed";
-        EXPECT_EQ (contentOf (large), largeBefore);
+        EXPECT_EQ (contentOf (large), c.largeGone ? juce::MemoryBlock() : largeBefore);
         EXPECT_EQ (names(), juce::StringArray ({ "Small", "Large" }));
         EXPECT_EQ (stagingLeft(), juce::StringArray());
-        EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
+        EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), c.largeGone ? 1 : 2);
         EXPECT_EQ (cache.file, juce::File()) << "the cache is dropped";
     }
 

@@ -57,7 +57,9 @@ AppModel::AppModel()
     options.millisecondsBeforeSaving = 500;
     options.ignoreCaseOfKeyNames = true;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
-    settings = std::make_unique<juce::PropertiesFile> (getSettingsFile(), options);
+    settings = std::make_unique<SettingsFile> (getSettingsFile(), options);
+    settings->onSaveFailed = [this] (const juce::Result& failure)
+    { showErrorMessage (textWithReason (translate ("The settings could not be saved"), failure.getErrorMessage())); };
 
     preamp = settings->getBoolValue (keyPreamp, false);
     rootDir = settings->getValue (keyRootDir, getDocumentsFolder().getFullPathName());
@@ -94,7 +96,7 @@ AppModel::~AppModel()
     deviceManager.removeAllChangeListeners();
     setInstalledCallback (nullptr);
     deviceManager.closeAudioDevice();
-    settings->saveIfNeeded();
+    settings->saveChecked();
 }
 
 //==============================================================================

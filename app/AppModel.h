@@ -4,6 +4,7 @@
 #include <atomic>
 #include <vector>
 
+#include "app/SettingsFile.h"
 #include "encoding/ConversionSettings.h"
 
 class TrackPlayer;
@@ -235,7 +236,7 @@ private:
     //==============================================================================
     juce::AudioDeviceManager deviceManager;
     juce::AudioIODeviceCallback* installedCallback = nullptr;
-    std::unique_ptr<juce::PropertiesFile> settings;
+    std::unique_ptr<SettingsFile> settings;
     juce::String destDir, rootDir;
     // The preview samples on their way from the device callback to the meter timer.
     juce::HeapBlock<float> previewBuffer;

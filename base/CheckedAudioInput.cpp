@@ -2,41 +2,17 @@
 #include "FlacStreamReader.h"
 #include "OggVorbisStreamReader.h"
 #include "StereoDownmixReader.h"
+#include "base/FailureRecord.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <map>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
-    /** The reason each file was last refused or failed to read, by path, for getLastFailureReason. */
-    struct FailureRecord
-    {
-        void note (const juce::String& path, const juce::String& reason)
-        {
-            const std::lock_guard<std::mutex> hold (lock);
-
-            if (reason.isEmpty())
-                reasons.erase (path);
-            else
-                reasons[path] = reason;
-        }
-
-        juce::String reasonFor (const juce::String& path)
-        {
-            const std::lock_guard<std::mutex> hold (lock);
-            const auto found = reasons.find (path);
-            return found != reasons.end() ? found->second : juce::String();
-        }
-
-        std::mutex lock;
-        std::map<juce::String, juce::String> reasons;
-    };
-
+    /** The reason each file was last refused or failed to read, for getLastFailureReason. */
     FailureRecord& failureRecord()
     {
         static FailureRecord record;

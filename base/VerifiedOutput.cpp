@@ -1,5 +1,6 @@
 #include "base/VerifiedOutput.h"
 
+#include "base/FailureRecord.h"
 #include "base/FileRules.h"
 
 #include <cerrno>
@@ -12,6 +13,8 @@ struct VerifiedOutput::Record
     juce::int64 end = 0;
     /** The system's error number of the first failure, 0 when none was seen (a short write sets none). */
     int errorNumber = 0;
+    /** Why verifyOrDelete found the file incomplete, told before the file went. */
+    juce::String failureText;
 };
 
 /** A file stream that notes the end of its data and its failures in the record it shares with its VerifiedOutput.
@@ -119,7 +122,7 @@ bool VerifiedOutput::verify() const
 
 juce::String VerifiedOutput::getFailureText() const
 {
-    return writeFailureText (file, record->errorNumber);
+    return record->failureText.isNotEmpty() ? record->failureText : writeFailureText (file, record->errorNumber);
 }
 
 bool VerifiedOutput::verifyOrDelete()
@@ -127,10 +130,32 @@ bool VerifiedOutput::verifyOrDelete()
     if (verify())
         return true;
 
+    // The cause may be read off the file (its size at a limit) or its disk (full): before the file goes.
+    record->failureText = writeFailureText (file, record->errorNumber);
+
     if (record->opened)
         file.deleteFile();
 
     return false;
+}
+
+namespace
+{
+    FailureRecord& resultFailures()
+    {
+        static FailureRecord record;
+        return record;
+    }
+}
+
+juce::String VerifiedOutput::getLastFailureTextFor (const juce::File& result)
+{
+    return resultFailures().reasonFor (result.getFullPathName());
+}
+
+void VerifiedOutput::noteResultFailure (const juce::File& result, const juce::String& text)
+{
+    resultFailures().note (result.getFullPathName(), text);
 }
 
 bool VerifiedOutput::writeFile (const juce::File& target, const void* data, size_t numBytes)

@@ -41,6 +41,12 @@ public:
 
     const juce::File& getFile() const noexcept { return file; }
 
+    /** Why the last run that wrote a result to this path failed to write it ("disk full"...), as the run noted
+        it; empty when the last run succeeded or noted nothing. The encode step names it below the failed track. */
+    static juce::String getLastFailureTextFor (const juce::File& result);
+    /** Notes why a result could not be written (an empty text: it was written). */
+    static void noteResultFailure (const juce::File& result, const juce::String& text);
+
     /** Writes a block of bytes as a whole new file through a verified stream; false (and no file) unless every
         byte reached the disk. */
     static bool writeFile (const juce::File& file, const void* data, size_t numBytes);

@@ -4,6 +4,7 @@
 #include "base/VerifiedOutput.h"
 #include "base/FileRules.h"
 
+#include <cerrno>
 #include <cmath>
 
 //==============================================================================
@@ -130,7 +131,10 @@ bool runFormatConversion (const FormatConversion& conversion, WorkProgress& prog
     auto output = verified.open();
 
     if (output == nullptr)
+    {
+        VerifiedOutput::noteResultFailure (destination, verified.getFailureText());
         return false;
+    }
 
     std::unique_ptr<juce::AudioFormatWriter> writer (
         conversion.destinationFormat->createWriterFor (output.get(), reader->sampleRate, 2, conversion.bitsPerSample,
@@ -156,7 +160,19 @@ bool runFormatConversion (const FormatConversion& conversion, WorkProgress& prog
     source.close();
     writer.reset();
 
-    if (copied != BlockCopyResult::finished || ! verified.verify() || ! replaceWithStagingFile (staging, destination))
+    // Why the result is not there, for the message that names the track: what the disk said.
+    juce::String failure;
+
+    if (copied == BlockCopyResult::finished && ! verified.verify())
+        failure = verified.getFailureText();
+    else if (copied == BlockCopyResult::finished && ! replaceWithStagingFile (staging, destination))
+        failure = fileErrorText (errno);
+    else if (copied == BlockCopyResult::writeFailed)
+        failure = verified.getFailureText();
+
+    VerifiedOutput::noteResultFailure (destination, failure);
+
+    if (copied != BlockCopyResult::finished || failure.isNotEmpty())
     {
         staging.deleteFile();
         return false;

@@ -161,9 +161,16 @@ bool Mp3LameConvertorCore::finish (std::unique_ptr<juce::FileOutputStream> outpu
         succeeded = succeeded && output->getStatus().wasOk();
         output.reset(); // the file is closed and complete
 
-        // The info frame goes only into a file whose every byte is on disk; one cut short is deleted.
-        if (succeeded && ! verifiedOutput.verifyOrDelete())
+        // The info frame goes only into a file whose every byte is on disk; one cut short is deleted, and why is
+        // noted for the message that names the track.
+        const bool whole = verifiedOutput.verify();
+        VerifiedOutput::noteResultFailure (destination, whole ? juce::String() : verifiedOutput.getFailureText());
+
+        if (succeeded && ! whole)
+        {
+            verifiedOutput.verifyOrDelete();
             succeeded = false;
+        }
     }
 
     input.close();

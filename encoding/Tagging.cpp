@@ -1,9 +1,13 @@
 #include "Tagging.h"
 
 #include "base/FileRules.h"
+#include "base/VerifiedOutput.h"
 
+#include <cerrno>
+#include <string>
 #include <taglib/fileref.h>
 #include <taglib/tag.h>
+#include <taglib/tbytevectorstream.h>
 
 namespace
 {
@@ -12,28 +16,66 @@ namespace
         return TagLib::String (text.toRawUTF8(), TagLib::String::UTF8);
     }
 
-    /** False when the cover exists and its copy could not be made. */
-    bool copyCover (const juce::File& cover, const juce::String& name, const juce::String& folder)
+    /** A failure when the cover exists and its copy could not be made. */
+    juce::Result copyCover (const juce::File& cover, const juce::String& name, const juce::String& folder)
     {
         if (folder.isEmpty() || ! cover.existsAsFile())
-            return true;
+            return juce::Result::ok();
 
         const auto target = juce::File (folder).getChildFile (name + cover.getFileExtension());
 
         if (target == cover)
-            return true;
+            return juce::Result::ok();
 
         // The older copy is replaced only by a whole new one.
         return copyOrMoveFile (cover, target, false);
+    }
+
+    /** A file held in memory for TagLib, under the file's name so that TagLib tells its kind by the extension as
+        it does for a file on disk. TagLib does not look at the results of its writes to a file, so the tags are
+        saved here and the bytes then go to disk through a verified output. */
+    class FileInMemory : public TagLib::ByteVectorStream
+    {
+    public:
+        FileInMemory (const TagLib::ByteVector& bytes, const juce::File& file)
+            : TagLib::ByteVectorStream (bytes), path (file.getFullPathName().toStdString())
+        {
+        }
+
+        TagLib::FileName name() const override { return path.c_str(); }
+
+    private:
+        std::string path;
+    };
+
+    /** The whole file's bytes; a failure names why it could not be read. */
+    juce::Result readWholeFile (const juce::File& file, TagLib::ByteVector& bytes)
+    {
+        juce::FileInputStream in (file);
+
+        if (! in.openedOk())
+            return juce::Result::fail (fileErrorText (errno));
+
+        const auto size = in.getTotalLength();
+
+        if (size < 0 || size > (juce::int64) std::numeric_limits<int>::max())
+            return juce::Result::fail (fileErrorText (EFBIG));
+
+        bytes = TagLib::ByteVector ((unsigned int) size, 0);
+
+        if (in.read (bytes.data(), (int) size) != (int) size)
+            return juce::Result::fail ("the file could not be read to its end");
+
+        return juce::Result::ok();
     }
 }
 
 namespace
 {
-    bool writeTags (const ConversionSettings& settings, const juce::String& title, const juce::File& file,
+    bool writeTags (const ConversionSettings& settings, const juce::String& title, TagLib::IOStream& file,
                     int trackNumber, bool& tagged)
     {
-        TagLib::FileRef ref (file.getFullPathName().toRawUTF8(), true, TagLib::AudioProperties::Average);
+        TagLib::FileRef ref (&file, true, TagLib::AudioProperties::Average);
         auto* tag = ref.isNull() ? nullptr : ref.tag();
         tagged = tag != nullptr;
 
@@ -72,47 +114,65 @@ namespace
     }
 }
 
-bool tagEncodedFile (const ConversionSettings& settings, const juce::String& title, const juce::File& file,
-                     int trackNumber)
+juce::Result tagEncodedFile (const ConversionSettings& settings, const juce::String& title, const juce::File& file,
+                             int trackNumber)
 {
-    if (isMediaLibraryFormat (settings.outputFormat))
-        return true;
+    if (isMediaLibraryFormat (settings.outputFormat) || ! file.existsAsFile())
+        return juce::Result::ok();
 
-    // The tags go into a copy, which replaces the file only once it reads back: a failed save leaves the file
-    // as it was.
+    TagLib::ByteVector bytes;
+
+    if (auto read = readWholeFile (file, bytes); read.failed())
+        return read;
+
+    FileInMemory tagged (bytes, file);
+    bool hasTags = false;
+    const bool saved = writeTags (settings, title, tagged, trackNumber, hasTags);
+
+    if (! hasTags)
+        return juce::Result::ok();
+
+    if (! saved)
+        return juce::Result::fail ("the tags do not fit into the file");
+
+    // The tagged bytes go into a hidden sibling first, which replaces the file only once it is whole on disk and
+    // holds the same sound: a failed save leaves the file as it was.
     const auto staging = makeStagingFileFor (file);
+    const auto& result = *tagged.data();
 
-    if (! file.existsAsFile() || ! copyOrMoveFile (file, staging, false))
-        return ! file.existsAsFile();
+    VerifiedOutput output (staging);
 
-    bool tagged = false;
-    const bool saved = writeTags (settings, title, staging, trackNumber, tagged);
+    if (auto stream = output.open())
+        stream->write (result.data(), result.size());
 
-    if (! tagged)
+    if (! output.verifyOrDelete())
+        return juce::Result::fail (output.getFailureText());
+
+    if (soundLengthOf (staging) != soundLengthOf (file))
     {
         staging.deleteFile();
-        return true;
+        return juce::Result::fail ("the tagged file does not read back");
     }
 
-    // TagLib does not look at all its write results: the saved copy must still hold the same sound.
-    if (! saved || soundLengthOf (staging) != soundLengthOf (file) || ! replaceWithStagingFile (staging, file))
+    if (! replaceWithStagingFile (staging, file))
     {
+        const int error = errno;
         staging.deleteFile();
-        return false;
+        return juce::Result::fail (fileErrorText (error));
     }
 
-    return true;
+    return juce::Result::ok();
 }
 
-juce::StringArray copyCoversToAlbumFolder (const AlbumTags& tags, const juce::String& folder)
+std::vector<CoverCopyFailure> copyCoversToAlbumFolder (const AlbumTags& tags, const juce::String& folder)
 {
-    juce::StringArray failed;
+    std::vector<CoverCopyFailure> failed;
 
-    if (! copyCover (tags.frontCover, "Front", folder))
-        failed.add (tags.frontCover.getFullPathName());
+    if (auto copied = copyCover (tags.frontCover, "Front", folder); copied.failed())
+        failed.push_back ({ tags.frontCover, copied.getErrorMessage() });
 
-    if (! copyCover (tags.backCover, "Back", folder))
-        failed.add (tags.backCover.getFullPathName());
+    if (auto copied = copyCover (tags.backCover, "Back", folder); copied.failed())
+        failed.push_back ({ tags.backCover, copied.getErrorMessage() });
 
     return failed;
 }

@@ -5,6 +5,7 @@
 #include "base/FileRules.h"
 #include "base/CheckedAudioInput.h"
 #include "base/Prompts.h"
+#include "base/VerifiedOutput.h"
 #include "encoding/Convertor.h"
 #include "encoding/FormatConvertor.h"
 #include "encoding/ITunesConversion.h"
@@ -70,7 +71,7 @@ bool EncodeStep::run()
 
     // A cover that could not be copied is told with the failures at the end.
     for (const auto& cover : copyCoversToAlbumFolder (model.getConversionSettings().tags, model.getDestDir()))
-        failures << "\n" << cover;
+        failures << "\n" << cover.cover.getFullPathName() << "\n" << cover.cause;
     chooseEncodingFolder();
 
     for (const auto& path : model.getTempFiles())
@@ -133,16 +134,23 @@ void EncodeStep::chooseEncodingFolder()
 bool EncodeStep::tagResult (const juce::String& title, const juce::File& file, int trackNumber,
                             const juce::String& sourcePath)
 {
-    if (model.getOutputFormat() <= OutputFormat::aiff
-        || tagEncodedFile (settingsFor (trackNumber), title, file, trackNumber))
+    if (model.getOutputFormat() <= OutputFormat::aiff)
+        return true;
+
+    const auto tagged = tagEncodedFile (settingsFor (trackNumber), title, file, trackNumber);
+
+    if (tagged.wasOk())
         return true;
 
     // The file could not take its tags (a full disk, a file-size limit): the track is not done.
-    failures << "\n" << sourcePath << "\n" << file.getFullPathName() << ": " << tr ("the tags could not be written");
+    failures << "\n"
+             << sourcePath << "\n"
+             << file.getFullPathName() << ": " << tr ("the tags could not be written") << " ("
+             << tagged.getErrorMessage() << ")";
     return false;
 }
 
-void EncodeStep::addFailure (const juce::String& sourcePath)
+void EncodeStep::addFailure (const juce::String& sourcePath, const juce::File& result)
 {
     failures << "\n" << sourcePath;
 
@@ -151,6 +159,12 @@ void EncodeStep::addFailure (const juce::String& sourcePath)
 
     if (reason.isNotEmpty())
         failures << "\n" << reason;
+
+    // When its result could not be written (a full disk...), why, below.
+    const auto written = result == juce::File() ? juce::String() : VerifiedOutput::getLastFailureTextFor (result);
+
+    if (written.isNotEmpty())
+        failures << "\n" << result.getFullPathName() << ": " << written;
 }
 
 //==============================================================================
@@ -214,7 +228,7 @@ EncodeStep::TrackOutcome EncodeStep::encodeTrack (int index)
         if (isMediaLibraryFormat (output))
             mediaLibraryFailed = true;
         else
-            addFailure (sourcePath);
+            addFailure (sourcePath, target);
         return TrackOutcome::failed;
     }
 
@@ -262,7 +276,7 @@ bool EncodeStep::decodeTrack (int index, juce::String& sourcePath, const juce::F
         }
         else
         {
-            addFailure (sourcePath);
+            addFailure (sourcePath, wav);
             outcome = TrackOutcome::failed;
         }
         return false;
@@ -342,9 +356,11 @@ juce::File EncodeStep::moveTrackToAlbumFolder (const juce::String& title, const 
         return chosen.isNotEmpty() ? juce::File (chosen) : file;
     }
 
-    if (! file.moveFileTo (newFile))
+    // Checked as every move is: across file systems the file goes only once its copy is whole.
+    if (const auto moved = copyOrMoveFile (file, newFile, true); moved.failed())
     {
-        showErrorMessage (tr ("An error occured when trying to move the track"), prompts);
+        showErrorMessage (
+            textWithReason (tr ("An error occured when trying to move the track"), moved.getErrorMessage()), prompts);
         return file;
     }
 
@@ -379,9 +395,11 @@ EncodeStep::TrackOutcome EncodeStep::copyTrackToAlbumFolder (const juce::String&
         copy = juce::File (chosen);
     }
 
-    if (! copyOrMoveFile (file, copy, false))
+    if (const auto copied = copyOrMoveFile (file, copy, false); copied.failed())
     {
-        addFailure (file.getFullPathName());
+        failures << "\n"
+                 << file.getFullPathName() << "\n"
+                 << copy.getFullPathName() << ": " << copied.getErrorMessage();
         return TrackOutcome::failed;
     }
 

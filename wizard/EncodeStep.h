@@ -72,7 +72,9 @@ private:
         its track joins the failures. */
     bool resultsAreInPlace();
     void deleteUnwantedWavFiles();
-    void addFailure (const juce::String& sourcePath);
+    /** Lists a track that is not done, with why on the lines below: the reason its source could not be read, and
+        why its result could not be written. */
+    void addFailure (const juce::String& sourcePath, const juce::File& result = {});
     /** Tags a result of a tagged format; false (a failure noted) when its tags could not be saved. */
     bool tagResult (const juce::String& title, const juce::File& file, int trackNumber, const juce::String& sourcePath);
     juce::String tr (const juce::String& text) const;

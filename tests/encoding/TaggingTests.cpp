@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 #include "app/AppModel.h"
+#include "base/FileRules.h"
 #include "encoding/FormatConvertor.h"
 #include "encoding/Tagging.h"
 
@@ -178,19 +179,74 @@ TEST (CopyCoversToAlbumFolder, ACopyThatCannotBeWrittenIsReportedAndKeepsTheOldO
     ASSERT_TRUE (album.getChildFile ("Front.jpg").replaceWithText ("the older copy"));
     model.setFrontCover (cover);
 
+    const auto failedCopies = [&] (const juce::String& folderPath)
+    {
+        juce::StringArray lines;
+        for (const auto& failure : copyCoversToAlbumFolder (model.getConversionSettings().tags, folderPath))
+            lines.add (failure.cover.getFullPathName() + ": " + failure.cause);
+        return lines;
+    };
+
     {
         // The new copy needs room the file system may not give.
         const FileSizeLimit limit (1000);
-        EXPECT_EQ (copyCoversToAlbumFolder (model.getConversionSettings().tags, album.getFullPathName()),
-                   juce::StringArray (cover.getFullPathName()));
+        EXPECT_EQ (failedCopies (album.getFullPathName()),
+                   juce::StringArray (cover.getFullPathName() + ": file too large"));
     }
 
     EXPECT_EQ (album.getChildFile ("Front.jpg").loadFileAsString(), "the older copy");
     EXPECT_EQ (album.getNumberOfChildFiles (juce::File::findFiles), 1) << "no partial copy is left";
 
     // A folder that is not there takes no copy either.
-    EXPECT_EQ (copyCoversToAlbumFolder (model.getConversionSettings().tags, folder.file ("missing").getFullPathName()),
-               juce::StringArray (cover.getFullPathName()));
+    EXPECT_EQ (failedCopies (folder.file ("missing").getFullPathName()),
+               juce::StringArray (cover.getFullPathName() + ": file or folder not found"));
+}
+
+TEST (TagEncodedFile, ASaveTheFileSystemCutsShortFailsWithItsCauseAndKeepsTheFile)
+{
+    TempFolder folder;
+    AppModel model;
+
+    const struct
+    {
+        const char* extension;
+        int format;
+        juce::int64 roomPastTheFile; // the file-size limit, from the file's own size
+    } cases[] = {
+        { ".ogg", OutputFormat::oggVorbis, -1000 },
+        { ".flac", OutputFormat::flac, -1000 },
+        { ".mp3", OutputFormat::lameMp3, -1000 },
+        // The tags make the file grow by more than the few bytes left: only the end of the file is cut.
+        { ".mp3", OutputFormat::lameMp3, 16 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.extension) + " " + juce::String (c.roomPastTheFile));
+        const auto file = makeEncodedFile (folder, c.extension);
+        juce::MemoryBlock before;
+        ASSERT_TRUE (file.loadFileAsData (before));
+        setAlbumData (model, c.format);
+
+        juce::Result saved = juce::Result::ok();
+        {
+            const FileSizeLimit limit (file.getSize() + c.roomPastTheFile);
+            saved = tagEncodedFile (model.getConversionSettings(), title, file, 3);
+        }
+
+        EXPECT_EQ (saved.getErrorMessage(), "file too large");
+        juce::MemoryBlock after;
+        ASSERT_TRUE (file.loadFileAsData (after));
+        EXPECT_TRUE (after == before) << "the file is as it was";
+
+        for (const auto& child : juce::RangedDirectoryIterator (folder.folder, false, "*", juce::File::findFiles))
+            EXPECT_FALSE (isStagingFile (child.getFile())) << "no partial copy is left";
+
+        // With room, the same save succeeds.
+        EXPECT_TRUE (tagEncodedFile (model.getConversionSettings(), title, file, 3));
+        EXPECT_EQ (readTags (file).title, title);
+        file.deleteFile();
+    }
 }
 
 TEST (TagEncodedFile, LeavesMediaLibraryFormatsAndUnknownFilesUnchanged)

@@ -109,7 +109,8 @@ namespace
         bool finalPage = true;
         /** The prompts shown, as kinds: "folder", "save", "error" (with the failed sources), "notice". */
         std::string prompts;
-        /** The sources named in the error message, below the temporary folder. */
+        /** The sources named in the error message, below the temporary folder, each with ">result: cause" when its
+            result could not be written. */
         std::vector<std::string> failed = {};
         std::function<void (EncodeStepFixture&)> setup = {};
         juce::int64 fileSizeLimit = 0;
@@ -345,9 +346,11 @@ namespace
             if (! c.failed.empty())
             {
                 juce::String expected = "Can't convert audio files !\nLeavings wav files as is:\n";
-                for (const auto& f : c.failed)
+                for (const auto& failed : c.failed)
                 {
-                    // A source that is not audio has the opener's reason on the line below its path.
+                    // A source that is not audio has the opener's reason on the line below its path; a result that
+                    // could not be written has its path and cause below ("source>result: cause").
+                    const auto f = juce::String (failed).upToFirstOccurrenceOf (">", false, false);
                     const auto file = temp.file (f);
                     const auto notAudio =
                         std::find (c.tracks.begin(), c.tracks.end(), "!" + file.getFileName().toStdString())
@@ -355,6 +358,10 @@ namespace
                     const auto reason = CheckedAudioInput::getLastFailureReason (file);
                     EXPECT_EQ (reason.isNotEmpty(), notAudio) << f;
                     expected << "\n" << file.getFullPathName() << (notAudio ? "\n" + reason : juce::String());
+                    if (juce::String (failed).contains (">"))
+                        expected << "\n"
+                                 << temp.folder.getFullPathName() << "/"
+                                 << juce::String (failed).fromFirstOccurrenceOf (">", false, false);
                 }
                 juce::String shown;
                 for (const auto& r : prompts.records)
@@ -363,12 +370,13 @@ namespace
                 EXPECT_EQ (shown, expected);
             }
 
-            // The media library reports its own failures; the step's own error without failures is the rename's.
+            // The media library reports its own failures; the step's own error without failures is the rename's,
+            // with its cause below.
             for (const auto& r : prompts.records)
             {
                 if (r.title == "Sulcora : Error" && c.failed.empty() && ! juce::String (c.prompts).contains ("notice"))
                 {
-                    EXPECT_EQ (r.text, "An error occured when trying to move the track");
+                    EXPECT_EQ (r.text, "An error occured when trying to move the track\nfile or folder not found");
                 }
             }
 
@@ -403,6 +411,7 @@ namespace
     }
 
     const std::string e = "\xc3\xa9"; // two bytes in UTF-8
+    const std::string jp = "\xe6\x97\xa5"; // three bytes in UTF-8
 
     void PrintTo (const StepCase& c, std::ostream* os)
     {
@@ -503,7 +512,7 @@ const StepCase stepCases[] = {
       { "src/a.wav" }, readOnlyFolder },
     { "a full disk during track 2", encode, { "a.wav", "+big.wav", "c.wav" }, OutputFormat::flac, false, true,
       "Band", { "out", "ok" }, "src[a.wav|big.wav|c.wav] out[01 - Band - a.flac|03 - Band - c.flac]",
-      "a.wav|big.wav|c.wav", false, "folder|error", { "src/big.wav" }, {}, 200000 },
+      "a.wav|big.wav|c.wav", false, "folder|error", { "src/big.wav>out/big.flac: file too large" }, {}, 200000 },
     { "media library missing, AAC output: the notice and nothing else", rip, { "Track1.wav" },
       OutputFormat::itunesAac, false, true, "Band", { "ok" }, "album[Track1.wav]", "Track1.wav", false, "notice",
       {}, useMissingMediaLibrary },
@@ -535,6 +544,19 @@ const StepCase stepCases[] = {
       OutputFormat::flac, false, true, "Band", { "out" },
       "src[" + repeated (e, 120) + ".wav] out[01 - Band - " + repeated (e, 119) + ".flac]",
       repeated (e, 120) + ".wav", true, "folder" },
+    // Names of the longest length, one byte and several bytes a character: the staging names stay short.
+    // (A legal file name holds at most 128 characters: the title of a long ASCII name is cut there.)
+    { "a source name of 255 bytes converts", encode, { repeated ("a", 251) + ".wav" }, OutputFormat::flac, false,
+      true, "Band", { "out" }, "src[" + repeated ("a", 251) + ".wav] out[01 - Band - " + repeated ("a", 128) + ".flac]",
+      repeated ("a", 251) + ".wav", true, "folder" },
+    { "a UTF-8 source name of 253 bytes decodes and converts", encode, { repeated (jp, 83) + ".ogg" },
+      OutputFormat::flac, false, true, "Band", { "out" },
+      "src[" + repeated (jp, 83) + ".ogg] out[01 - Band - " + repeated (jp, 79) + ".flac]",
+      repeated (jp, 83) + ".wav", true, "folder" },
+    { "a FLAC of the user's with a name of 255 bytes is copied and tagged", encode, { repeated ("b", 250) + ".flac" },
+      OutputFormat::flac, false, true, "Band", { "out" },
+      "src[" + repeated ("b", 250) + ".flac] out[01 - Band - " + repeated ("b", 128) + ".flac]",
+      repeated ("b", 250) + ".flac", true, "folder" },
     { "the decode beside a listed WAV of the same name takes a free name", encode, { "a.wav", "a.ogg" },
       OutputFormat::flac, false, true, "Band", { "cancel" },
       "src[a.ogg|a.wav] root[01 - Band - a.flac|02 - Band - a.flac]", "a.wav|a (2).wav", true, "folder" },
@@ -763,6 +785,46 @@ TEST_F (EncodeStepFixture, ASecondRunConvertsWhatFailedAndReachesTheFinalPage)
         EXPECT_EQ (folders(), juce::String (c.afterSecond));
         EXPECT_TRUE (model->getTempFiles().empty());
     }
+}
+
+TEST_F (EncodeStepFixture, AWavKeptByOneRunSurvivesTheNextRunThatKeepsNothing)
+{
+    model->setProjectType (encode);
+    model->setDestDir (root.getFullPathName());
+    model->setOutputFormat (OutputFormat::flac);
+    model->setArtist ("Band");
+
+    const auto addTrack = [this] (const juce::String& name)
+    {
+        const auto file = src.getChildFile (name);
+        ASSERT_TRUE (writeAudio (file, makeTone (2, sourceFrames, 440.0, 44100.0)));
+        model->addTrack (file.getFullPathName(), AppModel::formatFromExtension (name), false);
+    };
+
+    const auto run = [this]
+    {
+        ScriptedPrompts prompts;
+        prompts.answerFile (out);
+        RecordingRunner runner;
+        EXPECT_TRUE (EncodeStep (*model, prompts, runner).run());
+    };
+
+    // "Keep Original wave files" on: the WAV decoded from the Ogg Vorbis track is the user's now.
+    model->setKeepWaves (true);
+    addTrack ("c.ogg");
+    run();
+    EXPECT_EQ (folders(), "src[c.ogg] out[01 - Band - c.flac|c.wav]");
+
+    // "Encode again" with the option off: this run's own temporary WAVs go (its decode, and the WAV the track
+    // page made for it), the one kept before stays.
+    model->clearTracks();
+    model->setKeepWaves (false);
+    addTrack ("a.ogg");
+    addTrack ("t.wav");
+    model->addTempFile (src.getChildFile ("t.wav").getFullPathName());
+    run();
+    EXPECT_EQ (folders(), "src[a.ogg|c.ogg] out[01 - Band - a.flac|01 - Band - c.flac|02 - Band - t.flac|c.wav]");
+    EXPECT_TRUE (model->getTempFiles().empty());
 }
 
 TEST_F (EncodeStepFixture, AnEmptyTrackListOnlyGoesOn)

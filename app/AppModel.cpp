@@ -2,7 +2,6 @@
 #include <algorithm>
 #include "base/Prompts.h"
 #include "base/FileMovePair.h"
-#include "base/VerifiedOutput.h"
 #include "base/FileRules.h"
 #include "base/CheckedAudioInput.h"
 #include "encoding/WavDecode.h"
@@ -419,6 +418,18 @@ void AppModel::showSuccess (const juce::String& text) const
     Prompts::get().showMessage (Prompts::Icon::info, translate ("Success"), translate (text), translate ("ok"));
 }
 
+namespace
+{
+    /** A track file that could not be deleted, and why, right after the failed deletion. */
+    juce::String deletionFailure (const juce::File& file)
+    {
+        const int error = errno;
+        const auto cause = ! file.exists() ? fileErrorText (ENOENT)
+                                           : (file.isDirectory() ? fileErrorText (EISDIR) : fileErrorText (error));
+        return file.getFullPathName() + ": " + cause;
+    }
+}
+
 void AppModel::deleteTrackFile (int i)
 {
     if (! juce::isPositiveAndBelow (i, getNumTracks()))
@@ -438,7 +449,8 @@ void AppModel::deleteTrackFile (int i)
     }
     else
     {
-        showErrorMessage (translate ("An error occured when trying to delete the track"));
+        showErrorMessage (textWithReason (translate ("An error occured when trying to delete the track"),
+                                          file.existsAsFile() ? fileErrorText (errno) : fileErrorText (EISDIR)));
     }
 }
 
@@ -450,7 +462,7 @@ void AppModel::removeTracks (const juce::SparseSet<int>& rows, bool deleteFiles)
         if (juce::isPositiveAndBelow (rows[k], getNumTracks()))
             selected.add (rows[k]);
 
-    int failures = 0;
+    juce::StringArray failures;
 
     // Rows come in ascending order; each removal moves the later rows up by one.
     for (int k = 0; k < selected.size(); ++k)
@@ -462,7 +474,7 @@ void AppModel::removeTracks (const juce::SparseSet<int>& rows, bool deleteFiles)
             const auto file = juce::File::createFileWithoutCheckingPath (getTrackPath (row));
 
             if (file.exists() && ! (file.existsAsFile() && file.deleteFile()))
-                ++failures;
+                failures.add (deletionFailure (file));
         }
 
         removeTrackAt (row);
@@ -471,11 +483,12 @@ void AppModel::removeTracks (const juce::SparseSet<int>& rows, bool deleteFiles)
     if (! deleteFiles)
         return;
 
-    if (failures == 0)
+    if (failures.isEmpty())
         showSuccess ("Files have been deleted sucessfully");
     else
-        showErrorMessage (
-            translate ("Errors occured when trying to delete the tracks - Not all track may have been deleted"));
+        showErrorMessage (textWithReason (
+            translate ("Errors occured when trying to delete the tracks - Not all track may have been deleted"),
+            failures.joinIntoString ("\n")));
 }
 
 void AppModel::deleteAllTrackFiles (bool showSummary)
@@ -483,7 +496,7 @@ void AppModel::deleteAllTrackFiles (bool showSummary)
     if (projectType == ProjectType::encodeFiles)
         return;
 
-    int failures = 0;
+    juce::StringArray failures;
 
     // Only files this program wrote are deleted; files the user brought just leave the list.
     for (int i = getNumTracks(); --i >= 0;)
@@ -494,13 +507,15 @@ void AppModel::deleteAllTrackFiles (bool showSummary)
         const auto file = juce::File::createFileWithoutCheckingPath (tracks[(size_t) i].path);
 
         if (! file.existsAsFile() || ! file.deleteFile())
-            ++failures;
+            failures.insert (0, deletionFailure (file));
     }
 
     tracks.clear();
 
-    if (failures > 0)
-        showErrorMessage (juce::String (failures) + translate ("error(s) occured when trying to delete the track(s)"));
+    if (! failures.isEmpty())
+        showErrorMessage (textWithReason (juce::String (failures.size())
+                                              + translate ("error(s) occured when trying to delete the track(s)"),
+                                          failures.joinIntoString ("\n")));
     else if (showSummary)
         showSuccess ("All Files have been deleted sucessfully");
 }
@@ -732,12 +747,10 @@ bool AppModel::saveTrackList()
     }
 
     // Written beside the old list and then moved over it, so a failed save keeps the old one.
-    juce::TemporaryFile temp (file);
-    const bool written = VerifiedOutput::writeFile (temp.getFile(), bytes.getData(), bytes.getDataSize());
-
-    if (! written || ! temp.overwriteTargetFileWithTemporary())
+    if (const auto written = replaceFileContents (file, bytes.getData(), bytes.getDataSize()); written.failed())
     {
-        showErrorMessage (translate ("Failed to save the track list : ") + file.getFullPathName());
+        showErrorMessage (textWithReason (translate ("Failed to save the track list : ") + file.getFullPathName(),
+                                          written.getErrorMessage()));
         return false;
     }
 

@@ -1,7 +1,6 @@
 #include "app/SettingsFile.h"
 
 #include "base/FileRules.h"
-#include "base/VerifiedOutput.h"
 
 #include <cerrno>
 
@@ -57,21 +56,9 @@ juce::Result SettingsFile::saveChecked()
     }
 
     const auto text = document.toString();
-    const auto staging = makeStagingFileFor (target);
-    VerifiedOutput output (staging);
 
-    if (auto stream = output.open())
-        stream->write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-
-    if (! output.verifyOrDelete())
-        return juce::Result::fail (output.getFailureText());
-
-    if (! replaceWithStagingFile (staging, target))
-    {
-        const int error = errno;
-        staging.deleteFile();
-        return juce::Result::fail (fileErrorText (error));
-    }
+    if (auto written = replaceFileContents (target, text.toRawUTF8(), text.getNumBytesAsUTF8()); written.failed())
+        return written;
 
     setNeedsToBeSaved (false);
     return juce::Result::ok();

@@ -568,8 +568,3 @@ juce::String CheckedAudioInput::getLastFailureReason (const juce::File& file)
 {
     return failureRecord().reasonFor (file.getFullPathName());
 }
-
-juce::String textWithReason (const juce::String& text, const juce::String& reason)
-{
-    return reason.isEmpty() ? text : text + "\n" + reason;
-}

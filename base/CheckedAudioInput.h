@@ -113,7 +113,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CheckedAudioInput)
 };
-
-/** The text of a failure with the reason for it on the line below (the text alone when there is no reason): how a
-    refusal names its cause to the user. */
-juce::String textWithReason (const juce::String& text, const juce::String& reason);

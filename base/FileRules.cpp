@@ -128,6 +128,27 @@ bool replaceWithStagingFile (const juce::File& staging, const juce::File& target
     return renameFile (staging, target);
 }
 
+juce::Result replaceFileContents (const juce::File& target, const void* data, size_t numBytes)
+{
+    const auto staging = makeStagingFileFor (target);
+    VerifiedOutput output (staging);
+
+    if (auto stream = output.open())
+        stream->write (data, numBytes);
+
+    if (! output.verifyOrDelete())
+        return juce::Result::fail (output.getFailureText());
+
+    if (! replaceWithStagingFile (staging, target))
+    {
+        const int error = errno;
+        staging.deleteFile();
+        return failure (error);
+    }
+
+    return juce::Result::ok();
+}
+
 juce::Result copyOrMoveFile (const juce::File& source, const juce::File& target, bool move,
                              const std::function<bool()>& shouldStop)
 {
@@ -204,6 +225,8 @@ juce::String fileErrorText (int errorNumber)
             return "a file stands where a folder should be";
         case EISDIR:
             return "a folder has that name";
+        case EEXIST:
+            return "a file has that name";
         case EIO:
             return "input/output error";
         case EMFILE:

@@ -35,6 +35,10 @@ bool isStagingFile (const juce::File& file);
 /** Renames the finished staging file over the target in one step (an existing target is replaced). */
 bool replaceWithStagingFile (const juce::File& staging, const juce::File& target);
 
+/** Writes the bytes as the new contents of target: into a staging file through a verified output, which then
+    replaces the target in one step. A failure, with its cause, leaves the target as it was and no staging file. */
+juce::Result replaceFileContents (const juce::File& target, const void* data, size_t numBytes);
+
 /** The folder of the running program file, where its language files and the two stand-in libraries lie. */
 juce::File programFolder();
 

@@ -152,3 +152,8 @@ void showErrorMessage (const juce::String& message)
         if (thread != nullptr && thread->threadShouldExit())
             return;
 }
+
+juce::String textWithReason (const juce::String& text, const juce::String& reason)
+{
+    return reason.isEmpty() ? text : text + "\n" + reason;
+}

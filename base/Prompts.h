@@ -83,3 +83,7 @@ public:
 void showErrorMessage (const juce::String& message);
 /** The same box through the given prompt handler, on the message thread. */
 void showErrorMessage (const juce::String& message, Prompts& prompts);
+
+/** The text of a failure with the reason for it on the line below (the text alone when there is no reason): how a
+    box names the cause of a failure to the user. */
+juce::String textWithReason (const juce::String& text, const juce::String& reason);

@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "base/Prompts.h"
+#include "base/VerifiedOutput.h"
 #include "capture/CaptureCallback.h"
 
 CaptureController::CaptureController (AppModel* m)
@@ -465,7 +466,7 @@ void CaptureController::handleEvent (Event type, juce::int64 value, const juce::
             const auto text = (modelRef != nullptr ? modelRef->translate ("Error while writing output file")
                                                    : juce::String ("Error while writing output file"))
                               + "\n" + file;
-            showErrorMessage (text);
+            showErrorMessage (textWithReason (text, VerifiedOutput::getLastFailureTextFor (juce::File (file))));
             break;
         }
 

@@ -1,7 +1,10 @@
 #include "capture/RecordingWriter.h"
 
 #include "base/SampleConversion.h"
+#include "base/FileRules.h"
 #include "base/VerifiedOutput.h"
+
+#include <cerrno>
 
 #include <cstring>
 
@@ -128,7 +131,7 @@ private:
         if (! writer->write (channels, n) || output->hasFailed())
         {
             fileFailed = true;
-            reportError (getFileName());
+            reportError (getFileName(), output->getFailureText());
             return;
         }
 
@@ -151,7 +154,7 @@ private:
         if (! writer->flush() || output->hasFailed())
         {
             fileFailed = true;
-            reportError (getFileName());
+            reportError (getFileName(), output->getFailureText());
         }
     }
 
@@ -168,6 +171,8 @@ private:
         while (! isNumberFree (owner.dir, number))
             ++number;
 
+        juce::String cause;
+
         for (const bool fallback : { false, true })
         {
             const auto name = trackFileName (owner.dir, number, fallback);
@@ -176,7 +181,10 @@ private:
             std::unique_ptr<juce::OutputStream> stream = candidate->open();
 
             if (stream == nullptr)
+            {
+                cause = candidate->getFailureText();
                 continue;
+            }
 
             if (auto& wrap = streamWrapper())
                 stream = wrap (std::move (stream));
@@ -188,6 +196,7 @@ private:
             if (w == nullptr)
             {
                 stream.reset();
+                cause = candidate->getFailureText();
                 juce::File (name).deleteFile();
                 continue;
             }
@@ -204,7 +213,7 @@ private:
 
         // Neither name could be created: the blocks of this number are lost, and the user is told.
         fileFailed = true;
-        reportError (trackFileName (owner.dir, number, false));
+        reportError (trackFileName (owner.dir, number, false), cause);
     }
 
     void finishFile (juce::int64 keepFrames)
@@ -223,16 +232,18 @@ private:
 
         // A file cut short is kept and listed: it is the user's audio. The user is told that it is not whole.
         if (! output->verify() && ! fileFailed)
-            reportError (path);
+            reportError (path, output->getFailureText());
         else if (keepFrames >= 0 && keepFrames < samplesWritten && ! cutWavFile (juce::File (path), keepFrames))
-            reportError (path);
+            reportError (path, fileErrorText (errno));
 
         output.reset();
         owner.report ([&] (RecordingWriter::Listener& l) { l.trackFileFinished (path); });
     }
 
-    void reportError (const juce::String& path)
+    /** Tells the listener that the file at path failed; why is noted for the message that names it. */
+    void reportError (const juce::String& path, const juce::String& cause)
     {
+        VerifiedOutput::noteResultFailure (juce::File (path), cause);
         owner.report ([&] (RecordingWriter::Listener& l) { l.trackFileFailed (path); });
     }
 

@@ -101,14 +101,14 @@ ITunesBridge::ITunesBridge() : api (getAutomation())
 ITunesBridge::~ITunesBridge() = default;
 
 //==============================================================================
-int ITunesBridge::fail (const char* text)
+int ITunesBridge::fail (const char* text, const juce::String& cause)
 {
     // Once the worker asked for a stop, failures end the operation quietly: the user pressed Cancel.
     if (! stopped && stopCheck && stopCheck())
         stopped = true;
 
     if (! stopped)
-        showErrorMessage (juce::translate (text));
+        showErrorMessage (textWithReason (juce::translate (text), cause));
     return -1;
 }
 
@@ -309,8 +309,8 @@ int ITunesBridge::convertFile (const juce::String& source, const juce::String& d
             return fail ("Can't move the track - file not found");
 
         // The checked move: across file systems File::moveFileTo would copy without looking at the writes.
-        if (! copyOrMoveFile (converted, juce::File (destination), true))
-            return fail ("An error occured when trying to move the track");
+        if (const auto moved = copyOrMoveFile (converted, juce::File (destination), true); moved.failed())
+            return fail ("An error occured when trying to move the track", moved.getErrorMessage());
 
         api->deleteTrack (track.get());
     }
@@ -352,9 +352,10 @@ juce::String ITunesBridge::moveConvertedTrack (const juce::String& convertedPath
     if (! folder.isDirectory())
         folder.createDirectory();
 
-    if (! copyOrMoveFile (converted, target, true))
+    if (const auto moved = copyOrMoveFile (converted, target, true); moved.failed())
     {
-        showErrorMessage (juce::translate ("An error occured when trying to move the track"));
+        showErrorMessage (textWithReason (juce::translate ("An error occured when trying to move the track"),
+                                          moved.getErrorMessage()));
         return {};
     }
     return target.getFullPathName();

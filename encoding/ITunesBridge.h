@@ -73,7 +73,7 @@ private:
     bool waitForStatus (ItObject* operation);
     /** The tracks of an operation into tracks and trackCount. */
     int readTracks (ItObject* operation);
-    int fail (const char* text);
+    int fail (const char* text, const juce::String& cause = {});
     bool readString (ItResult (*getter) (ItObject*, char**), ItObject* object, juce::String& text);
 
     /** Holds one reference; releases the old one when it is reused and when the bridge is destroyed. */

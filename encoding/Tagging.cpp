@@ -135,18 +135,13 @@ juce::Result tagEncodedFile (const ConversionSettings& settings, const juce::Str
     if (! saved)
         return juce::Result::fail ("the tags do not fit into the file");
 
-    // The tagged bytes go into a hidden sibling first, which replaces the file only once it is whole on disk and
-    // holds the same sound: a failed save leaves the file as it was.
-    const auto staging = makeStagingFileFor (file);
+    // The tagged copy, whole on disk, replaces the file only once it holds the same sound: a failed save leaves
+    // the file as it was.
     const auto& result = *tagged.data();
+    const auto staging = makeStagingFileFor (file);
 
-    VerifiedOutput output (staging);
-
-    if (auto stream = output.open())
-        stream->write (result.data(), result.size());
-
-    if (! output.verifyOrDelete())
-        return juce::Result::fail (output.getFailureText());
+    if (auto written = replaceFileContents (staging, result.data(), result.size()); written.failed())
+        return written;
 
     if (soundLengthOf (staging) != soundLengthOf (file))
     {

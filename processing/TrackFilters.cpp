@@ -42,7 +42,9 @@ bool TrackFilters::process (const juce::File& input, const juce::File& output, i
     if (! openOutput (output))
     {
         samples.free();
-        showErrorMessage ("Error while opening output file");
+        const auto cause = verifiedOutput != nullptr ? verifiedOutput->getFailureText() : juce::String();
+        verifiedOutput.reset();
+        showErrorMessage (textWithReason ("Error while opening output file", cause));
         return false;
     }
 
@@ -63,6 +65,8 @@ bool TrackFilters::process (const juce::File& input, const juce::File& output, i
     if (result == FilterRun::Result::completed && ! verifiedOutput->verify())
         result = FilterRun::Result::writeFailed;
 
+    // Why, read off the file and its disk before the file goes.
+    const auto cause = result == FilterRun::Result::writeFailed ? verifiedOutput->getFailureText() : juce::String();
     verifiedOutput.reset();
 
     if (result == FilterRun::Result::completed)
@@ -72,7 +76,7 @@ bool TrackFilters::process (const juce::File& input, const juce::File& output, i
     output.deleteFile();
 
     if (result == FilterRun::Result::writeFailed)
-        showErrorMessage ("Error while writing output file");
+        showErrorMessage (textWithReason ("Error while writing output file", cause));
 
     return false;
 }

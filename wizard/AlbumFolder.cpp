@@ -70,6 +70,7 @@ AlbumFolderOutcome runAlbumFolderStep (AppModel& model, Prompts& prompts)
         return AlbumFolderOutcome::goOn;
     }
 
-    showErrorMessage (tr ("Can't create directory !"), prompts);
+    const int error = errno;
+    showErrorMessage (textWithReason (tr ("Can't create directory !"), fileErrorText (error)), prompts);
     return AlbumFolderOutcome::stayOnAlbumPage;
 }

@@ -195,8 +195,8 @@ TEST_F (TrackListTest, DeleteTrackFileReportsEachOutcome)
     } cases[] = {
         { Kind::present, true, "File has been deleted sucessfully", 2, 2 },
         { Kind::missing, false, "An error occured when trying to delete the track - file not found", 3, 2 },
-        { Kind::undeletable, false, "An error occured when trying to delete the track", 3, 3 },
-        { Kind::emptyFolder, false, "An error occured when trying to delete the track", 3, 3 },
+        { Kind::undeletable, false, "An error occured when trying to delete the track\na folder has that name", 3, 3 },
+        { Kind::emptyFolder, false, "An error occured when trying to delete the track\na folder has that name", 3, 3 },
     };
 
     for (const auto& c : cases)
@@ -285,8 +285,9 @@ TEST_F (TrackListTest, RemoveTracksWithFilesDeletesExactlyTheSelectedOnes)
 
         if (c.isSuccess)
             expectSuccess (prompts.records[0], c.text);
-        else
-            expectError (prompts.records[0], c.text);
+        else // the file that stayed, and why, below the text
+            expectError (prompts.records[0],
+                         juce::String (c.text) + "\n" + tracks.path (2) + ": a folder has that name");
 
         EXPECT_EQ (trackPathsOf (model), juce::StringArray (tracks.path (1)));
         EXPECT_TRUE (tracks.files[1].existsAsFile());
@@ -384,8 +385,16 @@ TEST_F (TrackListTest, DeleteAllTrackFilesInRipModeDeletesOnlyWhatTheProgramWrot
 
         if (c.errorText.isNotEmpty())
         {
+            // Each file that could not be deleted, and why, below the text.
+            auto expected = c.errorText;
+            for (size_t i = 0; i < c.tracks.size(); ++i)
+                if (c.tracks[i].createdByProgram && c.tracks[i].kind != Kind::present)
+                    expected << "\n"
+                             << files[(int) i].getFullPathName() << ": "
+                             << (c.tracks[i].kind == Kind::missing ? "file or folder not found"
+                                                                   : "a folder has that name");
             ASSERT_EQ (prompts.records.size(), 1u);
-            expectError (prompts.records[0], c.errorText);
+            expectError (prompts.records[0], expected);
         }
         else if (c.successText.isNotEmpty())
         {
@@ -483,5 +492,5 @@ TEST_F (TrackListTest, MessagesAreTranslatedButTheErrorBoxTitleAndButtonAreNot)
     EXPECT_EQ (prompts.records[0].text, "Datei entfernt");
     EXPECT_EQ (prompts.records[0].buttons, juce::StringArray ({ "gut" }));
     expectError (prompts.records[1], "Nicht da");
-    expectError (prompts.records[2], "1 Fehler beim Entfernen");
+    expectError (prompts.records[2], "1 Fehler beim Entfernen\n" + tracks.path (2) + ": file or folder not found");
 }

@@ -647,7 +647,10 @@ TEST_F (Capture, AFileThatCannotBeWrittenStopsTheCaptureWithOneErrorBox)
     ASSERT_TRUE (drainMessages());
     ASSERT_EQ (prompts.records.size(), 1u);
     EXPECT_EQ (prompts.records[0].title, "Sulcora : Error");
-    EXPECT_TRUE (prompts.records[0].text.startsWith ("Error while writing output file"));
+    // The file it could not make, and why.
+    EXPECT_EQ (prompts.records[0].text, "Error while writing output file\n"
+                                            + dest.getChildFile ("Track1.wav").getFullPathName()
+                                            + "\nfile or folder not found");
     EXPECT_EQ (model->getNumTracks(), 0) << "only files that exist are listed";
 }
 

@@ -173,7 +173,7 @@ TEST (ITunesBridge, EveryFailureShowsItsText)
         { convert, location (""), "Bad track" },
         { convert, location ("/nowhere/at/all.m4a"), "Can't move the track - file not found" },
         { convert, [] (BridgeSetup& f) { f.destination = f.temp.file ("missing folder/Song.m4a"); },
-          "An error occured when trying to move the track" },
+          "An error occured when trying to move the track\nfile or folder not found" },
         { move, [] (BridgeSetup& f) { f.converted.deleteFile(); }, "Can't find track" },
         { move,
           [] (BridgeSetup& f)
@@ -182,7 +182,7 @@ TEST (ITunesBridge, EveryFailureShowsItsText)
               f.settings.encodeDestination = f.temp.file ("blocked").getFullPathName();
               f.temp.file ("blocked").create();
           },
-          "An error occured when trying to move the track" },
+          "An error occured when trying to move the track\na file stands where a folder should be" },
         { add, fail ("getLibraryPlaylist"), "Can't retrieve main playlist" },
         { add, fail ("addFile"), "Can't add file to lib" },
         { add, null ("addFile"), "Can't add file to library" },
@@ -336,8 +336,9 @@ TEST_F (BridgeFixture, AMoveAcrossFileSystemsOntoAFullDiskFailsAndKeepsTheConver
                 result = ITunesBridge::moveConvertedTrack (far.getFullPathName(), settings).isEmpty() ? -1 : 0;
             }
 
-            const bool told = prompts.records.size() == 1
-                              && prompts.records[0].text == "An error occured when trying to move the track";
+            const bool told =
+                prompts.records.size() == 1
+                && prompts.records[0].text == "An error occured when trying to move the track\nfile too large";
             _exit (result == -1 && told ? 0 : 1);
         }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/CheckedAudioInput.h"
+#include "base/Prompts.h"
 #include "processing/TrackFilters.h"
 #include "processing/DeclickerState.h"
 #include "processing/DenoiserState.h"
@@ -482,7 +483,7 @@ TEST (FilterRun, OpenFailuresShowTheirErrorAndWriteNothing)
               writeWav (in, channelTones (1, 1000, 0.5f), 44100.0);
               makeUndeletable (out);
           },
-          "Error while opening output file" },
+          "Error while opening output file\na folder has that name" },
     };
 
     for (const auto& c : cases)
@@ -498,7 +499,8 @@ TEST (FilterRun, OpenFailuresShowTheirErrorAndWriteNothing)
         EXPECT_FALSE (runFilters (in, out, 10, 10, true));
         ASSERT_EQ (prompts.records.size(), 1u);
         EXPECT_EQ (prompts.records[0].title, "Sulcora : Error");
-        // The opener's reason for refusing the input, if it did, stands below the text.
+        // The opener's reason for refusing the input, if it did, stands below the text (the output's cause is in
+        // the case's message).
         EXPECT_EQ (prompts.records[0].text, textWithReason (c.message, CheckedAudioInput::getLastFailureReason (in)));
         EXPECT_EQ (out.existsAsFile(), false);
         EXPECT_EQ (out.isDirectory(), outWasFolder);

@@ -73,7 +73,7 @@ TEST (FiltersProgressThread, WriteFailureUnderAFileSizeLimitLeavesNoOutput)
 
     EXPECT_EQ (status, 0) << output;
     EXPECT_TRUE (output.contains ("RESULT 0")) << output;
-    EXPECT_TRUE (output.contains ("PROMPT Sulcora : Error|Error while writing output file")) << output;
+    EXPECT_TRUE (output.contains ("PROMPT Sulcora : Error|Error while writing output file\nfile too large")) << output;
     EXPECT_FALSE (output.contains ("PROMPT Sulcora : Error|Error while opening")) << output;
     EXPECT_FALSE (out.exists());
 }

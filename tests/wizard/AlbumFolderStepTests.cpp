@@ -157,7 +157,7 @@ TEST_F (AlbumFolderStep, EveryAnswerOnEveryKindOfPath)
             EXPECT_EQ (e.kind, "message");
             EXPECT_EQ (e.icon, Prompts::Icon::warning);
             EXPECT_EQ (e.title, "Sulcora : Error");
-            EXPECT_EQ (e.text, "Can't create directory !");
+            EXPECT_EQ (e.text, "Can't create directory !\na file has that name"); // only a file makes it fail here
         }
 
         EXPECT_EQ (outcome, c.goesOn ? AlbumFolderOutcome::goOn : AlbumFolderOutcome::stayOnAlbumPage);
@@ -224,7 +224,7 @@ TEST_F (AlbumFolderStep, QuestionsAndTheErrorGoThroughTheLanguageFile)
     EXPECT_EQ (prompts.records[0].text, "\"" + temp.file ("Band").getFullPathName() + "\" fehlt. Anlegen ?");
     EXPECT_EQ (prompts.records[0].buttons, juce::StringArray ({ "ja", "nein", "abbrechen" }));
     EXPECT_EQ (prompts.records[1].title, "Sulcora : Error");
-    EXPECT_EQ (prompts.records[1].text, "Kein Ordner !");
+    EXPECT_EQ (prompts.records[1].text, "Kein Ordner !\na file has that name");
 }
 
 TEST_F (AlbumFolderStep, TheAlbumFolderIsAlwaysADirectChildOfTheCaptureFolder)

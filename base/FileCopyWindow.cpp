@@ -14,5 +14,5 @@ FileCopyWindow::~FileCopyWindow() = default;
 void FileCopyWindow::run()
 {
     setStatusMessage (TRANS ("Copying current track..."));
-    succeeded = copyOrMoveFile (source, target, move, [this] { return threadShouldExit(); });
+    result = copyOrMoveFile (source, target, move, [this] { return threadShouldExit(); });
 }

@@ -13,7 +13,8 @@ public:
 
     void run() override;
 
-    bool succeeded = false;
+    /** What the copy or move came to once the window has closed: its failure's message is the cause. */
+    juce::Result result = juce::Result::fail ("the copy did not run");
 
 private:
     juce::File source, target;

@@ -6,11 +6,11 @@
 #include "processing/TrackFileOps.h"
 #include "processing/TrackFilters.h"
 
-bool TrackWorkerWindows::copyFile (const juce::File& source, const juce::File& target, bool move)
+juce::Result TrackWorkerWindows::copyFile (const juce::File& source, const juce::File& target, bool move)
 {
     FileCopyWindow worker (source, target, move);
     worker.runThread (juce::Thread::Priority::normal);
-    return worker.succeeded;
+    return worker.result;
 }
 
 bool TrackWorkerWindows::split (const juce::File& track, double positionSeconds, const juce::File& firstPart,

@@ -7,7 +7,7 @@
 class TrackWorkerWindows : public TrackWorkers
 {
 public:
-    bool copyFile (const juce::File& source, const juce::File& target, bool move) override;
+    juce::Result copyFile (const juce::File& source, const juce::File& target, bool move) override;
     bool split (const juce::File& track, double positionSeconds, const juce::File& firstPart,
                 const juce::File& secondPart) override;
     bool merge (const juce::File& firstTrack, const juce::File& secondTrack, const juce::File& output) override;

@@ -1,10 +1,14 @@
 #include "wizard/TrackEdits.h"
 
 #include "app/AppModel.h"
+#include "base/CheckedAudioInput.h"
 #include "base/FileMovePair.h"
 #include "base/FileRules.h"
+#include "base/Prompts.h"
 #include "processing/SpeedCorrection.h"
 #include "wizard/TrackWorkers.h"
+
+#include <cerrno>
 
 namespace
 {
@@ -67,12 +71,12 @@ TrackEdits::EffectsOutcome TrackEdits::runEffects (int row, const TrackEffects& 
         return {};
 
     if (cache.holds (row, effects, model.getTrackPath (row)))
-        return { cache.file, {} };
+        return { cache.file, {}, {} };
 
     const auto trackFile = juce::File::createFileWithoutCheckingPath (model.getTrackPath (row));
 
     if (! effects.any())
-        return { trackFile, {} };
+        return { trackFile, {}, {} };
 
     EffectsOutcome outcome;
     cache.drop();
@@ -91,7 +95,21 @@ TrackEdits::EffectsOutcome TrackEdits::runEffects (int row, const TrackEffects& 
     const auto sourceSize = cache.source.getSize();
     const auto sourceTime = cache.source.getLastModificationTime();
 
-    bool ok = cache.source.existsAsFile() && workers.copyFile (cache.source, cache.file, false);
+    // Without a source (a cancelled chooser, a failed decode) nothing is copied; a track whose file is gone says so.
+    bool ok = false;
+
+    if (cache.source.existsAsFile())
+    {
+        const auto copied = workers.copyFile (cache.source, cache.file, false);
+        ok = copied.wasOk();
+
+        if (! ok)
+            outcome.copyFailure = copied.getErrorMessage();
+    }
+    else if (cache.source == trackFile)
+    {
+        outcome.copyFailure = fileErrorText (ENOENT);
+    }
 
     if (ok && effects.speed && ! workers.correctSpeed (cache.file, SpeedCorrection::ratio45to33))
     {
@@ -99,9 +117,10 @@ TrackEdits::EffectsOutcome TrackEdits::runEffects (int row, const TrackEffects& 
         ok = false;
     }
 
-    // A filter run that fails or is cancelled leaves no copy: nothing then plays or is applied.
-    if (ok && effects.anyFilter())
-        workers.filter (cache.file, effects.denoise, effects.declick, effects.normalize);
+    // A filter run that fails or is cancelled leaves no copy: nothing then plays or is applied (a run that could
+    // not read its input has said so, and leaves the copy unfiltered).
+    if (ok && effects.anyFilter() && ! workers.filter (cache.file, effects.denoise, effects.declick, effects.normalize))
+        cache.file.deleteFile();
 
     cache.remember (row, effects, sourcePath, sourceSize, sourceTime);
     outcome.file = cache.file;
@@ -109,6 +128,12 @@ TrackEdits::EffectsOutcome TrackEdits::runEffects (int row, const TrackEffects& 
 }
 
 //==============================================================================
+void TrackEdits::showMoveFailure (const juce::String& cause)
+{
+    showErrorMessage (textWithReason (model.translate ("An error occured when trying to move the track"), cause),
+                      prompts);
+}
+
 TrackEdits::ApplyOutcome TrackEdits::apply (const juce::SparseSet<int>& selectedRows, const TrackEffects& effects)
 {
     ApplyOutcome outcome;
@@ -116,10 +141,20 @@ TrackEdits::ApplyOutcome TrackEdits::apply (const juce::SparseSet<int>& selected
     const int cachedRow = cache.getRow();
 
     if (selectedRows.size() == 1 && selectedRows[0] == cachedRow
-        && cache.holds (cachedRow, effects, model.getTrackPath (cachedRow))
-        && workers.copyFile (cache.file, cache.source, false))
+        && cache.holds (cachedRow, effects, model.getTrackPath (cachedRow)))
     {
-        outcome.tracksWritten = 1;
+        // The copy is written over the track as it is; a failure leaves the track as it was and processes nothing.
+        const auto written = workers.copyFile (cache.file, cache.source, false);
+
+        if (written.wasOk())
+        {
+            outcome.tracksWritten = 1;
+        }
+        else
+        {
+            outcome.complete = false;
+            showMoveFailure (written.getErrorMessage());
+        }
     }
     else if (effects.any())
     {
@@ -128,6 +163,14 @@ TrackEdits::ApplyOutcome TrackEdits::apply (const juce::SparseSet<int>& selected
 
         for (int k = 0; k < selectedRows.size(); ++k)
             paths.addIfNotAlreadyThere (model.getTrackPath (selectedRows[k]));
+
+        // Each processed sound waits beside its track under a staging name until every one is there.
+        struct Staged
+        {
+            juce::File staging, track;
+        };
+
+        std::vector<Staged> staged;
 
         for (auto& path : paths)
         {
@@ -141,9 +184,48 @@ TrackEdits::ApplyOutcome TrackEdits::apply (const juce::SparseSet<int>& selected
             if (run.decoded.happened())
                 outcome.decoded.push_back (run.decoded);
 
-            if (run.file.existsAsFile() && run.file == cache.file && copyOrMoveFile (cache.file, cache.source, true))
-                ++outcome.tracksWritten;
+            if (! run.file.existsAsFile() || run.file != cache.file)
+            {
+                // A cancelled chooser or worker has nothing to show; a worker that failed has shown its error.
+                if (run.copyFailure.isNotEmpty())
+                    showMoveFailure (run.copyFailure);
+
+                outcome.complete = false;
+                break;
+            }
+
+            const auto staging = makeStagingFileFor (cache.source);
+            const auto moved = workers.copyFile (cache.file, staging, true);
+
+            if (moved.failed())
+            {
+                showMoveFailure (moved.getErrorMessage());
+                outcome.complete = false;
+                break;
+            }
+
+            staged.push_back ({ staging, cache.source });
         }
+
+        // Renames inside the tracks' own folders: what is left to fail once every processed sound has its place.
+        for (auto& s : staged)
+        {
+            if (! outcome.complete)
+                break;
+
+            if (replaceWithStagingFile (s.staging, s.track))
+            {
+                ++outcome.tracksWritten;
+            }
+            else
+            {
+                showMoveFailure (fileErrorText (errno));
+                outcome.complete = false;
+            }
+        }
+
+        for (auto& s : staged)
+            s.staging.deleteFile();
     }
 
     cache.drop();
@@ -202,14 +284,21 @@ TrackEdits::SplitOutcome TrackEdits::split (int row, double positionSeconds)
         const auto secondPlace = firstFreeSibling (track.getParentDirectory(), track.getFileNameWithoutExtension(),
                                                    track.getFileExtension(), SiblingNumbering::bracketed);
 
-        if (copyOrMoveFile (second, secondPlace, true) && copyOrMoveFile (first, track, true))
+        auto placed = copyOrMoveFile (second, secondPlace, true);
+
+        if (placed.wasOk())
+            placed = copyOrMoveFile (first, track, true);
+
+        if (placed.wasOk())
         {
             model.insertTrack (row + 1, secondPlace.getFullPathName(), OutputFormat::wav, true);
             outcome.secondPartRow = row + 1;
         }
         else
         {
+            // The track keeps its whole sound: the second part goes again.
             secondPlace.deleteFile();
+            showMoveFailure (placed.getErrorMessage());
         }
 
         cache.drop();

@@ -36,6 +36,10 @@ public:
         juce::File file;
         /** A track that was not a WAV file, decoded for the run where the user said. */
         ReplacedTrack decoded;
+        /** Why the copy of the track's WAV file could not be made ("disk full", or "file or folder not found" for
+            a track whose file is gone); empty when it was made or there was nothing to copy (a cancelled chooser,
+            a failed decode). */
+        juce::String copyFailure;
     };
 
     /** The effects run for the track at row: the cached copy while the row, the effects and the track's file stay
@@ -49,11 +53,17 @@ public:
         /** Tracks whose processed sound replaced their WAV file. */
         int tracksWritten = 0;
         std::vector<ReplacedTrack> decoded;
+        /** False when the processed sound of a selected track was not made or could not be put in place (a worker
+            failed or was cancelled, a copy or move failed): then no track's file was changed, unless the last step,
+        a rename inside a track's own folder, failed after others had been made. */
+        bool complete = true;
     };
 
     /** Writes the processed sound over every selected track, each once, in the order of the rows; with one selected
         row that the cache holds a copy of, the copy is written without processing again. Nothing changes without
-        an effect. The cache is dropped afterwards. */
+        an effect. Every processed sound is first moved beside its track, and the tracks are replaced only once all
+        of them are there: a failure leaves every track's file as it was, and a failed copy or move is shown in the
+        error box with its cause. The cache is dropped afterwards. */
     ApplyOutcome apply (const juce::SparseSet<int>& selectedRows, const TrackEffects& effects);
 
     //==============================================================================
@@ -74,7 +84,8 @@ public:
         Result result = Result::noTrack;
         /** A track that was not a WAV file, converted beside the user's file first. */
         ReplacedTrack converted;
-        /** The row of the second part, -1 when it was not listed. */
+        /** The row of the second part, -1 when it was not listed (when the parts could not be put in place, which
+            the error box says with its cause, the track keeps its whole sound). */
         int secondPartRow = -1;
     };
 
@@ -85,6 +96,8 @@ public:
 
 private:
     ReplacedTrack decodeForEffects (int row);
+    /** The error box of a processed sound that could not be put in place, with the cause below its text. */
+    void showMoveFailure (const juce::String& cause);
     /** The one decode of a track to WAV (decodeToWav with the model's settings); the model stays as it is. */
     bool decodeWithWavOutput (const juce::String& sourcePath, const juce::String& wavPath);
 

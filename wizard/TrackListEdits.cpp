@@ -1,9 +1,12 @@
 #include "wizard/TrackListEdits.h"
 
 #include "app/AppModel.h"
+#include "base/CheckedAudioInput.h"
 #include "base/FileRules.h"
 #include "base/Prompts.h"
 #include "wizard/TrackWorkers.h"
+
+#include <cerrno>
 
 TrackListEdits::TrackListEdits (AppModel& m, Prompts& p, TrackWorkers& w) : model (m), prompts (p), workers (w) {}
 
@@ -58,9 +61,12 @@ void TrackListEdits::renameTrack (int row, const juce::String& newName)
         return;
     }
 
+    const auto showRenameFailure = [this] (const juce::String& cause)
+    { showErrorMessage (textWithReason ("An error occured when trying to rename the track", cause), prompts); };
+
     if (! isUsableTrackName (newName))
     {
-        showErrorMessage ("An error occured when trying to rename the track", prompts);
+        showRenameFailure ("a file name cannot hold \"/\", \"\\\" or control characters, nor be \".\" or \"..\"");
         return;
     }
 
@@ -81,10 +87,10 @@ void TrackListEdits::renameTrack (int row, const juce::String& newName)
 
     if (! newFile.exists())
     {
-        if (copyOrMoveFile (oldFile, newFile, true))
+        if (const auto moved = copyOrMoveFile (oldFile, newFile, true); moved.wasOk())
             model.setTrackPath (row, newPath);
         else
-            showErrorMessage ("An error occured when trying to rename the track", prompts);
+            showRenameFailure (moved.getErrorMessage());
         return;
     }
 
@@ -94,9 +100,9 @@ void TrackListEdits::renameTrack (int row, const juce::String& newName)
         return;
 
     // The new contents replace the old file in one step: a failed move leaves both files as they were.
-    if (! copyOrMoveFile (oldFile, newFile, true))
+    if (const auto moved = copyOrMoveFile (oldFile, newFile, true); moved.failed())
     {
-        showErrorMessage ("An error occured when trying to rename the track", prompts);
+        showRenameFailure (moved.getErrorMessage());
         return;
     }
 
@@ -126,9 +132,11 @@ bool TrackListEdits::mergeWithNext (int row)
                                    : firstFreeSibling (first.getParentDirectory(), first.getFileNameWithoutExtension(),
                                                        ".wav", SiblingNumbering::bracketed);
 
-    if (! workers.copyFile (merged, target, true))
+    if (const auto moved = workers.copyFile (merged, target, true); moved.failed())
     {
         merged.deleteFile();
+        showErrorMessage (textWithReason ("An error occured when trying to move the track", moved.getErrorMessage()),
+                          prompts);
         return false;
     }
 
@@ -141,7 +149,10 @@ bool TrackListEdits::mergeWithNext (int row)
     // Only a file this program made goes with its entry: a file the user dropped in stays.
     if (model.getProjectType() == ProjectType::ripVinyls && model.isTrackCreatedByProgram (row + 1)
         && second.existsAsFile() && ! second.deleteFile())
-        showErrorMessage ("An error occured when trying to delete the track\n" + second.getFullPathName(), prompts);
+        showErrorMessage (
+            textWithReason ("An error occured when trying to delete the track\n" + second.getFullPathName(),
+                            fileErrorText (errno)),
+            prompts);
 
     model.removeTrackAt (row + 1);
     return true;

@@ -6,14 +6,15 @@
 
 /** How the track edits run their long work. The program runs each worker behind its own progress window, where
     Cancel asks it to stop; tests run the same work on the calling thread without a window. Every call returns the
-    worker's result: true when its work was done completely. */
+    worker's result: true when its work was done completely (the copy: a result whose message is the cause of a
+    failure in a few words, such as "disk full"). */
 class TrackWorkers
 {
 public:
     virtual ~TrackWorkers() = default;
 
     /** Copies (or moves) source onto target; an existing target is replaced only once the copy is complete. */
-    virtual bool copyFile (const juce::File& source, const juce::File& target, bool move) = 0;
+    virtual juce::Result copyFile (const juce::File& source, const juce::File& target, bool move) = 0;
     /** Cuts the track at positionSeconds into firstPart and secondPart. */
     virtual bool split (const juce::File& track, double positionSeconds, const juce::File& firstPart,
                         const juce::File& secondPart) = 0;

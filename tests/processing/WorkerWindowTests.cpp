@@ -128,7 +128,7 @@ TEST (WorkerWindows, CancelInTheCopyWindowKeepsTheTargetAndTheSourceOfAMove)
         CopyAfterCancel worker (source, target, move);
         worker.runThread (juce::Thread::Priority::normal);
         EXPECT_TRUE (watcher.pressed);
-        EXPECT_FALSE (worker.succeeded);
+        EXPECT_TRUE (worker.result.failed());
         EXPECT_EQ (watcher.titles[0], "Copying...");
         EXPECT_EQ (watcher.buttons, juce::StringArray { "Cancel" });
         EXPECT_FALSE (watcher.hasProgressBar);

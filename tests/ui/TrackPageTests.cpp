@@ -473,6 +473,37 @@ TEST_F (TrackPageTest, ApplyWritesWhatPreviewPlayedAndClearsTheToggles)
     EXPECT_FALSE (page->normalizerToggle.getToggleState());
 }
 
+TEST_F (TrackPageTest, AFailedApplySaysWhyAndKeepsTheEffectsOn)
+{
+    openDevice();
+    const auto track = addTone ("Track1.wav", 0.3f);
+    juce::MemoryBlock before;
+    ASSERT_TRUE (track.loadFileAsData (before));
+
+    page->normalizerToggle.setToggleState (true, juce::dontSendNotification);
+    clickRow (0);
+    click (page->playButton);
+    click (page->stopButton);
+
+    // The preview's copy cannot be written over the track.
+    ScriptedPrompts prompts;
+    prompts.answer (0);
+    {
+        const FileSizeLimit limit (1000);
+        click (page->applyButton);
+    }
+
+    ASSERT_EQ (prompts.records.size(), 1u);
+    EXPECT_TRUE (prompts.records[0].text.startsWith ("An error occured when trying to move the track\n"))
+        << prompts.records[0].text;
+    EXPECT_TRUE (page->normalizerToggle.getToggleState());
+    EXPECT_EQ (caption(), "Preview");
+    juce::MemoryBlock after;
+    ASSERT_TRUE (track.loadFileAsData (after));
+    EXPECT_EQ (after, before);
+    EXPECT_EQ (names(), juce::StringArray ("Track1"));
+}
+
 //==============================================================================
 TEST_F (TrackPageTest, AddATrackInBothModes)
 {

@@ -21,13 +21,12 @@ namespace testing_support
         /** The workers in the order they ran: "copy", "move", "split", "merge", "speed", "filter", "decode". */
         juce::StringArray ran;
         juce::String cancel;
-        /** The model's output format and decoding flag while the last decode ran. */
-
-        bool copyFile (const juce::File& source, const juce::File& target, bool move) override
+        juce::Result copyFile (const juce::File& source, const juce::File& target, bool move) override
         {
-            // The copy window ignores Cancel.
-            ran.add (move ? "move" : "copy");
-            return copyOrMoveFile (source, target, move);
+            const juce::String worker = move ? "move" : "copy";
+            ran.add (worker);
+            const bool stop = cancel == worker;
+            return copyOrMoveFile (source, target, move, [stop] { return stop; });
         }
 
         bool split (const juce::File& track, double positionSeconds, const juce::File& firstPart,

@@ -2,6 +2,9 @@
 // with its cache and its decode, and Apply.
 #include "DirectTrackWorkers.h"
 #include "wizard/TrackEdits.h"
+#include "wizard/TrackListEdits.h"
+
+#include <cerrno>
 
 using namespace testing_support;
 
@@ -60,7 +63,19 @@ namespace
         }
 
         juce::StringArray names() const { return trackNamesOf (model); }
+
+        /** The staging files (of a copy, a move or a split) left in the tracks' folder. */
+        juce::StringArray stagingLeft() const
+        {
+            juce::StringArray left;
+            for (auto& f : temp.folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+                if (isStagingFile (f))
+                    left.add (f.getFileName());
+            return left;
+        }
     };
+
+    const juce::String moveError = "An error occured when trying to move the track";
 
     using Result = TrackEdits::SplitOutcome::Result;
 }
@@ -416,7 +431,7 @@ TEST_F (TrackEditsTest, ApplyWritesTheProcessedSoundOverEachSelectedTrackOnce)
     edits().runEffects (2, normalize);
     workers.ran.clear();
     EXPECT_EQ (edits().apply (rowSet ({ 0 }), normalize).tracksWritten, 1);
-    EXPECT_EQ (workers.ran, juce::StringArray ({ "copy", "filter" }));
+    EXPECT_EQ (workers.ran, juce::StringArray ({ "copy", "filter", "move" })) << "the move runs in its window";
     EXPECT_NEAR (peakOf (a), 0.8f, 0.01f);
 
     // A cancelled run leaves its track as it was.
@@ -444,4 +459,188 @@ TEST_F (TrackEditsTest, ApplyDecodesASelectedNonWavTrackAndWritesItsWav)
     EXPECT_NEAR (peakOf (wav), 0.8f, 0.01f);
     EXPECT_NEAR (peakOf (wavTrack), 0.8f, 0.01f);
     EXPECT_EQ (contentOf (flac), flacData);
+}
+
+TEST_F (TrackEditsTest, ApplyThatCannotWriteATrackSaysWhyAndLeavesEveryTrackAsItWas)
+{
+    // Tracks of 22050 and 44100 frames: a size limit between the two lets the first be processed, not the second.
+    const TrackEffects normalize { -1, -1, true, false };
+    const juce::int64 betweenTheTwo = 150 * 1000;
+
+    const struct
+    {
+        const char* what;
+        std::vector<int> rows;
+        bool previewFirst; // the one selected row is in the cache
+        juce::int64 sizeLimit; // 0: none
+        const char* cancel;
+        bool largeGone; // its file deleted behind the list's back
+        juce::StringArray ran;
+        juce::String cause;
+    } cases[] = {
+        { "the cached copy cannot be written over the track",
+          { 0 },
+          true,
+          1000,
+          "",
+          false,
+          { "copy" },
+          fileErrorText (EFBIG) },
+        { "the second of two tracks cannot be copied",
+          { 0, 1 },
+          false,
+          betweenTheTwo,
+          "",
+          false,
+          { "copy", "filter", "move", "copy" },
+          fileErrorText (EFBIG) },
+        { "the second track's file is gone",
+          { 0, 1 },
+          false,
+          0,
+          "",
+          true,
+          { "copy", "filter", "move" },
+          fileErrorText (ENOENT) },
+        { "the move of the processed sound is cancelled",
+          { 0, 1 },
+          false,
+          0,
+          "move",
+          false,
+          { "copy", "filter", "move" },
+          "cancelled" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        model.clearTracks();
+        temp.folder.deleteRecursively();
+        ASSERT_TRUE (temp.folder.createDirectory());
+        const auto small = addTone ("Small.wav", 0.3f, 22050);
+        const auto large = addTone ("Large.wav", 0.3f, 44100);
+        ASSERT_LT (small.getSize(), betweenTheTwo);
+        ASSERT_GT (large.getSize(), betweenTheTwo);
+        const auto smallBefore = contentOf (small), largeBefore = contentOf (large);
+
+        if (c.largeGone)
+            ASSERT_TRUE (large.deleteFile());
+        if (c.previewFirst)
+            ASSERT_TRUE (edits().runEffects (c.rows[0], normalize).file.existsAsFile());
+
+        prompts.records.clear();
+        prompts.answer (0);
+        workers.ran.clear();
+        workers.cancel = c.cancel;
+
+        juce::SparseSet<int> rows;
+        for (int row : c.rows)
+            rows.addRange ({ row, row + 1 });
+
+        TrackEdits::ApplyOutcome outcome;
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (c.sizeLimit > 0)
+                limit = std::make_unique<FileSizeLimit> (c.sizeLimit);
+            outcome = edits().apply (rows, normalize);
+        }
+
+        EXPECT_FALSE (outcome.complete);
+        EXPECT_EQ (outcome.tracksWritten, 0);
+        EXPECT_EQ (workers.ran, c.ran) << "a failed cached copy runs no effects again";
+        ASSERT_EQ (prompts.records.size(), 1u);
+        EXPECT_EQ (prompts.records[0].title, "Sulcora : Error");
+        EXPECT_EQ (prompts.records[0].text, moveError + "\n" + c.cause);
+        EXPECT_EQ (contentOf (small), smallBefore) << "not even the track that could be processed is changed";
+        EXPECT_EQ (contentOf (large), c.largeGone ? juce::MemoryBlock() : largeBefore);
+        EXPECT_EQ (names(), juce::StringArray ({ "Small", "Large" }));
+        EXPECT_EQ (stagingLeft(), juce::StringArray());
+        EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), c.largeGone ? 1 : 2);
+        EXPECT_EQ (cache.file, juce::File()) << "the cache is dropped";
+    }
+
+    // Without a limit the same Apply writes both tracks.
+    workers.cancel = {};
+    const auto outcome = edits().apply (rowSet ({ 0, 1 }), normalize);
+    EXPECT_TRUE (outcome.complete);
+    EXPECT_EQ (outcome.tracksWritten, 2);
+    EXPECT_NEAR (peakOf (temp.file ("Large.wav")), 0.8f, 0.01f);
+}
+
+TEST_F (TrackEditsTest, NamesOfUpTo255BytesSplitApplyAndRenameAndLeaveNoStagingFile)
+{
+    const auto japan = juce::String::repeatedString (juce::String (juce::CharPointer_UTF8 ("\xe6\x97\xa5\xe6\x9c\xac")),
+                                                     41); // 246 bytes
+    const auto sun = juce::String (juce::CharPointer_UTF8 ("\xe6\x97\xa5")); // 3 bytes
+
+    const struct
+    {
+        const char* what;
+        juce::String stem; // + ".wav"
+        int bytes;
+        juce::String secondPartStem; // + "(2).wav", cut to 255 bytes at a whole character
+    } cases[] = {
+        { "ASCII", juce::String::repeatedString ("a", 251), 255, juce::String::repeatedString ("a", 248) },
+        { "multi-byte, 253 bytes", japan + sun, 253, japan },
+        { "multi-byte, 254 bytes", japan + sun + "x", 254, japan },
+        { "multi-byte, 255 bytes", japan + sun + "xy", 255, japan },
+    };
+
+    const TrackEffects normalize { -1, -1, true, false };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        model.clearTracks();
+        temp.folder.deleteRecursively();
+        ASSERT_TRUE (temp.folder.createDirectory());
+        const auto name = c.stem + ".wav";
+        ASSERT_EQ ((int) name.getNumBytesAsUTF8(), c.bytes);
+
+        // Split: the second part takes the bracketed free name, cut to fit.
+        const auto track = addTone (name, 0.3f, 22050);
+        ASSERT_TRUE (track.existsAsFile());
+        const auto split = edits().split (0, 0.25);
+        ASSERT_EQ (split.result, Result::split);
+        ASSERT_EQ (split.secondPartRow, 1);
+        const auto second = juce::File (model.getTrackPath (1));
+        EXPECT_EQ (second.getFileName(), c.secondPartStem + "(2).wav");
+        EXPECT_LE ((int) second.getFileName().getNumBytesAsUTF8(), maxFileNameBytes);
+        EXPECT_TRUE (second.existsAsFile());
+        EXPECT_EQ (readAudio (track).getNumSamples(), 11025);
+        EXPECT_EQ (stagingLeft(), juce::StringArray());
+
+        // Apply over it: a failed move, then a successful one.
+        prompts.answer (0);
+        workers.cancel = "move";
+        EXPECT_FALSE (edits().apply (rowSet ({ 0 }), normalize).complete);
+        EXPECT_EQ (stagingLeft(), juce::StringArray());
+        EXPECT_NEAR (peakOf (track), 0.3f, 0.01f);
+        workers.cancel = {};
+        EXPECT_EQ (edits().apply (rowSet ({ 0 }), normalize).tracksWritten, 1);
+        EXPECT_NEAR (peakOf (track), 0.8f, 0.01f);
+        EXPECT_EQ (stagingLeft(), juce::StringArray());
+
+        // A track renamed to the name, and to one that is too long: the error box says why.
+        model.clearTracks();
+        ASSERT_TRUE (track.deleteFile());
+        const auto other = addTone ("Other.wav");
+        TrackListEdits listEdits (model, prompts, workers);
+        listEdits.renameTrack (0, c.stem);
+        EXPECT_EQ (model.getTrackPath (0), track.getFullPathName());
+        EXPECT_TRUE (track.existsAsFile());
+        EXPECT_FALSE (other.exists());
+        EXPECT_EQ (stagingLeft(), juce::StringArray());
+
+        prompts.records.clear();
+        prompts.answer (0);
+        listEdits.renameTrack (0, c.stem + juce::String::repeatedString ("z", maxFileNameBytes + 1 - c.bytes));
+        ASSERT_EQ (prompts.records.size(), 1u);
+        EXPECT_EQ (prompts.records[0].text,
+                   "An error occured when trying to rename the track\n" + fileErrorText (ENAMETOOLONG));
+        EXPECT_EQ (model.getTrackPath (0), track.getFullPathName());
+        EXPECT_TRUE (track.existsAsFile());
+        EXPECT_EQ (stagingLeft(), juce::StringArray());
+    }
 }

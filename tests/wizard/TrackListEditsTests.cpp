@@ -102,8 +102,10 @@ TEST_F (TrackListEditsTest, RenameTable)
         const auto& last = prompts.records.back();
         if (*c.error != 0)
         {
+            // The cause follows on the line below.
             EXPECT_EQ (last.title, "Sulcora : Error");
-            EXPECT_EQ (last.text, c.error);
+            EXPECT_EQ (last.text.upToFirstOccurrenceOf ("\n", false, false), c.error);
+            EXPECT_TRUE (last.text.fromFirstOccurrenceOf ("\n", false, false).isNotEmpty()) << last.text;
         }
         if (c.replaceAnswer >= 0)
         {
@@ -297,6 +299,20 @@ TEST_F (TrackListEditsTest, MergeOfANonWavFirstTrackWritesAWavBesideItAndAFailed
     workers.cancel = "merge";
     EXPECT_FALSE (edits (prompts).mergeWithNext (1));
     EXPECT_EQ (names(), juce::StringArray ({ "Song(2)", "Missing", "Three" }));
+    EXPECT_EQ (framesOf (third), 500);
+    EXPECT_EQ (tempFiles(), tempBefore);
+
+    // The merged file cannot be put over the first track (Cancel in the move's window): the box says why, and
+    // both tracks stay as they were.
+    model.removeTrackAt (1);
+    workers.cancel = "move";
+    prompts.answer (0);
+    EXPECT_FALSE (edits (prompts).mergeWithNext (0));
+    ASSERT_EQ (prompts.records.size(), 1u);
+    EXPECT_EQ (prompts.records[0].title, "Sulcora : Error");
+    EXPECT_EQ (prompts.records[0].text, "An error occured when trying to move the track\ncancelled");
+    EXPECT_EQ (names(), juce::StringArray ({ "Song(2)", "Three" }));
+    EXPECT_EQ (framesOf (merged), 3000);
     EXPECT_EQ (framesOf (third), 500);
     EXPECT_EQ (tempFiles(), tempBefore);
 }

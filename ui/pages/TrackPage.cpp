@@ -391,8 +391,14 @@ void TrackPage::clickApply (const TrackEffects& effects)
 {
     clickStop();
 
-    for (const auto& replaced : edits().apply (trackList.getSelectedRows(), effects).decoded)
+    const auto outcome = edits().apply (trackList.getSelectedRows(), effects);
+
+    for (const auto& replaced : outcome.decoded)
         followReplacedTrack (replaced);
+
+    // After a failure the tracks are as they were: the effects stay chosen, to be applied again.
+    if (! outcome.complete)
+        return;
 
     for (auto* toggle : { &denoiserToggle, &declickerToggle, &normalizerToggle, &speedToggle })
         toggle->setToggleState (false, juce::dontSendNotification);

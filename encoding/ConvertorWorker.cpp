@@ -114,6 +114,7 @@ bool runFormatConversion (const FormatConversion& conversion, WorkProgress& prog
 
     const auto& destination = conversion.destination;
     progress.setStatus (conversionStatusLine (conversion.source));
+    VerifiedOutput::noteResultFailure (destination, {}); // what an earlier run of this name noted is no longer so
 
     if (! conversion.source.existsAsFile())
         return false;

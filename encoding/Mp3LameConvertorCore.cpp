@@ -52,6 +52,8 @@ void Mp3LameConvertorCore::releaseEncoder()
 
 bool Mp3LameConvertorCore::prepare()
 {
+    VerifiedOutput::noteResultFailure (destination, {}); // what an earlier run of this name noted is no longer so
+
     if (! LameEncoder::load (settings.library))
         return false;
 

@@ -1,6 +1,7 @@
 #include "processing/SpeedCorrection.h"
 
 #include "base/FileRules.h"
+#include "base/VerifiedOutput.h"
 #include "processing/SampleRateConverter.h"
 
 bool correctTrackSpeed (const juce::File& track, const juce::File& temporary, double ratio, WorkProgress& sink)
@@ -20,18 +21,24 @@ bool correctTrackSpeed (const juce::File& track, const juce::File& temporary, do
     const auto replayRate = format.sampleRate * ratio;
     const auto total = SampleRateConverter::outputLength (input.getLengthInFrames(), replayRate, format.sampleRate);
     TrackWavWriter writer;
+    VerifiedOutput::noteResultFailure (track, {});
 
-    if (! writer.open (temporary, format))
+    // Why the corrected track could not be written is noted for the track, which is the result here.
+    if (! writer.open (temporary, format) || resampleTrackFrames (input, replayRate, writer, 0, total, sink) < 0
+        || ! writer.finish())
+    {
+        VerifiedOutput::noteResultFailure (track, VerifiedOutput::getLastFailureTextFor (temporary));
         return false;
-
-    if (resampleTrackFrames (input, replayRate, writer, 0, total, sink) < 0 || ! writer.finish())
-        return false;
+    }
 
     sink.setProgress (1.0);
 
-    if (copyOrMoveFile (temporary, track, true))
+    const auto moved = copyOrMoveFile (temporary, track, true);
+
+    if (moved.wasOk())
         return true;
 
+    VerifiedOutput::noteResultFailure (track, moved.getErrorMessage());
     temporary.deleteFile();
     return false;
 }

@@ -104,6 +104,7 @@ bool TrackWavWriter::open (const juce::File& target, const TrackSampleFormat& wa
     file = target;
     format = wanted;
     failed = false;
+    VerifiedOutput::noteResultFailure (file, {});
 
     if (format.numChannels <= 0 || format.sampleRate <= 0.0)
         return false;
@@ -112,7 +113,10 @@ bool TrackWavWriter::open (const juce::File& target, const TrackSampleFormat& wa
     auto out = output->open (outputBufferBytes);
 
     if (out == nullptr)
+    {
+        VerifiedOutput::noteResultFailure (file, output->getFailureText());
         return false;
+    }
 
     juce::WavAudioFormat wav;
     writer.reset (wav.createWriterFor (out.get(), format.sampleRate, (unsigned int) format.numChannels,
@@ -121,6 +125,7 @@ bool TrackWavWriter::open (const juce::File& target, const TrackSampleFormat& wa
     if (writer == nullptr)
     {
         out.reset();
+        VerifiedOutput::noteResultFailure (file, output->getFailureText());
         file.deleteFile();
         return false;
     }
@@ -214,8 +219,11 @@ void TrackWavWriter::prepareWords (int numFrames)
 
 bool TrackWavWriter::writeToFile (const int* const* channels, int numFrames)
 {
-    if (! writer->write (const_cast<const int**> (channels), numFrames) || output->hasFailed())
+    if (! failed && (! writer->write (const_cast<const int**> (channels), numFrames) || output->hasFailed()))
+    {
         failed = true;
+        VerifiedOutput::noteResultFailure (file, output->getFailureText());
+    }
 
     return ! failed;
 }
@@ -227,11 +235,14 @@ bool TrackWavWriter::finish()
 
     writer.reset(); // writes the final header and closes the file
 
-    // Every byte must be on disk, the last buffered ones and the header too.
+    // Every byte must be on disk, the last buffered ones and the header too; why not is noted for the message.
     failed = failed || ! output->verify();
 
     if (failed)
+    {
+        VerifiedOutput::noteResultFailure (file, output->getFailureText());
         file.deleteFile();
+    }
 
     return ! failed;
 }

@@ -6,6 +6,7 @@
 #include "base/FileRules.h"
 #include "base/Prompts.h"
 #include "processing/SpeedCorrection.h"
+#include "wizard/TrackWorkerFailure.h"
 #include "wizard/TrackWorkers.h"
 
 #include <cerrno>
@@ -33,7 +34,12 @@ TrackEdits::TrackEdits (AppModel& m, Prompts& p, TrackWorkers& w, EffectsCache& 
 //==============================================================================
 bool TrackEdits::decodeWithWavOutput (const juce::String& sourcePath, const juce::String& wavPath)
 {
-    return workers.decodeToWav (model.getConversionSettings(), sourcePath, wavPath);
+    if (workers.decodeToWav (model.getConversionSettings(), sourcePath, wavPath))
+        return true;
+
+    const juce::File source (sourcePath);
+    showTrackWorkerFailure (model, prompts, { source }, { juce::File (wavPath) }, source);
+    return false;
 }
 
 ReplacedTrack TrackEdits::decodeForEffects (int row)
@@ -113,6 +119,7 @@ TrackEdits::EffectsOutcome TrackEdits::runEffects (int row, const TrackEffects& 
 
     if (ok && effects.speed && ! workers.correctSpeed (cache.file, SpeedCorrection::ratio45to33))
     {
+        showTrackWorkerFailure (model, prompts, { cache.file }, { cache.file }, cache.source);
         cache.file.deleteFile();
         ok = false;
     }
@@ -276,7 +283,11 @@ TrackEdits::SplitOutcome TrackEdits::split (int row, double positionSeconds)
 
     outcome.result = SplitOutcome::Result::failed;
 
-    if (workers.split (track, positionSeconds, first, second))
+    if (! workers.split (track, positionSeconds, first, second))
+    {
+        showTrackWorkerFailure (model, prompts, { track }, { first, second }, track);
+    }
+    else
     {
         outcome.result = SplitOutcome::Result::split;
 

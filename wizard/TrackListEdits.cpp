@@ -4,6 +4,7 @@
 #include "base/CheckedAudioInput.h"
 #include "base/FileRules.h"
 #include "base/Prompts.h"
+#include "wizard/TrackWorkerFailure.h"
 #include "wizard/TrackWorkers.h"
 
 #include <cerrno>
@@ -122,6 +123,7 @@ bool TrackListEdits::mergeWithNext (int row)
 
     if (! workers.merge (first, second, merged))
     {
+        showTrackWorkerFailure (model, prompts, { first, second }, { merged }, first);
         merged.deleteFile();
         return false;
     }

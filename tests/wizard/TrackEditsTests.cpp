@@ -1,6 +1,8 @@
 // The track page's edits without a display: the split with its conversion of a non-WAV track, the effects run
 // with its cache and its decode, and Apply.
 #include "DirectTrackWorkers.h"
+#include "base/CheckedAudioInput.h"
+#include "base/Prompts.h"
 #include "wizard/TrackEdits.h"
 #include "wizard/TrackListEdits.h"
 
@@ -182,8 +184,12 @@ TEST_F (TrackEditsTest, ANonWavTrackIsConvertedBesideTheUserFileAndAFailedConver
     ASSERT_TRUE (ogg.replaceWithText ("not an ogg file"));
     model.setTrackPath (2, ogg.getFullPathName());
     workers.ran.clear();
+    prompts.answer (0);
     EXPECT_EQ (edits().split (2, 0.1).result, Result::notConverted);
     EXPECT_EQ (workers.ran, juce::StringArray ("decode"));
+    ASSERT_EQ (prompts.records.size(), 1u) << "the refusal is told, with its reason";
+    EXPECT_EQ (prompts.records[0].text,
+               textWithReason ("Error while opening input file", CheckedAudioInput::getLastFailureReason (ogg)));
     EXPECT_EQ (ogg.loadFileAsString(), "not an ogg file");
     EXPECT_EQ (model.getTrackPath (2), ogg.getFullPathName());
     EXPECT_EQ (model.getNumTracks(), 3);
@@ -388,8 +394,10 @@ TEST_F (TrackEditsTest, ANonWavTrackIsDecodedWhereTheUserSaysAndTheWavTakesItsPl
     const auto broken = temp.file ("Broken.flac");
     ASSERT_TRUE (broken.replaceWithText ("not a flac file"));
     model.addTrack (broken.getFullPathName(), OutputFormat::flac);
-    prompts.answerFile (temp.file ("Broken.wav"));
+    prompts.answerFile (temp.file ("Broken.wav")).answer (0);
     outcome = edits().runEffects (4, normalize);
+    EXPECT_EQ (prompts.records.back().text,
+               textWithReason ("Error while opening input file", CheckedAudioInput::getLastFailureReason (broken)));
     EXPECT_FALSE (outcome.decoded.happened());
     EXPECT_FALSE (outcome.file.existsAsFile());
     EXPECT_EQ (model.getTrackPath (4), broken.getFullPathName());
@@ -642,5 +650,56 @@ TEST_F (TrackEditsTest, NamesOfUpTo255BytesSplitApplyAndRenameAndLeaveNoStagingF
         EXPECT_EQ (model.getTrackPath (0), track.getFullPathName());
         EXPECT_TRUE (track.existsAsFile());
         EXPECT_EQ (stagingLeft(), juce::StringArray());
+    }
+}
+
+//==============================================================================
+// A worker that cannot write its result (a file-size limit below it) says so with the cause, and the tracks stay
+// as they were.
+TEST_F (TrackEditsTest, SplitMergeAndSpeedCorrectionThatCannotWriteSayWhyAndKeepTheTracks)
+{
+    const auto one = addRamp ("One.wav"), two = addRamp ("Two.wav");
+    const auto oneBefore = contentOf (one), twoBefore = contentOf (two);
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> run;
+        juce::int64 sizeLimit; // room for the working copy of the track, not for the result
+        juce::File shownTrack;
+    } cases[] = {
+        { "split", [&] { EXPECT_EQ (edits().split (0, 1.0).result, Result::failed); }, one.getSize() / 3, one },
+        { "merge", [&] { EXPECT_FALSE (TrackListEdits (model, prompts, workers).mergeWithNext (0)); },
+          one.getSize() + 1000, one },
+        // The speed correction works on the working copy: the preview has nothing to play.
+        { "45 -> 33",
+          [&]
+          {
+              TrackEffects speed;
+              speed.speed = true;
+              EXPECT_FALSE (edits().runEffects (0, speed).file.existsAsFile());
+          },
+          one.getSize() + 1000, one },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        prompts.answer (0);
+        {
+            const FileSizeLimit limit (c.sizeLimit);
+            c.run();
+        }
+
+        ASSERT_EQ (prompts.records.size(), 1u);
+        EXPECT_EQ (prompts.records[0].title, "Sulcora : Error");
+        EXPECT_EQ (prompts.records[0].text,
+                   "Error while writing output file\n" + c.shownTrack.getFullPathName() + "\nfile too large");
+        EXPECT_EQ (contentOf (one), oneBefore);
+        EXPECT_EQ (contentOf (two), twoBefore);
+        EXPECT_EQ (names(), juce::StringArray ({ "One", "Two" }));
+        EXPECT_EQ (stagingLeft(), juce::StringArray());
+        prompts.records.clear();
+        cache.drop();
     }
 }

@@ -571,6 +571,9 @@ const StepCase stepCases[] = {
     { "rip: two results of one name never replace each other, then the recordings go", rip,
       { "a?b.wav", "ab.wav" }, OutputFormat::lameMp3, false, false, "", { "cancel" }, "album[ab (2).mp3|ab.mp3]",
       "", true, "save" },
+    { "rip: a Save elsewhere move that fails says why and leaves the result where it was", rip, { "ab.wav" },
+      OutputFormat::flac, false, false, "", { "file:missing/x.flac", "ok" }, "album[ab (2).flac|ab.flac]", "", true,
+      "save|error", {}, [] (EncodeStepFixture& f) { f.userFile ("album/ab.flac"); } },
     { "a temporary WAV that is itself the result (WAV output) is kept", encode, { "t.wav" }, OutputFormat::wav,
       false, false, "", { "cancel" }, "src[t.wav]", "t.wav", true, "folder", {},
       [] (EncodeStepFixture& f)

@@ -561,7 +561,10 @@ TEST_F (TrackEditsTest, ApplyThatCannotWriteATrackSaysWhyAndLeavesEveryTrackAsIt
         EXPECT_EQ (prompts.records[0].title, "Sulcora : Error");
         EXPECT_EQ (prompts.records[0].text, moveError + "\n" + c.cause);
         EXPECT_EQ (contentOf (small), smallBefore) << "not even the track that could be processed is changed";
-        EXPECT_EQ (contentOf (large), c.largeGone ? juce::MemoryBlock() : largeBefore);
+        if (c.largeGone)
+            EXPECT_FALSE (large.exists());
+        else
+            EXPECT_EQ (contentOf (large), largeBefore);
         EXPECT_EQ (names(), juce::StringArray ({ "Small", "Large" }));
         EXPECT_EQ (stagingLeft(), juce::StringArray());
         EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), c.largeGone ? 1 : 2);

@@ -56,10 +56,17 @@ TEST_F (SharedDialogTest, SaveElsewhereStartsAtTheTargetAndMovesTheSourceWhenCon
 
         ScriptedPrompts prompts;
         prompts.answerFile (chosen);
+        const bool moveFails = c.answer == Answer::chooseUnusable;
+        if (moveFails)
+            prompts.answer (0);
         FileMovePair pair = c.withSource ? FileMovePair (source, target) : FileMovePair (target);
         const auto result = pair.chooseOtherTarget();
 
-        ASSERT_EQ (prompts.records.size(), 1u);
+        // A move that fails says why.
+        ASSERT_EQ (prompts.records.size(), moveFails ? 2u : 1u);
+        if (moveFails)
+            EXPECT_EQ (prompts.records[1].text,
+                       "An error occured when trying to move the track\na folder has that name");
         EXPECT_EQ (prompts.records[0].kind, "save");
         EXPECT_EQ (prompts.records[0].title, "Save elsewhere");
         EXPECT_EQ (prompts.records[0].start, target);

@@ -108,7 +108,8 @@ namespace
             takeScreenshot (shots + "-4-saved-list-offer");
             if (! answerAlert ("Saved track list found", "Return")) // "Load it"
                 return {};
-            EXPECT_FALSE (AppModel::getSavedTrackListFile().exists()) << "a list loaded whole is deleted";
+            EXPECT_TRUE (pollUntil ([] { return ! AppModel::getSavedTrackListFile().exists(); }))
+                << "a list loaded whole is deleted";
             takeScreenshot (shots + "-5-track-page");
 
             if (! clickForTitle (window, FrameButton::next, pageTitle (6)) || ! chooseFormatItem (window, item)

@@ -88,14 +88,34 @@ namespace
             return false;
         }
 
-        /** Opens the track menu on a row and clicks its item on the given line. */
-        bool chooseFromTrackMenu (const juce::String& window, int row, int line, const juce::String& shot)
+        /** Opens the track menu on a row and clicks its item on the given line, until chosen() tells that the item
+            took effect. A heavily loaded program may take a click for another (the menu closes without a choice,
+            or never opens): then nothing was chosen, and the menu is opened again. */
+        bool chooseFromTrackMenu (const juce::String& window, int row, int line, const juce::String& shot,
+                                  const std::function<bool()>& chosen)
         {
             const juce::Rectangle<int> menuArea (listX + 10, rowY (row) + 5, 150, 40);
-            if (! clickAndWaitForChange (window, listX, rowY (row), menuArea, true))
-                return false;
-            look (shot);
-            return clickMenuItem (window, listX + 30, rowY (row) + menuItemHeight * line + menuItemHeight / 2);
+
+            for (int attempt = 0; attempt < 3; ++attempt)
+            {
+                if (clickAndWaitForChange (window, listX, rowY (row), menuArea, true))
+                {
+                    look (shot);
+                    if (clickMenuItem (window, listX + 30, rowY (row) + menuItemHeight * line + menuItemHeight / 2)
+                        && pollUntil (chosen, 10000))
+                        return true;
+                }
+
+                if (chosen())
+                    return true;
+
+                if (! findWindows ("menu").isEmpty())
+                    run ("xdotool key Escape");
+                if (! waitForNoWindow ("menu"))
+                    return false;
+            }
+
+            return false;
         }
 
         void look (const juce::String& name) { EXPECT_TRUE (screenshot (screenshotFile ("track-page-" + name))); }
@@ -198,7 +218,9 @@ TEST_F (TrackPageRun, PlayPauseSeekSplitRenameMergeAndNormalize)
     look ("4-split");
 
     // Right click on the second part, "rename track": it becomes Intro.wav.
-    ASSERT_TRUE (chooseFromTrackMenu (window, 1, renameLine, "5-menu")) << "no menu";
+    ASSERT_TRUE (
+        chooseFromTrackMenu (window, 1, renameLine, "5-menu", [&] { return ! findWindows ("Rename Track").isEmpty(); }))
+        << "no menu";
     const auto renameDialog = waitForWindow ("Rename Track");
     ASSERT_TRUE (renameDialog.isNotEmpty()) << "no rename dialog";
     // The editor, in the dialog's middle, takes the typing once the dialog has the focus.
@@ -213,8 +235,12 @@ TEST_F (TrackPageRun, PlayPauseSeekSplitRenameMergeAndNormalize)
     EXPECT_EQ (framesOf (intro), secondFrames);
 
     // Merge Intro with the next track: the frames add up, and in this mode the second file stays.
-    ASSERT_TRUE (chooseFromTrackMenu (window, 1, mergeLine, "6-menu")) << "no menu";
-    ASSERT_TRUE (pollUntil ([&] { return framesOf (intro) == secondFrames + 3 * 44100; })) << "no merge";
+    const auto merged = [&] { return framesOf (intro) == secondFrames + 3 * 44100; };
+    ASSERT_TRUE (chooseFromTrackMenu (
+        window, 1, mergeLine, "6-menu",
+        [&] { return merged() || ! findWindows ("Merging...").isEmpty() || ! findWindows ("Copying...").isEmpty(); }))
+        << "no menu";
+    ASSERT_TRUE (pollUntil (merged)) << "no merge";
     ASSERT_TRUE (waitForWorkers());
     EXPECT_TRUE (track2.existsAsFile());
     look ("6-merged");

@@ -420,12 +420,18 @@ void AppModel::showSuccess (const juce::String& text) const
 
 namespace
 {
-    /** A track file that could not be deleted, and why, right after the failed deletion. */
-    juce::String deletionFailure (const juce::File& file)
+    /** Why a track file could not be deleted, right after the failed deletion. */
+    juce::String deletionCause (const juce::File& file)
     {
         const int error = errno;
-        const auto cause = ! file.exists() ? fileErrorText (ENOENT)
-                                           : (file.isDirectory() ? fileErrorText (EISDIR) : fileErrorText (error));
+        return ! file.exists() ? fileErrorText (ENOENT)
+                               : (file.isDirectory() ? fileErrorText (EISDIR) : fileErrorText (error));
+    }
+
+    /** A track file that could not be deleted, and why. */
+    juce::String deletionFailure (const juce::File& file)
+    {
+        const auto cause = deletionCause (file);
         return file.getFullPathName() + ": " + cause;
     }
 }
@@ -449,8 +455,8 @@ void AppModel::deleteTrackFile (int i)
     }
     else
     {
-        showErrorMessage (textWithReason (translate ("An error occured when trying to delete the track"),
-                                          file.existsAsFile() ? fileErrorText (errno) : fileErrorText (EISDIR)));
+        showErrorMessage (
+            textWithReason (translate ("An error occured when trying to delete the track"), deletionCause (file)));
     }
 }
 

@@ -157,13 +157,3 @@ void VerifiedOutput::noteResultFailure (const juce::File& result, const juce::St
 {
     resultFailures().note (result.getFullPathName(), text);
 }
-
-bool VerifiedOutput::writeFile (const juce::File& target, const void* data, size_t numBytes)
-{
-    VerifiedOutput output (target);
-
-    if (auto stream = output.open())
-        stream->write (data, numBytes);
-
-    return output.verifyOrDelete();
-}

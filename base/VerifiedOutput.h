@@ -47,10 +47,6 @@ public:
     /** Notes why a result could not be written (an empty text: it was written). */
     static void noteResultFailure (const juce::File& result, const juce::String& text);
 
-    /** Writes a block of bytes as a whole new file through a verified stream; false (and no file) unless every
-        byte reached the disk. */
-    static bool writeFile (const juce::File& file, const void* data, size_t numBytes);
-
 private:
     struct Record;
     class Stream;

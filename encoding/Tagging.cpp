@@ -1,7 +1,6 @@
 #include "Tagging.h"
 
 #include "base/FileRules.h"
-#include "base/VerifiedOutput.h"
 
 #include <cerrno>
 #include <string>
@@ -106,10 +105,11 @@ namespace
         return ref.save();
     }
 
-    /** The length of the file's sound in milliseconds, -1 when TagLib cannot read it. */
-    int soundLengthOf (const juce::File& file)
+    /** The length in milliseconds of the sound that the bytes of the file hold, -1 when TagLib cannot read it. */
+    int soundLengthOf (const TagLib::ByteVector& bytes, const juce::File& file)
     {
-        TagLib::FileRef ref (file.getFullPathName().toRawUTF8(), true, TagLib::AudioProperties::Average);
+        FileInMemory stream (bytes, file);
+        TagLib::FileRef ref (&stream, true, TagLib::AudioProperties::Average);
         return ref.isNull() || ref.audioProperties() == nullptr ? -1 : ref.audioProperties()->lengthInMilliseconds();
     }
 }
@@ -135,28 +135,14 @@ juce::Result tagEncodedFile (const ConversionSettings& settings, const juce::Str
     if (! saved)
         return juce::Result::fail ("the tags do not fit into the file");
 
-    // The tagged copy, whole on disk, replaces the file only once it holds the same sound: a failed save leaves
-    // the file as it was.
+    // The tagged bytes must still hold the same sound; they replace the file only once they are whole on disk, so
+    // a failed save leaves the file as it was.
     const auto& result = *tagged.data();
-    const auto staging = makeStagingFileFor (file);
 
-    if (auto written = replaceFileContents (staging, result.data(), result.size()); written.failed())
-        return written;
-
-    if (soundLengthOf (staging) != soundLengthOf (file))
-    {
-        staging.deleteFile();
+    if (soundLengthOf (result, file) != soundLengthOf (bytes, file))
         return juce::Result::fail ("the tagged file does not read back");
-    }
 
-    if (! replaceWithStagingFile (staging, file))
-    {
-        const int error = errno;
-        staging.deleteFile();
-        return juce::Result::fail (fileErrorText (error));
-    }
-
-    return juce::Result::ok();
+    return replaceFileContents (file, result.data(), result.size());
 }
 
 std::vector<CoverCopyFailure> copyCoversToAlbumFolder (const AlbumTags& tags, const juce::String& folder)

@@ -1,7 +1,6 @@
 #include "wizard/TrackEdits.h"
 
 #include "app/AppModel.h"
-#include "base/CheckedAudioInput.h"
 #include "base/FileMovePair.h"
 #include "base/FileRules.h"
 #include "base/Prompts.h"

@@ -55,7 +55,7 @@ public:
         std::vector<ReplacedTrack> decoded;
         /** False when the processed sound of a selected track was not made or could not be put in place (a worker
             failed or was cancelled, a copy or move failed): then no track's file was changed, unless the last step,
-        a rename inside a track's own folder, failed after others had been made. */
+            a rename inside a track's own folder, failed after others had been made. */
         bool complete = true;
     };
 

@@ -1,7 +1,6 @@
 #include "wizard/TrackListEdits.h"
 
 #include "app/AppModel.h"
-#include "base/CheckedAudioInput.h"
 #include "base/FileRules.h"
 #include "base/Prompts.h"
 #include "wizard/TrackWorkerFailure.h"

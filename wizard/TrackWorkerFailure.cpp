@@ -5,7 +5,7 @@
 #include "base/Prompts.h"
 #include "base/VerifiedOutput.h"
 
-bool showTrackWorkerFailure (AppModel& model, Prompts& prompts, std::initializer_list<juce::File> sources,
+void showTrackWorkerFailure (AppModel& model, Prompts& prompts, std::initializer_list<juce::File> sources,
                              std::initializer_list<juce::File> results, const juce::File& track)
 {
     for (const auto& source : sources)
@@ -13,7 +13,7 @@ bool showTrackWorkerFailure (AppModel& model, Prompts& prompts, std::initializer
         if (const auto reason = CheckedAudioInput::getLastFailureReason (source); reason.isNotEmpty())
         {
             showErrorMessage (textWithReason (model.translate ("Error while opening input file"), reason), prompts);
-            return true;
+            return;
         }
     }
 
@@ -25,9 +25,7 @@ bool showTrackWorkerFailure (AppModel& model, Prompts& prompts, std::initializer
                 textWithReason (model.translate ("Error while writing output file") + "\n" + track.getFullPathName(),
                                 cause),
                 prompts);
-            return true;
+            return;
         }
     }
-
-    return false;
 }

@@ -98,18 +98,25 @@ TEST (VerifiedOutputTest, ShortWritesUnderAFileSizeLimitFailAndTheFileIsDeleted)
     }
 }
 
-TEST (VerifiedOutputTest, WriteFileAndFilesThatCannotBeCreated)
+TEST (VerifiedOutputTest, WholeFilesAndFilesThatCannotBeCreated)
 {
     const TempFolder temp;
     const auto file = temp.file ("list.txt");
     const std::string bytes (5000, 'x');
+    const auto writeWhole = [&]
+    {
+        VerifiedOutput output (file);
+        if (auto stream = output.open())
+            stream->write (bytes.data(), bytes.size());
+        return output.verifyOrDelete();
+    };
 
-    EXPECT_TRUE (VerifiedOutput::writeFile (file, bytes.data(), bytes.size()));
+    EXPECT_TRUE (writeWhole());
     EXPECT_EQ (file.getSize(), (juce::int64) bytes.size());
 
     {
         const FileSizeLimit limit (4999);
-        EXPECT_FALSE (VerifiedOutput::writeFile (file, bytes.data(), bytes.size()));
+        EXPECT_FALSE (writeWhole());
     }
 
     EXPECT_FALSE (file.exists());
